@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs the Debian packages the build needs: as root with apt-get,
+# otherwise prints the one command to run. Usage: install-deps.sh [bench|fuzz]
+set -e
+
+packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev gettext fonts-dejavu-core"
+case "$1" in
+  bench) packages="$packages libbenchmark-dev" ;;
+  fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+esac
+
+missing=""
+for p in $packages; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y $missing
+else
+  echo "These Debian packages are missing. Install them with:"
+  echo
+  echo "  sudo apt-get install -y$missing"
+  echo
+  exit 1
+fi

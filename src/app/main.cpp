@@ -1,0 +1,7 @@
+#include "application.h"
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    return RunProgram(app);
+}

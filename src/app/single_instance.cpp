@@ -1,0 +1,51 @@
+#include "single_instance.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &folder)
+    : m_fileName((folder.isEmpty() ? defaultFolder() : folder) + QStringLiteral("/Ravelstock.1.Mutex"))
+{
+}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString SingleInstanceGuard::defaultFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(QFile::decodeName(runtime)).exists())
+        return QFile::decodeName(runtime);
+    // A folder only this user can enter, so nobody else can hold our lock.
+    const QString folder = QDir::tempPath() + QStringLiteral("/ravelstock-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        return folder;
+    return QDir::homePath();
+}
+
+bool SingleInstanceGuard::tryAcquire()
+{
+    if (m_fd >= 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true; // without a lock file there is no way to tell; do not stop the user
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return errno != EWOULDBLOCK;
+    }
+    m_fd = fd;
+    return true;
+}

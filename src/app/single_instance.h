@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// One copy of the program per user session: an exclusive lock on a file in
+// the user's runtime folder. The kernel drops the lock when the process
+// ends, however it ends, so a later start always gets it.
+class SingleInstanceGuard
+{
+public:
+    // The lock file in the given folder, or in the default folder when empty.
+    explicit SingleInstanceGuard(const QString &folder = {});
+    ~SingleInstanceGuard();
+    SingleInstanceGuard(const SingleInstanceGuard &) = delete;
+    SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
+
+    // False when another copy holds the lock.
+    bool tryAcquire();
+
+    // $XDG_RUNTIME_DIR, else a folder of the user's own under the temp folder.
+    static QString defaultFolder();
+
+private:
+    QString m_fileName;
+    int m_fd = -1;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "date_time.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The XML data packet in which the program's tables live:
+//
+//   <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+//   <DATAPACKET Version="2.0"><METADATA><FIELDS>
+//     <FIELD attrname="Title" fieldtype="string.uni" WIDTH="256"/> ...
+//   </FIELDS><PARAMS/></METADATA><ROWDATA><ROW Title="..." .../></ROWDATA></DATAPACKET>
+//
+// Files written by other programs are read tolerantly: names in any letter
+// case, unknown attributes ignored, any white space, a change log applied.
+
+enum class PacketFieldType {
+    WideText,  // "string.uni": WIDTH counts bytes, two per character
+    Text,      // "string"
+    DateTime,  // "dateTime"
+    Float8,    // "r8"
+    Int4,      // "i4"
+    Other,     // any other type a foreign file declares
+};
+
+struct PacketField
+{
+    std::string name;
+    PacketFieldType type = PacketFieldType::Other;
+    int width = 0; // characters, for the two text kinds
+};
+
+// The values of one row, by field position: a view of the unescaped UTF-8
+// text, or no value when the row leaves the column out.
+class PacketRow
+{
+public:
+    bool has(int field) const { return m_present[size_t(field)]; }
+    std::string_view value(int field) const { return m_values[size_t(field)]; }
+
+private:
+    friend class PacketReader;
+    std::vector<std::string_view> m_values;
+    std::vector<bool> m_present;
+};
+
+// Parses a whole packet; the constructor throws AppError describing what is
+// wrong when the bytes are not a data packet.
+class PacketReader
+{
+public:
+    explicit PacketReader(QByteArray bytes);
+    ~PacketReader();
+    PacketReader(const PacketReader &) = delete;
+    PacketReader &operator=(const PacketReader &) = delete;
+
+    const std::vector<PacketField> &fields() const { return m_fields; }
+    int fieldIndex(std::string_view name) const; // -1 when absent
+
+    // The rows of the table, in file order, with a change log applied:
+    // original and deleted rows left out, inserted and modified rows kept
+    // (a modified row over the original it follows). Stops when the
+    // visitor returns false.
+    template <class Visitor>
+    void forEachRow(Visitor &&visit) const;
+
+    qsizetype rowCount() const; // upper bound, for reserving
+
+private:
+    struct Impl;
+    bool nextRow(void *&cursor, PacketRow &row) const;
+
+    std::unique_ptr<Impl> d;
+    std::vector<PacketField> m_fields;
+};
+
+template <class Visitor>
+void PacketReader::forEachRow(Visitor &&visit) const
+{
+    PacketRow row;
+    void *cursor = nullptr;
+    while (nextRow(cursor, row)) {
+        if (!visit(row))
+            break;
+    }
+}
+
+// Builds a packet row by row; values are escaped as the layout asks.
+class PacketWriter
+{
+public:
+    explicit PacketWriter(std::vector<PacketField> fields, size_t expectedRows = 0);
+
+    void beginRow();
+    void addText(int field, QStringView text);
+    void addDateTime(int field, TDateTime value);
+    void addFloat(int field, double value);
+    void addInt(int field, qint32 value);
+    void endRow();
+
+    QByteArray finish();
+
+private:
+    void beginValue(int field);
+
+    std::vector<PacketField> m_fields;
+    std::string m_out;
+};
+
+// Value texts of the layout. The parsers accept surrounding blanks and the
+// forms other writers use; they return false for a value of the wrong kind.
+bool ParsePacketDateTime(std::string_view text, TDateTime &value);
+bool ParsePacketFloat(std::string_view text, double &value);
+bool ParsePacketInt(std::string_view text, qint32 &value);
+void AppendPacketDateTime(std::string &out, TDateTime value);

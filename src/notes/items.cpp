@@ -1,0 +1,161 @@
+#include "items.h"
+
+#include "app_error.h"
+#include "clock.h"
+#include "file_io.h"
+#include "paths.h"
+#include "random.h"
+#include "translate.h"
+#include "unique_id.h"
+
+#include <QDir>
+#include <QFile>
+
+QString CutTitle(const QString &title)
+{
+    return title.left(TitleWidth);
+}
+
+TItems::TItems()
+{
+    CreateTable();
+}
+
+void TItems::CreateTable()
+{
+    cdsItems.clear();
+}
+
+void TItems::Load()
+{
+    const QString fileName = GetItemsFileName();
+    cdsItems.clear();
+    if (!QFile::exists(fileName))
+        return;
+    try {
+        cdsItems.loadPacket(ReadWholeFile(fileName));
+    } catch (const AppError &e) {
+        throw AppError(Tr("The notes file \"%1\" cannot be read: %2.")
+                           .arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
+}
+
+void TItems::Save()
+{
+    ReplaceFile(GetItemsFileName(), cdsItems.savePacket(), GetItemsBackupFileName());
+}
+
+Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)
+{
+    const TDateTime now = Now();
+    NoteRecord r;
+    r.title = CutTitle(title);
+    r.createdDate = now;
+    // Due tomorrow, spread over two hours so that notes added together do not
+    // all come back at the same minute.
+    r.dueDate = now + 1.0 + RandomFraction() / 12.0;
+    r.easiness = 2.5;
+    r.iterations = 1;
+    r.categoryId = categoryId;
+    r.uniqueId = GenerateUniqueId();
+    r.lastGrade = 4;
+    r.status = StatusActive;
+    r.lastInterval = 0;
+    r.present = quint16((1u << NoteColumnCount) - 1);
+    const Bookmark b = cdsItems.append(std::move(r));
+    WriteContent(b, content);
+    return b;
+}
+
+QString TItems::GetTitle(Bookmark b) const
+{
+    return cdsItems.record(b).title;
+}
+
+void TItems::SetTitle(Bookmark b, const QString &title)
+{
+    NoteRecord &r = cdsItems.record(b);
+    r.title = CutTitle(title);
+    r.mark(ColTitle);
+}
+
+TDateTime TItems::GetDueDate(Bookmark b) const
+{
+    return cdsItems.record(b).dueDate;
+}
+
+QString TItems::GetCategoryId(Bookmark b) const
+{
+    return cdsItems.record(b).categoryId;
+}
+
+void TItems::SetCategoryId(Bookmark b, const QString &categoryId)
+{
+    NoteRecord &r = cdsItems.record(b);
+    r.categoryId = categoryId;
+    r.mark(ColCategoryId);
+}
+
+QString TItems::GetUniqueId(Bookmark b) const
+{
+    return cdsItems.record(b).uniqueId;
+}
+
+int TItems::GetStatus(Bookmark b) const
+{
+    return cdsItems.record(b).status;
+}
+
+int TItems::GetIterations(Bookmark b) const
+{
+    return cdsItems.record(b).iterations;
+}
+
+bool TItems::IsDue(Bookmark b) const
+{
+    const NoteRecord &r = cdsItems.record(b);
+    return r.status == StatusActive && DateOf(r.dueDate) <= Today();
+}
+
+bool TItems::IsCompleted(Bookmark b) const
+{
+    return cdsItems.record(b).status == StatusCompleted;
+}
+
+QString TItems::ContentFileName(Bookmark b) const
+{
+    return GetItemFileName(cdsItems.record(b).uniqueId);
+}
+
+void TItems::WriteContent(Bookmark b, const QByteArray &content)
+{
+    const QString fileName = ContentFileName(b);
+    if (fileName.isEmpty())
+        throw AppError(Tr("The note \"%1\" has no valid id, so its text cannot be saved.").arg(GetTitle(b)));
+    ReplaceFile(fileName, content);
+}
+
+void TItems::DeleteItem(Bookmark b)
+{
+    const QString fileName = ContentFileName(b);
+    if (!fileName.isEmpty())
+        QFile::remove(fileName);
+    cdsItems.remove(b);
+}
+
+void TItems::DeleteCategoryItems(const QString &categoryId)
+{
+    for (auto it = cdsItems.begin(); it != cdsItems.end();) {
+        const Bookmark b = *it;
+        ++it; // step on before the record goes
+        if (cdsItems.record(b).categoryId == categoryId)
+            DeleteItem(b);
+    }
+    Save();
+}
+
+TItems &Items()
+{
+    static TItems instance;
+    return instance;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "bookmark.h"
+#include "date_time.h"
+#include "notes_table.h"
+
+#include <QByteArray>
+#include <QString>
+
+inline const QString TrashCategoryId = QStringLiteral("trash01234");
+
+// Note status values.
+inline constexpr int StatusActive = 1;
+inline constexpr int StatusCompleted = 2;
+
+// The notes store: owns the one notes table, reads it at start-up, writes it
+// at the save points, and keeps each note's content file beside it.
+// One instance, reached through Items().
+class TItems
+{
+public:
+    TItems();
+
+    void CreateTable();
+    // Reads Items.xml when it exists; throws AppError naming the file and the
+    // problem when it cannot be read, leaving the table empty.
+    void Load();
+    // Writes Items.xml whole, keeping the previous file as Items.xml.Backup.
+    void Save();
+
+    // Appends a new note and writes its content file; gives the new note.
+    Bookmark AddItem(const QString &categoryId, const QString &title, const QByteArray &content);
+
+    QString GetTitle(Bookmark b) const;
+    void SetTitle(Bookmark b, const QString &title);
+    TDateTime GetDueDate(Bookmark b) const;
+    QString GetCategoryId(Bookmark b) const;
+    void SetCategoryId(Bookmark b, const QString &categoryId);
+    QString GetUniqueId(Bookmark b) const;
+    int GetStatus(Bookmark b) const;
+    int GetIterations(Bookmark b) const;
+    bool IsDue(Bookmark b) const;
+    bool IsCompleted(Bookmark b) const;
+
+    // The note's content file, or an empty name when its id cannot name one.
+    QString ContentFileName(Bookmark b) const;
+    // Replaces the note's content file whole.
+    void WriteContent(Bookmark b, const QByteArray &content);
+
+    // Deletes the note for good with its content file.
+    void DeleteItem(Bookmark b);
+    // Deletes every note of the category for good, then saves.
+    void DeleteCategoryItems(const QString &categoryId);
+
+    NotesTable &Table() { return cdsItems; }
+    const NotesTable &Table() const { return cdsItems; }
+
+private:
+    NotesTable cdsItems;
+};
+
+TItems &Items();
+
+// A title as stored: at most its first 128 characters.
+QString CutTitle(const QString &title);

@@ -1,0 +1,242 @@
+#include "notes_table.h"
+
+#include "app_error.h"
+#include "data_packet.h"
+#include "translate.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace {
+
+const std::array<PacketField, NoteColumnCount> &noteFields()
+{
+    static const std::array<PacketField, NoteColumnCount> fields = {{
+        {"Title", PacketFieldType::WideText, TitleWidth},
+        {"DueDate", PacketFieldType::DateTime, 0},
+        {"CreatedDate", PacketFieldType::DateTime, 0},
+        {"Easiness", PacketFieldType::Float8, 0},
+        {"Iterations", PacketFieldType::Int4, 0},
+        {"CategoryId", PacketFieldType::Text, IdWidth},
+        {"UniqueId", PacketFieldType::Text, IdWidth},
+        {"LastGrade", PacketFieldType::Int4, 0},
+        {"Status", PacketFieldType::Int4, 0},
+        {"LastInterval", PacketFieldType::Int4, 0},
+    }};
+    return fields;
+}
+
+[[noreturn]] void wrongKind(qsizetype row, NoteColumn column, std::string_view text, const char *kind)
+{
+    QString shown = QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)));
+    throw AppError(Tr("row %1, field \"%2\": \"%3\" is not %4")
+                       .arg(row)
+                       .arg(QString::fromStdString(noteFields()[column].name), shown, Tr(kind)));
+}
+
+bool isNumericType(PacketFieldType type)
+{
+    return type == PacketFieldType::Float8 || type == PacketFieldType::Int4;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- store
+
+bool NotesTable::isValid(Bookmark b) const
+{
+    return b.slot != 0 && b.slot <= m_slots.size() && m_slots[b.slot - 1].live
+        && m_slots[b.slot - 1].generation == b.generation;
+}
+
+const NotesTable::Slot &NotesTable::slotOf(Bookmark b) const
+{
+    if (!isValid(b))
+        throw AppError(Tr("The note no longer exists."));
+    return m_slots[b.slot - 1];
+}
+
+NoteRecord &NotesTable::record(Bookmark b)
+{
+    return const_cast<Slot &>(slotOf(b)).record;
+}
+
+const NoteRecord &NotesTable::record(Bookmark b) const
+{
+    return slotOf(b).record;
+}
+
+Bookmark NotesTable::append(NoteRecord record)
+{
+    qint32 index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = qint32(m_slots.size());
+        m_slots.emplace_back();
+    }
+    Slot &slot = m_slots[size_t(index)];
+    slot.record = std::move(record);
+    slot.live = true;
+    slot.prev = m_tail;
+    slot.next = -1;
+    if (m_tail >= 0)
+        m_slots[size_t(m_tail)].next = index;
+    else
+        m_head = index;
+    m_tail = index;
+    ++m_count;
+    return {quint32(index + 1), slot.generation};
+}
+
+void NotesTable::remove(Bookmark b)
+{
+    Slot &slot = const_cast<Slot &>(slotOf(b));
+    const qint32 index = qint32(b.slot - 1);
+    if (slot.prev >= 0)
+        m_slots[size_t(slot.prev)].next = slot.next;
+    else
+        m_head = slot.next;
+    if (slot.next >= 0)
+        m_slots[size_t(slot.next)].prev = slot.prev;
+    else
+        m_tail = slot.prev;
+    slot.record = NoteRecord();
+    slot.live = false;
+    // A new generation makes every bookmark of the old record stale.
+    ++slot.generation;
+    m_free.push_back(index);
+    --m_count;
+}
+
+void NotesTable::clear()
+{
+    m_slots.clear();
+    m_free.clear();
+    m_head = m_tail = -1;
+    m_count = 0;
+}
+
+Bookmark NotesTable::Iterator::operator*() const
+{
+    return {quint32(m_slot + 1), m_table->m_slots[size_t(m_slot)].generation};
+}
+
+NotesTable::Iterator &NotesTable::Iterator::operator++()
+{
+    m_slot = m_table->m_slots[size_t(m_slot)].next;
+    return *this;
+}
+
+// ---------------------------------------------------------------- file
+
+void NotesTable::loadPacket(QByteArray bytes)
+{
+    const PacketReader reader(std::move(bytes));
+    std::array<int, NoteColumnCount> fileIndex;
+    std::array<PacketFieldType, NoteColumnCount> fileType;
+    for (int c = 0; c < NoteColumnCount; ++c) {
+        fileIndex[size_t(c)] = reader.fieldIndex(noteFields()[size_t(c)].name);
+        fileType[size_t(c)] = fileIndex[size_t(c)] >= 0 ? reader.fields()[size_t(fileIndex[size_t(c)])].type
+                                                         : PacketFieldType::Other;
+    }
+
+    NotesTable loaded;
+    loaded.m_slots.reserve(size_t(reader.rowCount()));
+    // Category ids repeat across thousands of notes; they share one string.
+    std::unordered_map<std::string_view, QString> categories;
+    qsizetype rowNumber = 0;
+
+    reader.forEachRow([&](const PacketRow &row) {
+        ++rowNumber;
+        NoteRecord r;
+        for (int c = 0; c < NoteColumnCount; ++c) {
+            const int f = fileIndex[size_t(c)];
+            if (f < 0 || !row.has(f))
+                continue;
+            const std::string_view text = row.value(f);
+            const auto column = NoteColumn(c);
+            switch (column) {
+            case ColTitle:
+                r.title = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                break;
+            case ColUniqueId:
+                r.uniqueId = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                break;
+            case ColCategoryId: {
+                auto it = categories.find(text);
+                if (it == categories.end())
+                    it = categories.emplace(text, QString::fromUtf8(text.data(), qsizetype(text.size()))).first;
+                r.categoryId = it->second;
+                break;
+            }
+            case ColDueDate:
+            case ColCreatedDate: {
+                double value = 0;
+                if (!ParsePacketDateTime(text, value)
+                    && !(isNumericType(fileType[size_t(c)]) && ParsePacketFloat(text, value)))
+                    wrongKind(rowNumber, column, text, "a date and time");
+                (column == ColDueDate ? r.dueDate : r.createdDate) = value;
+                break;
+            }
+            case ColEasiness:
+                if (!ParsePacketFloat(text, r.easiness))
+                    wrongKind(rowNumber, column, text, "a number");
+                break;
+            case ColIterations:
+            case ColLastGrade:
+            case ColStatus:
+            case ColLastInterval: {
+                qint32 value = 0;
+                if (!ParsePacketInt(text, value))
+                    wrongKind(rowNumber, column, text, "a whole number");
+                (column == ColIterations   ? r.iterations
+                 : column == ColLastGrade  ? r.lastGrade
+                 : column == ColStatus     ? r.status
+                                           : r.lastInterval) = value;
+                break;
+            }
+            case NoteColumnCount:
+                break;
+            }
+            r.mark(column);
+        }
+        loaded.append(std::move(r));
+        return true;
+    });
+
+    *this = std::move(loaded);
+}
+
+QByteArray NotesTable::savePacket() const
+{
+    const auto &fields = noteFields();
+    PacketWriter writer(std::vector<PacketField>(fields.begin(), fields.end()), size_t(m_count));
+    for (qint32 i = m_head; i >= 0; i = m_slots[size_t(i)].next) {
+        const NoteRecord &r = m_slots[size_t(i)].record;
+        writer.beginRow();
+        if (r.has(ColTitle))
+            writer.addText(ColTitle, r.title);
+        if (r.has(ColDueDate))
+            writer.addDateTime(ColDueDate, r.dueDate);
+        if (r.has(ColCreatedDate))
+            writer.addDateTime(ColCreatedDate, r.createdDate);
+        if (r.has(ColEasiness))
+            writer.addFloat(ColEasiness, r.easiness);
+        if (r.has(ColIterations))
+            writer.addInt(ColIterations, r.iterations);
+        if (r.has(ColCategoryId))
+            writer.addText(ColCategoryId, r.categoryId);
+        if (r.has(ColUniqueId))
+            writer.addText(ColUniqueId, r.uniqueId);
+        if (r.has(ColLastGrade))
+            writer.addInt(ColLastGrade, r.lastGrade);
+        if (r.has(ColStatus))
+            writer.addInt(ColStatus, r.status);
+        if (r.has(ColLastInterval))
+            writer.addInt(ColLastInterval, r.lastInterval);
+        writer.endRow();
+    }
+    return writer.finish();
+}

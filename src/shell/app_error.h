@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failure the user can act on: the message names what went wrong and,
+// where there is one, the file. The event loop shows it in an error box.
+class AppError : public std::runtime_error
+{
+public:
+    explicit AppError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file without ever leaving it half written: the data goes to a
+// new file in the same folder, is synced to disk, and only then takes the
+// file's place. When a backup name is given, the replaced file becomes the
+// backup (the previous backup is dropped); a complete file stays under the
+// file's own name at every moment. Throws AppError when the data cannot be
+// written; the old file is then untouched.
+void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {});
+
+// The whole file; throws AppError naming the file when it cannot be read.
+QByteArray ReadWholeFile(const QString &fileName);

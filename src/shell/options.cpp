@@ -1,0 +1,118 @@
+#include "options.h"
+
+#include "ini_file.h"
+#include "paths.h"
+
+namespace {
+
+const QString Section = QStringLiteral("options");
+const QString DefaultFontName = QStringLiteral("Arial");
+constexpr int DefaultFontSize = 10;
+constexpr int DefaultCharset = 255;
+
+QFont defaultFont()
+{
+    QFont font(DefaultFontName);
+    font.setPointSize(DefaultFontSize);
+    font.setBold(false);
+    font.setItalic(false);
+    return font;
+}
+
+void readFont(const IniFile &ini, const QString &prefix, QFont &font, int &charset)
+{
+    font.setFamily(ini.readString(Section, prefix + QStringLiteral("Name"), DefaultFontName));
+    const int size = ini.readInteger(Section, prefix + QStringLiteral("Size"), DefaultFontSize);
+    // A font cannot take a size of zero or less; such a value leaves the default.
+    font.setPointSize(size > 0 ? size : DefaultFontSize);
+    font.setBold(ini.readBool(Section, prefix + QStringLiteral("Bold"), false));
+    font.setItalic(ini.readBool(Section, prefix + QStringLiteral("Italic"), false));
+    charset = ini.readInteger(Section, prefix + QStringLiteral("Charset"), DefaultCharset) & 0xFF;
+}
+
+void writeFont(IniFile &ini, const QString &prefix, const QFont &font, int charset)
+{
+    ini.writeString(Section, prefix + QStringLiteral("Name"), font.family());
+    ini.writeInteger(Section, prefix + QStringLiteral("Size"), font.pointSize() > 0 ? font.pointSize() : DefaultFontSize);
+    ini.writeBool(Section, prefix + QStringLiteral("Bold"), font.bold());
+    ini.writeBool(Section, prefix + QStringLiteral("Italic"), font.italic());
+    ini.writeInteger(Section, prefix + QStringLiteral("Charset"), charset);
+}
+
+} // namespace
+
+TOptions::TOptions()
+{
+    SetDefaults();
+}
+
+void TOptions::SetDefaults()
+{
+    ShowCategoriesTree = true;
+    ShowQuestion = false;
+    ShowWelcomeDialog = true;
+    QuestionFont = defaultFont();
+    QuestionFontCharset = DefaultCharset;
+    NoteFont = defaultFont();
+    NoteFontCharset = DefaultCharset;
+    SelectedCategory.clear();
+    CsvImportFieldDelimiter = 0;
+}
+
+void TOptions::Load()
+{
+    const IniFile ini(GetOptionsFileName());
+    ShowCategoriesTree = ini.readBool(Section, QStringLiteral("ShowCategoriesTree"), true);
+    SelectedCategory = ini.readString(Section, QStringLiteral("SelectedCategory"), QString());
+    ShowQuestion = ini.readBool(Section, QStringLiteral("ShowQuestion"), false);
+    ShowWelcomeDialog = ini.readBool(Section, QStringLiteral("ShowWelcomeDialog"), true);
+    readFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
+    readFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
+    CsvImportFieldDelimiter = ini.readInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), 0);
+}
+
+void TOptions::Save() const
+{
+    IniFile ini(GetOptionsFileName());
+    ini.writeBool(Section, QStringLiteral("ShowCategoriesTree"), ShowCategoriesTree);
+    ini.writeString(Section, QStringLiteral("SelectedCategory"), SelectedCategory);
+    ini.writeBool(Section, QStringLiteral("ShowQuestion"), ShowQuestion);
+    ini.writeBool(Section, QStringLiteral("ShowWelcomeDialog"), ShowWelcomeDialog);
+    writeFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
+    writeFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
+    ini.writeInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), CsvImportFieldDelimiter);
+    ini.save();
+}
+
+TOptions &Options()
+{
+    static TOptions instance;
+    return instance;
+}
+
+WindowPlacement ReadWindowPlacement(const QString &section, const WindowPlacement &current, bool hasMaximize)
+{
+    const IniFile ini(GetOptionsFileName());
+    const QRect &r = current.normal;
+    const int left = ini.readInteger(section, QStringLiteral("left"), r.left());
+    const int top = ini.readInteger(section, QStringLiteral("top"), r.top());
+    const int right = ini.readInteger(section, QStringLiteral("right"), r.left() + r.width());
+    const int bottom = ini.readInteger(section, QStringLiteral("bottom"), r.top() + r.height());
+    WindowPlacement placement;
+    placement.normal = QRect(QPoint(left, top), QSize(right - left, bottom - top));
+    placement.maximized = hasMaximize && ini.readBool(section, QStringLiteral("maximized"), false);
+    return placement;
+}
+
+void WriteWindowPlacement(const QString &section, const WindowPlacement &placement, bool hasMaximize)
+{
+    IniFile ini(GetOptionsFileName());
+    const QRect &r = placement.normal;
+    ini.writeInteger(section, QStringLiteral("left"), r.left());
+    ini.writeInteger(section, QStringLiteral("top"), r.top());
+    ini.writeInteger(section, QStringLiteral("right"), r.left() + r.width());
+    ini.writeInteger(section, QStringLiteral("bottom"), r.top() + r.height());
+    if (hasMaximize)
+        ini.writeBool(section, QStringLiteral("maximized"), placement.maximized);
+    ini.save();
+}

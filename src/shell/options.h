@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+// The user's choices between runs, kept in options.ini beside the data
+// folder. One instance, reached through Options().
+class TOptions
+{
+public:
+    TOptions();
+
+    void SetDefaults();
+    // Read once while the main window is made, written once when it closes.
+    void Load();
+    void Save() const;
+
+    bool ShowCategoriesTree = true;
+    QString SelectedCategory;
+    // The review limit; fixed, never stored.
+    const int MaxIterations = 9;
+    QFont QuestionFont;
+    int QuestionFontCharset = 255;
+    QFont NoteFont;
+    int NoteFontCharset = 255;
+    bool ShowWelcomeDialog = true;
+    bool ShowQuestion = false;
+    int CsvImportFieldDelimiter = 0;
+};
+
+TOptions &Options();
+
+// A window's normal (not maximized) rectangle with right and bottom edges
+// exclusive, as stored: left, top, right = left + width, bottom = top + height.
+struct WindowPlacement
+{
+    QRect normal;
+    bool maximized = false;
+};
+
+// The stored placement of the window named by the section; missing keys take
+// the current values. "maximized" only counts for windows that can maximize.
+WindowPlacement ReadWindowPlacement(const QString &section, const WindowPlacement &current, bool hasMaximize);
+void WriteWindowPlacement(const QString &section, const WindowPlacement &placement, bool hasMaximize);

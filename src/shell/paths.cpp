@@ -1,0 +1,134 @@
+#include "paths.h"
+
+#include "unique_id.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+namespace {
+
+QString &testFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString executablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// The removable flag of the disk under a block device such as /dev/sdb1.
+bool isRemovableDevice(const QString &device)
+{
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+    const QString sysPath = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+    if (sysPath.isEmpty())
+        return false;
+    // A partition sits inside its disk's folder, which carries the flag.
+    for (const QString &folder : {sysPath, QFileInfo(sysPath).path()}) {
+        QFile flag(folder + QStringLiteral("/removable"));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsFixedDisk(const QString &fileSystemType, bool removable)
+{
+    static const QStringList localDiskTypes = {
+        QStringLiteral("ext2"),  QStringLiteral("ext3"),    QStringLiteral("ext4"),
+        QStringLiteral("xfs"),   QStringLiteral("btrfs"),   QStringLiteral("f2fs"),
+        QStringLiteral("jfs"),   QStringLiteral("reiserfs"), QStringLiteral("zfs"),
+        QStringLiteral("bcachefs"), QStringLiteral("nilfs2"), QStringLiteral("vfat"),
+        QStringLiteral("msdos"), QStringLiteral("exfat"),   QStringLiteral("ntfs"),
+        QStringLiteral("ntfs3"), QStringLiteral("hfsplus"), QStringLiteral("overlay"),
+        QStringLiteral("squashfs")};
+    return !removable && localDiskTypes.contains(fileSystemType);
+}
+
+bool IsPortable()
+{
+    const QString exe = executablePath();
+    if (exe.isEmpty())
+        return true;
+    const QStorageInfo storage(QFileInfo(exe).absolutePath());
+    if (!storage.isValid())
+        return true;
+    return !IsFixedDisk(QString::fromUtf8(storage.fileSystemType()),
+                        isRemovableDevice(QString::fromUtf8(storage.device())));
+}
+
+QString GetAppFolder()
+{
+    if (!testFolder().isEmpty())
+        return withSlash(testFolder());
+    const QFileInfo exe(executablePath());
+    if (IsPortable())
+        return withSlash(exe.absolutePath());
+    const QString roaming = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return withSlash(roaming) + exe.completeBaseName() + QStringLiteral(".1/");
+}
+
+QString GetDataFolder()
+{
+    return GetAppFolder() + QStringLiteral("Data/");
+}
+
+QString GetOptionsFileName()
+{
+    return GetAppFolder() + QStringLiteral("options.ini");
+}
+
+QString GetItemsFileName()
+{
+    return GetDataFolder() + QStringLiteral("Items.xml");
+}
+
+QString GetItemsBackupFileName()
+{
+    return GetItemsFileName() + QStringLiteral(".Backup");
+}
+
+QString GetCategoriesFileName()
+{
+    return GetDataFolder() + QStringLiteral("Categories.xml");
+}
+
+QString GetCategoriesBackupFileName()
+{
+    return GetCategoriesFileName() + QStringLiteral(".Backup");
+}
+
+QString GetItemFileName(const QString &uniqueId)
+{
+    if (!IsSafeUniqueId(uniqueId))
+        return {};
+    return GetDataFolder() + uniqueId + QStringLiteral(".rtf");
+}
+
+void CreateAppFolders()
+{
+    QDir().mkpath(GetAppFolder());
+    QDir().mkpath(GetDataFolder());
+}
+
+void SetAppFolderForTesting(const QString &folder)
+{
+    testFolder() = folder;
+}

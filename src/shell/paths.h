@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files. Every folder name ends with '/';
+// nothing is cached, so each call works the name out afresh.
+
+// True when the executable does not live on a fixed local disk (a memory
+// stick, a network share, an optical disc, a RAM disk, FUSE or an unknown
+// file system): the data then stays beside the executable.
+bool IsPortable();
+bool IsFixedDisk(const QString &fileSystemType, bool removable);
+
+QString GetAppFolder();
+QString GetDataFolder();
+QString GetOptionsFileName();
+QString GetItemsFileName();
+QString GetItemsBackupFileName();
+QString GetCategoriesFileName();
+QString GetCategoriesBackupFileName();
+// The content file of a note, or an empty name when the id is not one that
+// may become part of a file name (see IsSafeUniqueId).
+QString GetItemFileName(const QString &uniqueId);
+
+// Makes the program folder and the data folder with any missing parents.
+// A failure shows later, at the first read or write inside them.
+void CreateAppFolders();
+
+// Tests keep the program's files in a folder of their own.
+void SetAppFolderForTesting(const QString &folder);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "message_boxes.h"
+
+// The program's message boxes, shown as modal Qt message boxes.
+class WidgetMessageBoxes : public MessageBoxHandler
+{
+public:
+    bool askYesNo(const QString &caption, const QString &text) override;
+    void showWarning(const QString &text) override;
+    void showInformation(const QString &text) override;
+};
+
+// The error box of a failure that reached the event loop or stopped start-up.
+void ShowErrorBox(const QString &message);

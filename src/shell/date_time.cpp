@@ -3,7 +3,9 @@
 #include <cmath>
 
 namespace {
-const qint64 EpochJulianDay = QDate(1899, 12, 30).toJulianDay();
+// Julian day of 1899-12-30; a constant, so values made during static
+// initialisation elsewhere are right too.
+constexpr qint64 EpochJulianDay = 2415019;
 }
 
 TDateTime EncodeDateTime(QDate date, QTime time)

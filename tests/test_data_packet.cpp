@@ -1,0 +1,312 @@
+#include "app_error.h"
+#include "data_packet.h"
+#include "notes_table.h"
+
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+QByteArray packet(const QByteArray &fields, const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+}
+
+const QByteArray TitleField = "<FIELD attrname=\"Title\" fieldtype=\"string.uni\" WIDTH=\"256\"/>";
+
+NotesTable load(const QByteArray &bytes)
+{
+    NotesTable table;
+    table.loadPacket(bytes);
+    return table;
+}
+
+QStringList titles(const NotesTable &table)
+{
+    QStringList out;
+    for (Bookmark b : table)
+        out << table.record(b).title;
+    return out;
+}
+
+} // namespace
+
+class TestDataPacket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dateTimeTexts_data();
+    void dateTimeTexts();
+    void badDateTimeTexts_data();
+    void badDateTimeTexts();
+    void floatTexts_data();
+    void floatTexts();
+    void floatsReadBackToTheSameValue();
+    void writesTheExactLayout();
+    void escapesSurviveARoundTrip();
+    void missingValuesStayMissing();
+    void readsForeignLayouts_data();
+    void readsForeignLayouts();
+    void appliesAChangeLog();
+    void refusesBrokenFiles_data();
+    void refusesBrokenFiles();
+};
+
+void TestDataPacket::dateTimeTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::addColumn<QByteArray>("written"); // empty: the same text
+    QTest::addRow("time with milliseconds") << QByteArray("20120315T14:23:05123")
+                                            << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 123)) << QByteArray();
+    QTest::addRow("midnight is the date alone") << QByteArray("20120315")
+                                                << QDateTime(QDate(2012, 3, 15), QTime(0, 0)) << QByteArray();
+    QTest::addRow("one millisecond past midnight") << QByteArray("20120315T00:00:00001")
+                                                   << QDateTime(QDate(2012, 3, 15), QTime(0, 0, 0, 1)) << QByteArray();
+    QTest::addRow("last millisecond of the day") << QByteArray("20241231T23:59:59999")
+                                                 << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QByteArray();
+    QTest::addRow("seconds without milliseconds") << QByteArray("20120315T14:23:05")
+                                                  << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5))
+                                                  << QByteArray("20120315T14:23:05000");
+    QTest::addRow("ISO form") << QByteArray(" 2012-03-15T14:23:05.5 ")
+                              << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 500))
+                              << QByteArray("20120315T14:23:05500");
+    QTest::addRow("before 1899-12-30") << QByteArray("18991229T06:00:00000")
+                                       << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << QByteArray();
+}
+
+void TestDataPacket::dateTimeTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QDateTime, expected);
+    QFETCH(QByteArray, written);
+    TDateTime value = -99999;
+    QVERIFY(ParsePacketDateTime(text.toStdString(), value));
+    QCOMPARE(value, ToDateTime(expected));
+    std::string out;
+    AppendPacketDateTime(out, value);
+    QCOMPARE(QByteArray::fromStdString(out), written.isEmpty() ? text : written);
+}
+
+void TestDataPacket::badDateTimeTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    for (const char *t : {"", "2012", "20121315", "20120230", "20120315T", "20120315T25:00:00000", "20120315T14:61:00000",
+                          "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23"})
+        QTest::addRow("%s", t) << QByteArray(t);
+}
+
+void TestDataPacket::badDateTimeTexts()
+{
+    QFETCH(QByteArray, text);
+    TDateTime value = 0;
+    QVERIFY(!ParsePacketDateTime(text.toStdString(), value));
+}
+
+void TestDataPacket::floatTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::addRow("plain") << QByteArray("2.5") << true << 2.5;
+    QTest::addRow("exponent") << QByteArray("2.5E+0") << true << 2.5;
+    QTest::addRow("small exponent") << QByteArray("13e-1") << true << 1.3;
+    QTest::addRow("plus sign") << QByteArray("+1.5") << true << 1.5;
+    QTest::addRow("no leading digit") << QByteArray(".25") << true << 0.25;
+    QTest::addRow("decimal comma") << QByteArray("2,5") << true << 2.5;
+    QTest::addRow("integer") << QByteArray("3") << true << 3.0;
+    QTest::addRow("blanks") << QByteArray(" 2.5 ") << true << 2.5;
+    QTest::addRow("text") << QByteArray("abc") << false << 0.0;
+    QTest::addRow("infinity") << QByteArray("inf") << false << 0.0;
+    QTest::addRow("not a number") << QByteArray("nan") << false << 0.0;
+    QTest::addRow("overflow") << QByteArray("1e999") << false << 0.0;
+    QTest::addRow("empty") << QByteArray("") << false << 0.0;
+}
+
+void TestDataPacket::floatTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    double parsed = 0;
+    QCOMPARE(ParsePacketFloat(text.toStdString(), parsed), ok);
+    if (ok)
+        QCOMPARE(parsed, value);
+}
+
+void TestDataPacket::floatsReadBackToTheSameValue()
+{
+    // Easiness is kept as a 32-bit float value; 2.6 is 2.5999999046325684.
+    const double values[] = {double(2.6f), double(1.3f), 2.5, 0.1, 1.0 / 3.0, 1e-300, 123456789.125, -0.0, 5e-324};
+    for (double v : values) {
+        PacketWriter writer({{"Easiness", PacketFieldType::Float8, 0}});
+        writer.beginRow();
+        writer.addFloat(0, v);
+        writer.endRow();
+        const PacketReader reader(writer.finish());
+        double back = 0;
+        reader.forEachRow([&](const PacketRow &row) { return ParsePacketFloat(row.value(0), back); });
+        QVERIFY2(std::memcmp(&back, &v, sizeof v) == 0, qPrintable(QString::number(v, 'g', 17)));
+    }
+    PacketWriter writer({{"Easiness", PacketFieldType::Float8, 0}});
+    writer.beginRow();
+    writer.addFloat(0, double(2.6f));
+    writer.endRow();
+    QVERIFY(writer.finish().contains("Easiness=\"2.5999999046325684\""));
+}
+
+void TestDataPacket::writesTheExactLayout()
+{
+    NotesTable table;
+    NoteRecord r;
+    r.title = QStringLiteral("Hello");
+    r.dueDate = ToDateTime(QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 123)));
+    r.createdDate = ToDateTime(QDateTime(QDate(2012, 3, 14), QTime(0, 0)));
+    r.easiness = 2.5;
+    r.iterations = 1;
+    r.categoryId = QString();
+    r.uniqueId = QStringLiteral("k3x9a0b2c1");
+    r.lastGrade = 4;
+    r.status = 1;
+    r.lastInterval = 0;
+    r.present = 0x3FF;
+    r.clear(ColCategoryId);
+    table.append(r);
+    QCOMPARE(table.savePacket(),
+             packet("<FIELD attrname=\"Title\" fieldtype=\"string.uni\" WIDTH=\"256\"/>"
+                    "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>"
+                    "<FIELD attrname=\"CreatedDate\" fieldtype=\"dateTime\"/>"
+                    "<FIELD attrname=\"Easiness\" fieldtype=\"r8\"/>"
+                    "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>"
+                    "<FIELD attrname=\"CategoryId\" fieldtype=\"string\" WIDTH=\"10\"/>"
+                    "<FIELD attrname=\"UniqueId\" fieldtype=\"string\" WIDTH=\"10\"/>"
+                    "<FIELD attrname=\"LastGrade\" fieldtype=\"i4\"/>"
+                    "<FIELD attrname=\"Status\" fieldtype=\"i4\"/>"
+                    "<FIELD attrname=\"LastInterval\" fieldtype=\"i4\"/>",
+                    "<ROW Title=\"Hello\" DueDate=\"20120315T14:23:05123\" CreatedDate=\"20120314\" Easiness=\"2.5\" "
+                    "Iterations=\"1\" UniqueId=\"k3x9a0b2c1\" LastGrade=\"4\" Status=\"1\" LastInterval=\"0\"/>")
+                 + "\n");
+
+    // An empty table still has its ROWDATA.
+    QVERIFY(NotesTable().savePacket().contains("<ROWDATA></ROWDATA>"));
+    QVERIFY(NotesTable().savePacket().startsWith("<?xml"));
+}
+
+void TestDataPacket::escapesSurviveARoundTrip()
+{
+    const QString title = QStringLiteral(u"a<b & \"c\" 'd' > e\\f\tg\r\nh\u00e9\u00df\u0416\u4e2d\U0001F600\u0001");
+    NotesTable table;
+    NoteRecord r;
+    r.title = title;
+    r.mark(ColTitle);
+    table.append(r);
+    const QByteArray bytes = table.savePacket();
+    QVERIFY(bytes.contains("Title=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt; e&#092;f&#009;g&#013;&#010;h"));
+    QVERIFY(!bytes.contains('\t') && !bytes.contains('\r'));
+    QCOMPARE(titles(load(bytes)), QStringList{title});
+}
+
+void TestDataPacket::missingValuesStayMissing()
+{
+    const QByteArray file = packet(TitleField + "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>"
+                                                "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>",
+                                   "<ROW Title=\"only a title\"/><ROW Iterations=\"3\"/>");
+    const NotesTable table = load(file);
+    QCOMPARE(table.count(), 2);
+    const NoteRecord &first = table.record(*table.begin());
+    QVERIFY(first.has(ColTitle));
+    QVERIFY(!first.has(ColIterations) && !first.has(ColDueDate) && !first.has(ColUniqueId));
+    const QByteArray saved = table.savePacket();
+    QVERIFY(saved.contains("<ROW Title=\"only a title\"/><ROW Iterations=\"3\"/>"));
+    QCOMPARE(load(saved).savePacket(), saved);
+}
+
+void TestDataPacket::readsForeignLayouts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList one{QStringLiteral(u"caf\u00e9 <1>")};
+    QTest::addRow("white space and line breaks everywhere")
+        << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n  <METADATA>\r\n"
+                      "    <FIELDS>\r\n      <FIELD attrname=\"Title\" fieldtype=\"string.uni\" WIDTH=\"256\" />\r\n"
+                      "    </FIELDS>\r\n    <PARAMS CHANGE_LOG=\"\" LCID=\"1033\"/>\r\n  </METADATA>\r\n  <ROWDATA>\r\n"
+                      "    <ROW  Title = 'caf\xc3\xa9 &lt;1&gt;' />\r\n  </ROWDATA>\r\n</DATAPACKET>\r\n")
+        << one;
+    QTest::addRow("names in other letter case, width in characters, unknown attributes")
+        << packet("<FIELD ATTRNAME=\"Title\" FIELDTYPE=\"STRING.UNI\" width=\"128\" fieldname=\"x\" required=\"true\"/>",
+                  "<ROW Title=\"caf&#xe9; &#60;1&#x3E;\" Unknown=\"7\"/>")
+        << one;
+    QTest::addRow("character references") << packet(TitleField, "<ROW Title=\"caf&#233; &#x3c;1&gt;\"/>") << one;
+    QTest::addRow("byte-order mark") << "\xEF\xBB\xBF" + packet(TitleField, "<ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/>") << one;
+    QTest::addRow("comments and processing instructions")
+        << packet("<!-- x -->" + TitleField, "<?pi x?><ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/><!-- <ROW Title=\"no\"/> -->")
+        << one;
+    QTest::addRow("empty rows") << packet(TitleField, "") << QStringList();
+}
+
+void TestDataPacket::readsForeignLayouts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QCOMPARE(titles(load(file)), expected);
+}
+
+void TestDataPacket::appliesAChangeLog()
+{
+    // Original and deleted rows go; inserted and modified rows stay, a
+    // modified row completed from the original before it.
+    const QByteArray file = packet(TitleField + "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>",
+                                   "<ROW Title=\"kept\" Iterations=\"1\"/>"
+                                   "<ROW RowState=\"1\" Title=\"old title\" Iterations=\"5\"/>"
+                                   "<ROW RowState=\"8\" Title=\"new title\"/>"
+                                   "<ROW RowState=\"2\" Title=\"deleted\" Iterations=\"1\"/>"
+                                   "<ROW RowState=\"4\" Title=\"inserted\" Iterations=\"2\"/>"
+                                   "<ROW RowState=\"6\" Title=\"inserted then deleted\"/>");
+    const NotesTable table = load(file);
+    QCOMPARE(titles(table), (QStringList{"kept", "new title", "inserted"}));
+    auto it = table.begin();
+    ++it;
+    QCOMPARE(table.record(*it).iterations, 5);
+    // The file written back carries no change log.
+    QVERIFY(!table.savePacket().contains("RowState"));
+
+    QVERIFY_THROWS_EXCEPTION(AppError, load(packet(TitleField, "<ROW RowState=\"x\" Title=\"a\"/>")));
+}
+
+void TestDataPacket::refusesBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("problem");
+    const QByteArray good = packet(TitleField + "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>"
+                                                "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>",
+                                   "<ROW Title=\"a\" DueDate=\"20120315\" Iterations=\"1\"/>");
+    QTest::addRow("empty file") << QByteArray() << "not a valid XML document";
+    QTest::addRow("not XML") << QByteArray("Title,DueDate\nx,y\n") << "not a valid XML document";
+    QTest::addRow("cut short") << good.left(good.size() - 30) << "not a valid XML document";
+    QTest::addRow("other root") << QByteArray("<?xml version=\"1.0\"?><TABLE/>") << "DATAPACKET";
+    QTest::addRow("no fields") << QByteArray("<DATAPACKET><ROWDATA/></DATAPACKET>") << "FIELDS";
+    QTest::addRow("no rows") << QByteArray("<DATAPACKET><METADATA><FIELDS/></METADATA></DATAPACKET>") << "ROWDATA";
+    QTest::addRow("date of the wrong kind") << QByteArray(good).replace("20120315", "yesterday") << "\"DueDate\"";
+    QTest::addRow("integer of the wrong kind") << QByteArray(good).replace("Iterations=\"1\"", "Iterations=\"1.5\"")
+                                               << "\"Iterations\"";
+    QTest::addRow("integer too large") << QByteArray(good).replace("Iterations=\"1\"", "Iterations=\"4294967296\"")
+                                       << "row 1";
+}
+
+void TestDataPacket::refusesBrokenFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, problem);
+    try {
+        load(file);
+        QFAIL("the file was accepted");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().contains(problem), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDataPacket)
+#include "test_data_packet.moc"

@@ -1,0 +1,236 @@
+#include "app_folder_fixture.h"
+#include "clock.h"
+#include "date_time.h"
+#include "message_boxes.h"
+#include "paths.h"
+#include "random.h"
+#include "relative_date.h"
+#include "translate.h"
+#include "unique_id.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QTest>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void uniqueIdsHaveTenLettersOrDigits();
+    void uniqueIdDrawsLettersAndDigitsEvenly();
+    void safeUniqueIds_data();
+    void safeUniqueIds();
+    void randomFractionRange();
+    void dateTimeEncoding_data();
+    void dateTimeEncoding();
+    void relativeDate_data();
+    void relativeDate();
+    void untranslatedTextComesBackUnchanged();
+    void messageBoxesGoThroughTheInstalledHandler();
+    void fileNames();
+    void fixedDisks_data();
+    void fixedDisks();
+};
+
+void TestShell::uniqueIdsHaveTenLettersOrDigits()
+{
+    const QRegularExpression shape(QStringLiteral("^[a-z0-9]{10}$"));
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = GenerateUniqueId();
+        QVERIFY2(shape.match(id).hasMatch(), qPrintable(id));
+    }
+}
+
+void TestShell::uniqueIdDrawsLettersAndDigitsEvenly()
+{
+    // Half of all places are letters, half digits, whatever the alphabet sizes.
+    int letters = 0;
+    const int ids = 4000;
+    for (int i = 0; i < ids; ++i) {
+        for (QChar c : GenerateUniqueId())
+            letters += c.isLetter() ? 1 : 0;
+    }
+    const double share = letters / double(ids * 10);
+    QVERIFY2(share > 0.48 && share < 0.52, qPrintable(QString::number(share)));
+
+    // A set generator gives a set id: outcome 0 is a letter, 1 a digit.
+    int call = 0;
+    SetRandomForTesting([&call](int bound) { return bound == 2 ? (call++ % 2) : bound - 1; });
+    QCOMPARE(GenerateUniqueId(), QStringLiteral("z9z9z9z9z9"));
+    SetRandomForTesting({});
+}
+
+void TestShell::safeUniqueIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("safe");
+    QTest::addRow("generated") << QStringLiteral("k3x9a0b2c1") << true;
+    QTest::addRow("short") << QStringLiteral("a1") << true;
+    QTest::addRow("empty") << QString() << false;
+    QTest::addRow("eleven") << QStringLiteral("k3x9a0b2c1z") << false;
+    QTest::addRow("upper case") << QStringLiteral("K3x9a0b2c1") << false;
+    QTest::addRow("parent folder") << QStringLiteral("../../x") << false;
+    QTest::addRow("slash") << QStringLiteral("a/b") << false;
+    QTest::addRow("dot") << QStringLiteral("a.b") << false;
+    QTest::addRow("space") << QStringLiteral("a b") << false;
+    QTest::addRow("non-ASCII letter") << QStringLiteral(u"caf\u00e9") << false;
+}
+
+void TestShell::safeUniqueIds()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, safe);
+    QCOMPARE(IsSafeUniqueId(id), safe);
+    AppFolderFixture folder;
+    QCOMPARE(GetItemFileName(id).isEmpty(), !safe);
+}
+
+void TestShell::randomFractionRange()
+{
+    SetRandomForTesting([](int bound) { return bound - 1; });
+    QCOMPARE(RandomFraction(), 32767.0 / 32768.0);
+    SetRandomForTesting([](int) { return 0; });
+    QCOMPARE(RandomFraction(), 0.0);
+    SetRandomForTesting({});
+    for (int i = 0; i < 10000; ++i) {
+        const double f = RandomFraction();
+        QVERIFY(f >= 0 && f < 1);
+        QCOMPARE(f * 32768, std::floor(f * 32768));
+    }
+}
+
+void TestShell::dateTimeEncoding_data()
+{
+    QTest::addColumn<QDateTime>("dateTime");
+    QTest::addColumn<double>("value");
+    QTest::addRow("epoch") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+    QTest::addRow("noon") << QDateTime(QDate(1900, 1, 1), QTime(12, 0)) << 2.5;
+    QTest::addRow("before epoch") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::addRow("recent") << QDateTime(QDate(2012, 3, 15), QTime(18, 0)) << 40983.75;
+}
+
+void TestShell::dateTimeEncoding()
+{
+    QFETCH(QDateTime, dateTime);
+    QFETCH(double, value);
+    QCOMPARE(ToDateTime(dateTime), value);
+    QCOMPARE(FromDateTime(value), dateTime);
+}
+
+void TestShell::relativeDate_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<QString>("prefix"); // empty: the short date
+    const QDateTime now(QDate(2026, 12, 16), QTime(10, 30));
+    QTest::addRow("midnight today") << now << QDateTime(QDate(2026, 12, 16), QTime(0, 0)) << "Today, ";
+    QTest::addRow("late yesterday") << now << QDateTime(QDate(2026, 12, 15), QTime(23, 59)) << "Yesterday, ";
+    QTest::addRow("tomorrow") << now << QDateTime(QDate(2026, 12, 17), QTime(14, 35)) << "Tomorrow, ";
+    QTest::addRow("a week ago") << now << QDateTime(QDate(2026, 12, 9), QTime(8, 0)) << "";
+    QTest::addRow("in three days") << now << QDateTime(QDate(2026, 12, 19), QTime(8, 0)) << "";
+    QTest::addRow("just after midnight")
+        << QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)) << QDateTime(QDate(2026, 12, 16), QTime(23, 59)) << "Yesterday, ";
+}
+
+void TestShell::relativeDate()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, value);
+    QFETCH(QString, prefix);
+    SetNowForTesting(ToDateTime(now));
+    const QLocale locale = QLocale::system();
+    const QString time = locale.toString(value.time(), QLocale::ShortFormat);
+    const QString expected = (prefix.isEmpty() ? locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') : prefix) + time;
+    QCOMPARE(FormatRelativeDate(ToDateTime(value)), expected);
+    SetNowForTesting(std::nullopt);
+}
+
+void TestShell::untranslatedTextComesBackUnchanged()
+{
+    QCOMPARE(Tr("No such text in any catalogue, \u00e9"), QStringLiteral(u"No such text in any catalogue, \u00e9"));
+}
+
+void TestShell::messageBoxesGoThroughTheInstalledHandler()
+{
+    struct Answering : MessageBoxHandler
+    {
+        QStringList seen;
+        bool askYesNo(const QString &caption, const QString &text) override
+        {
+            seen << caption + QLatin1Char('|') + text;
+            return true;
+        }
+        void showWarning(const QString &text) override { seen << QStringLiteral("warning|") + text; }
+        void showInformation(const QString &text) override { seen << QStringLiteral("information|") + text; }
+    } handler;
+
+    // Without anyone to answer, a question is answered No: nothing is deleted.
+    SetMessageBoxHandler(nullptr);
+    QTest::ignoreMessage(QtWarningMsg, "Unanswered question: Sure?");
+    QVERIFY(!AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
+
+    SetMessageBoxHandler(&handler);
+    QVERIFY(AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
+    ShowWarning(QStringLiteral("careful"));
+    ShowInformation(QStringLiteral("done"));
+    SetMessageBoxHandler(nullptr);
+    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "warning|careful", "information|done"}));
+}
+
+void TestShell::fileNames()
+{
+    AppFolderFixture folder;
+    const QString app = folder.path() + QLatin1Char('/');
+    QCOMPARE(GetAppFolder(), app);
+    QCOMPARE(GetDataFolder(), app + "Data/");
+    QCOMPARE(GetOptionsFileName(), app + "options.ini");
+    QCOMPARE(GetItemsFileName(), app + "Data/Items.xml");
+    QCOMPARE(GetItemsBackupFileName(), app + "Data/Items.xml.Backup");
+    QCOMPARE(GetCategoriesFileName(), app + "Data/Categories.xml");
+    QCOMPARE(GetCategoriesBackupFileName(), app + "Data/Categories.xml.Backup");
+    QCOMPARE(GetItemFileName(QStringLiteral("k3x9a0b2c1")), app + "Data/k3x9a0b2c1.rtf");
+    QVERIFY(QFileInfo(GetDataFolder()).isDir());
+
+    // Installed on a fixed disk, the data lives in the user's data folder,
+    // in a folder named after the executable.
+    SetAppFolderForTesting(QString());
+    if (!IsPortable()) {
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+            + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".1/");
+        QCOMPARE(GetAppFolder(), expected);
+    } else {
+        QCOMPARE(GetAppFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    }
+}
+
+void TestShell::fixedDisks_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("removable");
+    QTest::addColumn<bool>("fixed");
+    QTest::addRow("ext4") << "ext4" << false << true;
+    QTest::addRow("btrfs") << "btrfs" << false << true;
+    QTest::addRow("vfat on a memory stick") << "vfat" << true << false;
+    QTest::addRow("ext4 on a removable disk") << "ext4" << true << false;
+    QTest::addRow("network share") << "nfs4" << false << false;
+    QTest::addRow("windows share") << "cifs" << false << false;
+    QTest::addRow("FUSE") << "fuse.sshfs" << false << false;
+    QTest::addRow("optical") << "iso9660" << false << false;
+    QTest::addRow("RAM disk") << "tmpfs" << false << false;
+    QTest::addRow("unknown") << "weirdfs" << false << false;
+}
+
+void TestShell::fixedDisks()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, removable);
+    QFETCH(bool, fixed);
+    QCOMPARE(IsFixedDisk(type, removable), fixed);
+}
+
+QTEST_GUILESS_MAIN(TestShell)
+#include "test_shell.moc"

@@ -1,0 +1,122 @@
+#include "app_error.h"
+#include "app_folder_fixture.h"
+#include "combo_utils.h"
+#include "form_placement.h"
+#include "items.h"
+#include "main_window.h"
+#include "options.h"
+#include "single_instance.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Options().SetDefaults();
+        Items().CreateTable();
+    }
+
+    void onlyOneCopyHoldsTheGuard();
+    void mainWindowLoadsAndClosingSavesEverything();
+    void unreadableTableStopsTheStartWithoutWriting();
+    void maximizedWindowKeepsItsRestoreSize();
+    void comboHelpers();
+};
+
+void TestStartup::onlyOneCopyHoldsTheGuard()
+{
+    QTemporaryDir runtime;
+    {
+        SingleInstanceGuard first(runtime.path());
+        QVERIFY(first.tryAcquire());
+        SingleInstanceGuard second(runtime.path());
+        QVERIFY(!second.tryAcquire());
+        // Another user's session has its own runtime folder.
+        QTemporaryDir otherSession;
+        SingleInstanceGuard elsewhere(otherSession.path());
+        QVERIFY(elsewhere.tryAcquire());
+    }
+    // Once the first copy is gone, a new one starts.
+    SingleInstanceGuard later(runtime.path());
+    QVERIFY(later.tryAcquire());
+}
+
+void TestStartup::mainWindowLoadsAndClosingSavesEverything()
+{
+    AppFolderFixture folder;
+    {
+        TfrmMain window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Ravelstock"));
+        QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
+        Items().AddItem(QString(), QStringLiteral("kept"), "text");
+        Options().ShowQuestion = true;
+        window.show();
+        QVERIFY(window.close());
+    }
+    QVERIFY(readFile(GetItemsFileName()).contains("Title=\"kept\""));
+    const QByteArray options = readFile(GetOptionsFileName());
+    QVERIFY(options.contains("ShowQuestion=1"));
+    QVERIFY(options.contains("[frmMain]"));
+
+    // The next start finds the note again.
+    Items().CreateTable();
+    Options().SetDefaults();
+    TfrmMain again;
+    QCOMPARE(Items().Table().count(), 1);
+    QVERIFY(Options().ShowQuestion);
+}
+
+void TestStartup::unreadableTableStopsTheStartWithoutWriting()
+{
+    AppFolderFixture folder;
+    writeFile(GetItemsFileName(), "not a table");
+    QVERIFY_THROWS_EXCEPTION(AppError, TfrmMain window);
+    QCOMPARE(readFile(GetItemsFileName()), QByteArray("not a table"));
+    QVERIFY(!QFile::exists(GetItemsBackupFileName()));
+    QVERIFY(!QFile::exists(GetOptionsFileName()));
+}
+
+void TestStartup::maximizedWindowKeepsItsRestoreSize()
+{
+    AppFolderFixture folder;
+    const QRect normal(40, 50, 500, 400);
+    {
+        TfrmMain window;
+        window.setGeometry(normal);
+        window.showMaximized();
+        QVERIFY(window.close());
+    }
+    const QByteArray options = readFile(GetOptionsFileName());
+    QVERIFY2(options.contains("maximized=1"), options.constData());
+    QVERIFY2(options.contains("left=40\ntop=50\nright=540\nbottom=450\n"), options.constData());
+
+    TfrmMain again;
+    QVERIFY(again.windowState().testFlag(Qt::WindowMaximized));
+    QCOMPARE(again.normalGeometry().isValid() ? again.normalGeometry() : again.geometry(), normal);
+}
+
+void TestStartup::comboHelpers()
+{
+    QComboBox combo;
+    combo.addItem(QStringLiteral("All"), QString());
+    combo.addItem(QStringLiteral("Words"), QStringLiteral("abc"));
+    combo.addItem(QStringLiteral("Other words"), QStringLiteral("ABC"));
+    QCOMPARE(FindComboItemByData(&combo, QString()), 0);
+    QCOMPARE(FindComboItemByData(&combo, QStringLiteral("ABC")), 2);
+    QCOMPARE(FindComboItemByData(&combo, QStringLiteral("none")), 0);
+    SetItemIndexSafe(&combo, 1);
+    QCOMPARE(combo.currentIndex(), 1);
+    SetItemIndexSafe(&combo, 7);
+    QCOMPARE(combo.currentIndex(), 0);
+    SetItemIndexSafe(&combo, -1);
+    QCOMPARE(combo.currentIndex(), 0);
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -166,6 +166,7 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
         }
         void showWarning(const QString &text) override { seen << QStringLiteral("warning|") + text; }
         void showInformation(const QString &text) override { seen << QStringLiteral("information|") + text; }
+        void showError(const QString &text) override { seen << QStringLiteral("error|") + text; }
     } handler;
 
     // Without anyone to answer, a question is answered No: nothing is deleted.
@@ -177,8 +178,9 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
     QVERIFY(AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
     ShowWarning(QStringLiteral("careful"));
     ShowInformation(QStringLiteral("done"));
+    ShowError(QStringLiteral("failed"));
     SetMessageBoxHandler(nullptr);
-    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "warning|careful", "information|done"}));
+    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "warning|careful", "information|done", "error|failed"}));
 }
 
 void TestShell::fileNames()

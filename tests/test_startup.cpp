@@ -1,4 +1,7 @@
 #include "app_error.h"
+#include "application.h"
+#include "desktop.h"
+#include "message_boxes.h"
 #include "app_folder_fixture.h"
 #include "combo_utils.h"
 #include "form_placement.h"
@@ -8,6 +11,8 @@
 #include "single_instance.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,7 +32,44 @@ private slots:
     void unreadableTableStopsTheStartWithoutWriting();
     void maximizedWindowKeepsItsRestoreSize();
     void comboHelpers();
+    void failureInAnEventHandlerIsReportedAndTheLoopGoesOn();
+    void openDocumentHandsOverAddressesAndFiles();
 };
+
+namespace {
+
+struct RecordingBoxes : MessageBoxHandler
+{
+    QStringList errors;
+    bool askYesNo(const QString &, const QString &) override { return false; }
+    void showWarning(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showError(const QString &text) override { errors << text; }
+};
+
+class Failing : public QObject
+{
+public:
+    int handled = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw AppError(QStringLiteral("The disk is full."));
+        ++handled;
+        return QObject::event(e);
+    }
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
 
 void TestStartup::onlyOneCopyHoldsTheGuard()
 {
@@ -118,5 +160,39 @@ void TestStartup::comboHelpers()
     QCOMPARE(combo.currentIndex(), 0);
 }
 
-QTEST_MAIN(TestStartup)
+void TestStartup::failureInAnEventHandlerIsReportedAndTheLoopGoesOn()
+{
+    RecordingBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    Failing target;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
+    QCoreApplication::processEvents();
+    SetMessageBoxHandler(nullptr);
+    QCOMPARE(boxes.errors, QStringList{QStringLiteral("The disk is full.")});
+    QCOMPARE(target.handled, 1);
+}
+
+void TestStartup::openDocumentHandsOverAddressesAndFiles()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    OpenDocument(QStringLiteral("https://example.org/a?b=c"));
+    OpenDocument(QStringLiteral("/home/user/My notes.pdf"));
+    OpenDocument(QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a?b=c")),
+                                        QUrl::fromLocalFile(QStringLiteral("/home/user/My notes.pdf"))}));
+}
+
+int main(int argc, char **argv)
+{
+    // The program's own application object, so that its event-loop error
+    // handling is what the tests exercise.
+    TApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_startup.moc"

@@ -45,9 +45,9 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        ShowErrorBox(messageOf(e));
+        ShowError(messageOf(e));
     } catch (...) {
-        ShowErrorBox(QString());
+        ShowError(QString());
     }
     return false;
 }
@@ -71,7 +71,7 @@ int RunProgram(TApplication &app)
         window->show();
     } catch (const std::exception &e) {
         // Nothing was written: the files stay as they were for the next start.
-        ShowErrorBox(messageOf(e));
+        ShowError(messageOf(e));
         return 0;
     }
     app.exec();

@@ -29,6 +29,14 @@ void ShowWarning(const QString &text)
         qWarning("%s", qUtf8Printable(text));
 }
 
+void ShowError(const QString &text)
+{
+    if (installed)
+        installed->showError(text);
+    else
+        qCritical("%s", qUtf8Printable(text));
+}
+
 void ShowInformation(const QString &text)
 {
     if (installed)

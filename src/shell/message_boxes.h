@@ -12,6 +12,7 @@ public:
     virtual bool askYesNo(const QString &caption, const QString &text) = 0;
     virtual void showWarning(const QString &text) = 0;
     virtual void showInformation(const QString &text) = 0;
+    virtual void showError(const QString &text) = 0;
 };
 
 // The handler is not owned; nullptr removes it.
@@ -22,3 +23,5 @@ bool AskYesNo(const QString &caption, const QString &text);
 // OK boxes captioned with the program's title.
 void ShowWarning(const QString &text);
 void ShowInformation(const QString &text);
+// The error box of a failure that reached the event loop or stopped start-up.
+void ShowError(const QString &text);

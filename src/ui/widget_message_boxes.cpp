@@ -30,7 +30,7 @@ void WidgetMessageBoxes::showInformation(const QString &text)
     QMessageBox::information(owner(), AppTitle, text);
 }
 
-void ShowErrorBox(const QString &message)
+void WidgetMessageBoxes::showError(const QString &message)
 {
     QMessageBox::critical(owner(), AppTitle, message);
 }

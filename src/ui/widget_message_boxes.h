@@ -9,7 +9,5 @@ public:
     bool askYesNo(const QString &caption, const QString &text) override;
     void showWarning(const QString &text) override;
     void showInformation(const QString &text) override;
+    void showError(const QString &text) override;
 };
-
-// The error box of a failure that reached the event loop or stopped start-up.
-void ShowErrorBox(const QString &message);

@@ -114,7 +114,7 @@ int TItems::GetIterations(Bookmark b) const
 bool TItems::IsDue(Bookmark b) const
 {
     const NoteRecord &r = cdsItems.record(b);
-    return r.status == StatusActive && DateOf(r.dueDate) <= Today();
+    return GetDueGroup(r.dueDate, r.status) == GroupDue;
 }
 
 bool TItems::IsCompleted(Bookmark b) const

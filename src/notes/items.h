@@ -7,11 +7,29 @@
 #include <QByteArray>
 #include <QString>
 
+struct StatsChart;
+
 inline const QString TrashCategoryId = QStringLiteral("trash01234");
 
 // Note status values.
 inline constexpr int StatusActive = 1;
 inline constexpr int StatusCompleted = 2;
+
+// Due groups of the notes list, in their order.
+inline constexpr int GroupDue = 2;
+inline constexpr int GroupTomorrow = 3;
+inline constexpr int GroupThisWeek = 4;
+inline constexpr int GroupNextWeek = 5;
+inline constexpr int GroupLater = 6;
+inline constexpr int GroupCompleted = 7;
+
+// Kinds of statistics text and chart.
+inline constexpr int StatsTotalItems = 1;
+inline constexpr int StatsCategoryAge = 2;
+inline constexpr int StatsDueNotes = 1;
+inline constexpr int StatsDueNotesTotal = 2;
+inline constexpr int StatsAddedNotes = 3;
+inline constexpr int StatsNotesByAge = 4;
 
 // The notes store: owns the one notes table, reads it at start-up, writes it
 // at the save points, and keeps each note's content file beside it.
@@ -51,6 +69,23 @@ public:
     void DeleteItem(Bookmark b);
     // Deletes every note of the category for good, then saves.
     void DeleteCategoryItems(const QString &categoryId);
+
+    // Scheduling. Easiness is carried as a 32-bit float.
+    static float NextEasiness(float easiness, int grade);
+    static int NextInterval(int iteration, float easiness, int lastInterval);
+    static int IntervalSpread(int interval);
+    // Grades one note; true when the grade passed. Does not write the table.
+    bool GradeItem(Bookmark b, int grade);
+    void RestartItem(Bookmark b, float easiness);
+    void PostponeItem(Bookmark b);
+
+    // Due groups.
+    static int GetDueGroup(TDateTime due, int status);
+    static QString DueGroupCaption(int group);
+
+    // Statistics of one category, or of every note for the empty id.
+    QString GetStatsText(int kind, const QString &categoryId) const;
+    void FillStatsChart(int kind, const QString &categoryId, StatsChart &chart, int days) const;
 
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }

@@ -105,6 +105,10 @@ void TestItems::titlesAreCutAt128Characters()
     QCOMPARE(Items().GetTitle(b), longTitle.left(128));
     Items().SetTitle(b, QString(200, QLatin1Char('y')));
     QCOMPARE(Items().GetTitle(b), QString(128, QLatin1Char('y')));
+    // An emoji across the limit goes whole rather than leaving half of it.
+    const QString emoji = QString(127, QLatin1Char('z')) + QStringLiteral(u"\U0001F600 more");
+    Items().SetTitle(b, emoji);
+    QCOMPARE(Items().GetTitle(b), QString(127, QLatin1Char('z')));
 }
 
 void TestItems::saveKeepsOneBackupGeneration()

@@ -13,7 +13,11 @@
 
 QString CutTitle(const QString &title)
 {
-    return title.left(TitleWidth);
+    if (title.size() <= TitleWidth)
+        return title;
+    // Never split a character outside the basic plane in two.
+    const bool splitsPair = title.at(TitleWidth - 1).isHighSurrogate();
+    return title.left(splitsPair ? TitleWidth - 1 : TitleWidth);
 }
 
 TItems::TItems()

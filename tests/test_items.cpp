@@ -303,7 +303,9 @@ void TestItems::failedContentWriteLeavesTheOldContent()
     {
         const FileSizeLimit full(4);
         QVERIFY_THROWS_EXCEPTION(AppError, Items().WriteContent(b, "new text that does not fit"));
+        QVERIFY_THROWS_EXCEPTION(AppError, Items().AddItem(QString(), QStringLiteral("m"), "another long text"));
     }
+    QCOMPARE(Items().Table().count(), 1);
     QCOMPARE(readFile(Items().ContentFileName(b)), QByteArray("old text"));
     QCOMPARE(QDir(GetDataFolder()).entryList(QDir::Files).size(), 1);
 }

@@ -46,6 +46,8 @@ void TItems::Load()
 
 void TItems::Save()
 {
+    // Notes added since the last save reach the disk before the table that lists them.
+    SyncDeferredWrites();
     ReplaceFile(GetItemsFileName(), cdsItems.savePacket(), GetItemsBackupFileName());
 }
 
@@ -67,7 +69,14 @@ Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const 
     r.lastInterval = 0;
     r.present = quint16((1u << NoteColumnCount) - 1);
     const Bookmark b = cdsItems.append(std::move(r));
-    WriteContent(b, content);
+    // A new file: the table that names it is saved later, and syncs it first.
+    try {
+        ReplaceFile(ContentFileName(b), content, QString(), Durability::Deferred);
+    } catch (...) {
+        // No note without its text: the failed note is taken out again.
+        cdsItems.remove(b);
+        throw;
+    }
     return b;
 }
 

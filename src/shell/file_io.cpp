@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -50,10 +51,29 @@ void syncFolder(const QString &folder)
     }
 }
 
+QSet<QString> &deferredFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
 } // namespace
 
-void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName)
+void SyncDeferredWrites()
 {
+    for (const QString &folder : std::as_const(deferredFolders())) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    deferredFolders().clear();
+}
+
+void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability)
+{
+    const bool sync = durability == Durability::Synced;
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temp = target + ".new-XXXXXX";
     const int fd = ::mkstemp(temp.data());
@@ -64,7 +84,7 @@ void ReplaceFile(const QString &fileName, const QByteArray &data, const QString 
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
 
-    if (!writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, data.constData(), data.size()) || (sync && ::fsync(fd) != 0)) {
         const int error = errno;
         ::close(fd);
         ::unlink(temp.constData());
@@ -90,7 +110,11 @@ void ReplaceFile(const QString &fileName, const QByteArray &data, const QString 
         ::unlink(temp.constData());
         failWrite(fileName, error);
     }
-    syncFolder(QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (sync)
+        syncFolder(folder);
+    else
+        deferredFolders().insert(folder);
 }
 
 QByteArray ReadWholeFile(const QString &fileName)

@@ -3,13 +3,24 @@
 #include <QByteArray>
 #include <QString>
 
+// When a written file must be on the disk.
+enum class Durability {
+    Synced,   // before ReplaceFile returns
+    Deferred, // at the next SyncDeferredWrites; for many new files at once
+};
+
 // Replaces a file without ever leaving it half written: the data goes to a
 // new file in the same folder, is synced to disk, and only then takes the
 // file's place. When a backup name is given, the replaced file becomes the
 // backup (the previous backup is dropped); a complete file stays under the
 // file's own name at every moment. Throws AppError when the data cannot be
 // written; the old file is then untouched.
-void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {});
+void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {},
+                 Durability durability = Durability::Synced);
+
+// Puts every deferred write on the disk: one sync per file system rather
+// than one per file.
+void SyncDeferredWrites();
 
 // The whole file; throws AppError naming the file when it cannot be read.
 QByteArray ReadWholeFile(const QString &fileName);

@@ -1,9 +1,12 @@
 #include "app_error.h"
 #include "data_packet.h"
+#include "interop/canonical_rows.h"
 #include "notes_table.h"
 
+#include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -31,6 +34,23 @@ QStringList titles(const NotesTable &table)
     return out;
 }
 
+// The first line in which the rows of a table differ from the expected
+// "Field=value" lines, or an empty text when none does.
+QString firstDifference(const NotesTable &table, const QStringList &expected)
+{
+    const QStringList actual = QString::fromStdString(CanonicalRows(table)).split(u'\n');
+    QString row;
+    for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        const QString a = actual.value(i, QStringLiteral("<end>"));
+        const QString e = expected.value(i, QStringLiteral("<end>"));
+        if (a != e)
+            return QStringLiteral("%1: read \"%2\", expected \"%3\"").arg(row, a, e);
+        if (a.startsWith(QLatin1String("row ")))
+            row = a;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestDataPacket : public QObject
@@ -51,6 +71,8 @@ private slots:
     void readsForeignLayouts_data();
     void readsForeignLayouts();
     void appliesAChangeLog();
+    void readsTheFilesOfAnotherWriter_data();
+    void readsTheFilesOfAnotherWriter();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
 };
@@ -197,7 +219,7 @@ void TestDataPacket::writesTheExactLayout()
 
 void TestDataPacket::escapesSurviveARoundTrip()
 {
-    const QString title = QStringLiteral(u"a<b & \"c\" 'd' > e\\f\tg\r\nh\u00e9\u00df\u0416\u4e2d\U0001F600\u0001");
+    const QString title = QStringLiteral(u"a<b & \"c\" 'd' > e\\f\tg\r\nh\u00e9\u00df\u0416\u4e2d\U0001F600");
     NotesTable table;
     NoteRecord r;
     r.title = title;
@@ -207,6 +229,13 @@ void TestDataPacket::escapesSurviveARoundTrip()
     QVERIFY(bytes.contains("Title=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt; e&#092;f&#009;g&#013;&#010;h"));
     QVERIFY(!bytes.contains('\t') && !bytes.contains('\r'));
     QCOMPARE(titles(load(bytes)), QStringList{title});
+
+    // Characters XML cannot carry at all are never written, so that every
+    // reader of the format can open the file.
+    r.title = QStringLiteral(u"a\u000bb\u0001c\uffffd") + QChar(0xD800) + QLatin1Char('e');
+    NotesTable awkward;
+    awkward.append(r);
+    QCOMPARE(titles(load(awkward.savePacket())), QStringList{QStringLiteral(u"a b c\ufffdd\ufffde")});
 }
 
 void TestDataPacket::missingValuesStayMissing()
@@ -257,12 +286,13 @@ void TestDataPacket::readsForeignLayouts()
 void TestDataPacket::appliesAChangeLog()
 {
     // Original and deleted rows go; inserted and modified rows stay, a
-    // modified row completed from the original before it.
+    // modified row completed from the original before it, even with a
+    // deleted row between the two.
     const QByteArray file = packet(TitleField + "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>",
                                    "<ROW Title=\"kept\" Iterations=\"1\"/>"
                                    "<ROW RowState=\"1\" Title=\"old title\" Iterations=\"5\"/>"
-                                   "<ROW RowState=\"8\" Title=\"new title\"/>"
                                    "<ROW RowState=\"2\" Title=\"deleted\" Iterations=\"1\"/>"
+                                   "<ROW RowState=\"8\" Title=\"new title\"/>"
                                    "<ROW RowState=\"4\" Title=\"inserted\" Iterations=\"2\"/>"
                                    "<ROW RowState=\"6\" Title=\"inserted then deleted\"/>");
     const NotesTable table = load(file);
@@ -274,6 +304,33 @@ void TestDataPacket::appliesAChangeLog()
     QVERIFY(!table.savePacket().contains("RowState"));
 
     QVERIFY_THROWS_EXCEPTION(AppError, load(packet(TitleField, "<ROW RowState=\"x\" Title=\"a\"/>")));
+}
+
+void TestDataPacket::readsTheFilesOfAnotherWriter_data()
+{
+    // Written by fcl-db's TBufDataset (tests/interop/packet_tool.pas): its own
+    // field order in each ROW, lower-case names, widths in characters, hex
+    // character references, a change log in CHANGE_LOG and RowState. The .txt
+    // beside each file lists the rows it holds, as fcl-db reads them back.
+    QTest::addColumn<QString>("name");
+    QTest::addRow("plain rows") << "foreign_packet";
+    QTest::addRow("change log") << "foreign_packet_changelog";
+    QTest::addRow("deletion between the two versions of a modified row") << "foreign_packet_interleaved";
+}
+
+void TestDataPacket::readsTheFilesOfAnotherWriter()
+{
+    QFETCH(QString, name);
+    QFile xml(QStringLiteral(TEST_DATA_DIR "/") + name + QStringLiteral(".xml"));
+    QFile rows(QStringLiteral(TEST_DATA_DIR "/") + name + QStringLiteral(".txt"));
+    QVERIFY2(xml.open(QIODevice::ReadOnly) && rows.open(QIODevice::ReadOnly), qPrintable(name));
+    const QStringList expected = QString::fromUtf8(rows.readAll()).split(u'\n');
+    const NotesTable table = load(xml.readAll());
+    QString difference = firstDifference(table, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Our own file of the same table keeps every value.
+    difference = firstDifference(load(table.savePacket()), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("saved and loaded again, ") + difference));
 }
 
 void TestDataPacket::refusesBrokenFiles_data()

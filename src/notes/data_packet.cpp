@@ -334,7 +334,7 @@ bool PacketReader::nextRow(void *&cursor, PacketRow &row) const
         }
 
         if (state & RowDeleted) {
-            d->hasOriginal = false;
+            // Deleted rows may stand between an original and its modified row.
             continue;
         }
         if (state == RowOriginal) {
@@ -387,11 +387,15 @@ void appendEscapedAscii(std::string &out, char16_t c)
     case '\\': out += "&#092;"; return;
     default: break;
     }
-    if (c < 0x20) {
-        // Tab, line feed, carriage return and the other control characters
-        // travel as three-digit character references.
-        char ref[7] = {'&', '#', char('0' + c / 100), char('0' + c / 10 % 10), char('0' + c % 10), ';', 0};
+    if (c == '\t' || c == '\n' || c == '\r') {
+        char ref[7] = {'&', '#', '0', char('0' + c / 10), char('0' + c % 10), ';', 0};
         out.append(ref, 6);
+        return;
+    }
+    if (c < 0x20) {
+        // XML has no way to carry other control characters, even as
+        // references; other readers would refuse the whole file.
+        out += ' ';
         return;
     }
     out += char(c);
@@ -419,8 +423,8 @@ void appendEscaped(std::string &out, QStringView text)
         if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
             cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*p) - 0xDC00);
             ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            cp = 0xFFFD; // a lone surrogate has no UTF-8 form
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            cp = 0xFFFD; // a lone surrogate has no UTF-8 form; the other two are not XML
         }
         if (cp < 0x800) {
             out += char(0xC0 | (cp >> 6));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Shows Google Benchmark's usual table on stderr, so that stdout carries only
+// the figure lines, and keeps every repetition's time per benchmark.
+class FigureReporter : public benchmark::ConsoleReporter
+{
+public:
+    FigureReporter();
+
+    void ReportRuns(const std::vector<Run> &runs) override;
+
+    bool has(const std::string &name) const;
+    // The median over the repetitions of the mean time of one iteration.
+    double medianSeconds(const std::string &name) const;
+
+private:
+    std::map<std::string, std::vector<double>> m_seconds;
+};
+
+// One line "figure <name> ratio=... goal=... value=... baseline=... baseline_is=...";
+// the goal is an upper bound on value / baseline.
+void PrintTimeFigure(const std::string &name, double goal, double valueSeconds, double baselineSeconds,
+                     const std::string &baselineIs);
+void PrintMemoryFigure(const std::string &name, double goal, double valueBytes, double budgetBytes);

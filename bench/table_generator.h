@@ -1,0 +1,11 @@
+#pragma once
+
+#include "notes_table.h"
+
+#include <cstdint>
+
+// A notes table like a long-time user's: mixed-script titles, some with
+// characters the file must escape, notes spread over twenty categories
+// (plus uncategorised and trashed ones), years of review history.
+// The same seed always gives the same table.
+NotesTable GenerateNotesTable(int count, std::uint32_t seed = 20240611);

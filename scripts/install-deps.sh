@@ -3,9 +3,9 @@
 # otherwise prints the one command to run. Usage: install-deps.sh [bench|fuzz]
 set -e
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev gettext fonts-dejavu-core"
+packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev gettext fonts-dejavu-core"
 case "$1" in
-  bench) packages="$packages libbenchmark-dev" ;;
+  bench) packages="$packages libbenchmark-dev libpugixml-dev" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
 esac
 

@@ -60,6 +60,7 @@ class TestDataPacket : public QObject
 private slots:
     void dateTimeTexts_data();
     void dateTimeTexts();
+    void dateTextsFollowTheCalendar();
     void badDateTimeTexts_data();
     void badDateTimeTexts();
     void floatTexts_data();
@@ -111,6 +112,23 @@ void TestDataPacket::dateTimeTexts()
     std::string out;
     AppendPacketDateTime(out, value);
     QCOMPARE(QByteArray::fromStdString(out), written.isEmpty() ? text : written);
+}
+
+void TestDataPacket::dateTextsFollowTheCalendar()
+{
+    // Every day from year 1 to 9999, at a time of day that moves along.
+    for (qint64 day = -693593; day <= 2958465; day += 997) {
+        const double fraction = double(day % 86400) / 86400.0;
+        const TDateTime value = day < 0 ? day - fraction : day + fraction;
+        const QDateTime expected = FromDateTime(value);
+        const QString text = QString::fromLatin1(expected.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+        std::string written;
+        AppendPacketDateTime(written, value);
+        QVERIFY2(QByteArray::fromStdString(written).startsWith(text.toLatin1()), written.c_str());
+        TDateTime back = 0;
+        QVERIFY(ParsePacketDateTime(written, back));
+        QCOMPARE(FromDateTime(back), expected);
+    }
 }
 
 void TestDataPacket::badDateTimeTexts_data()

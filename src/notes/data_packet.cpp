@@ -3,8 +3,9 @@
 #include "app_error.h"
 #include "translate.h"
 
-#include <pugixml.hpp>
+#include "xml_scanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,24 +16,6 @@ namespace {
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-pugi::xml_node childNoCase(pugi::xml_node parent, std::string_view name)
-{
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && equalsNoCase(child.name(), name))
-            return child;
-    }
-    return {};
-}
-
-pugi::xml_attribute attributeNoCase(pugi::xml_node node, std::string_view name)
-{
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        if (equalsNoCase(a.name(), name))
-            return a;
-    }
-    return {};
 }
 
 PacketFieldType fieldTypeFromText(std::string_view type)
@@ -182,19 +165,44 @@ bool ParsePacketInt(std::string_view text, qint32 &value)
     return true;
 }
 
-void AppendPacketDateTime(std::string &out, TDateTime value)
+namespace {
+
+// The calendar date of a day count since 1970-01-01 (proleptic Gregorian);
+// a few integer steps, where the library's date classes take many.
+void civilFromDays(qint64 z, int &year, int &month, int &day)
 {
-    DecodedDateTime d = DecodeDateTime(value);
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+} // namespace
+
+char *WritePacketDateTime(char *p, TDateTime value)
+{
+    // Days before 1899-12-30 count back while their fraction still adds time.
+    const bool negative = value < 0;
+    const double magnitude = std::fmin(std::fabs(value), 4.0e6); // beyond any four-digit year
+    const qint64 total = std::llround(magnitude * MSecsPerDay);
+    const qint64 days = total / qint64(MSecsPerDay);
+    int msecsOfDay = int(total % qint64(MSecsPerDay));
+    constexpr qint64 EpochTo1970 = 25569; // days from 1899-12-30 to 1970-01-01
+    int year = 0, month = 0, day = 0;
+    civilFromDays((negative ? -days : days) - EpochTo1970, year, month, day);
     // Four digits of year are all a reader takes; keep far dates readable.
-    if (!d.date.isValid() || d.date.year() > 9999) {
-        d.date = QDate(9999, 12, 31);
-        d.msecsOfDay = 86399999;
-    } else if (d.date.year() < 1) {
-        d.date = QDate(1, 1, 1);
-        d.msecsOfDay = 0;
+    if (year > 9999) {
+        year = 9999, month = 12, day = 31;
+        msecsOfDay = 86399999;
+    } else if (year < 1) {
+        year = 1, month = 1, day = 1;
+        msecsOfDay = 0;
     }
-    char buf[32];
-    char *p = buf;
     auto put = [&p](int v, int width) {
         for (int i = width - 1; i >= 0; --i) {
             p[i] = char('0' + v % 10);
@@ -202,11 +210,11 @@ void AppendPacketDateTime(std::string &out, TDateTime value)
         }
         p += width;
     };
-    put(d.date.year(), 4);
-    put(d.date.month(), 2);
-    put(d.date.day(), 2);
-    if (d.msecsOfDay != 0) {
-        const int ms = d.msecsOfDay;
+    put(year, 4);
+    put(month, 2);
+    put(day, 2);
+    if (msecsOfDay != 0) {
+        const int ms = msecsOfDay;
         *p++ = 'T';
         put(ms / 3600000, 2);
         *p++ = ':';
@@ -214,76 +222,133 @@ void AppendPacketDateTime(std::string &out, TDateTime value)
         *p++ = ':';
         put(ms % 60000, 5);
     }
-    out.append(buf, size_t(p - buf));
+    return p;
+}
+
+void AppendPacketDateTime(std::string &out, TDateTime value)
+{
+    char buf[32];
+    out.append(buf, size_t(WritePacketDateTime(buf, value) - buf));
 }
 
 // ---------------------------------------------------------------- reader
 
 struct PacketReader::Impl
 {
-    QByteArray buffer;
-    pugi::xml_document document;
-    pugi::xml_node rowData;
-    // The fields of the packet, for matching ROW attributes by name.
+    explicit Impl(QByteArray bytes) : scanner(std::move(bytes)) {}
+
+    XmlScanner scanner;
+    bool inRows = false;
     std::vector<std::string_view> names;
-    mutable std::vector<std::string_view> original;
-    mutable std::vector<bool> originalPresent;
-    mutable bool hasOriginal = false;
-    mutable qsizetype rowNumber = 0;
+    std::vector<std::string_view> original;
+    std::vector<bool> originalPresent;
+    bool hasOriginal = false;
+    qsizetype rowNumber = 0;
+    qsizetype rowEstimate = 0;
+
+    // Reads what follows the rows, so that a file cut short is noticed.
+    void finish()
+    {
+        inRows = false;
+        while (scanner.next() != XmlScanner::Token::EndOfDocument) {
+        }
+    }
 };
 
-PacketReader::PacketReader(QByteArray bytes)
-    : d(std::make_unique<Impl>())
+namespace {
+
+std::string_view attributeNoCase(const XmlScanner &scanner, std::string_view name)
 {
-    d->buffer = std::move(bytes);
-    d->buffer.detach();
-    // No DTD processing and no entity expansion: pugixml knows only the five
-    // predefined entities and character references.
-    const unsigned options = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
-    const pugi::xml_parse_result result =
-        d->document.load_buffer_inplace(d->buffer.data(), size_t(d->buffer.size()), options, pugi::encoding_auto);
-    if (!result) {
-        throw AppError(Tr("it is not a valid XML document (%1 near byte %2)")
-                           .arg(QString::fromUtf8(result.description()))
-                           .arg(result.offset));
+    for (const XmlScanner::Attribute &a : scanner.attributes()) {
+        if (equalsNoCase(a.name, name))
+            return a.value;
     }
+    return {};
+}
 
-    const pugi::xml_node packet = childNoCase(d->document, "DATAPACKET");
-    if (!packet)
+int toInt(std::string_view text)
+{
+    qint32 v = 0;
+    return ParsePacketInt(text, v) ? v : 0;
+}
+
+qsizetype countRows(const QByteArray &bytes)
+{
+    qsizetype n = 0;
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    for (size_t at = all.find("<ROW"); at != std::string_view::npos; at = all.find("<ROW", at + 4))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+PacketReader::PacketReader(QByteArray bytes)
+{
+    const qsizetype estimate = countRows(bytes);
+    d = std::make_unique<Impl>(std::move(bytes));
+    d->rowEstimate = estimate;
+    XmlScanner &scanner = d->scanner;
+    using Token = XmlScanner::Token;
+
+    if (scanner.next() != Token::StartElement || !equalsNoCase(scanner.name(), "DATAPACKET"))
         throw AppError(Tr("it is not a table file (the element DATAPACKET is missing)"));
-    const pugi::xml_node fields = childNoCase(childNoCase(packet, "METADATA"), "FIELDS");
-    if (!fields)
-        throw AppError(Tr("the table's list of fields (METADATA, FIELDS) is missing"));
-    d->rowData = childNoCase(packet, "ROWDATA");
-    if (!d->rowData)
-        throw AppError(Tr("the table's rows (ROWDATA) are missing"));
-
-    for (pugi::xml_node f = fields.first_child(); f; f = f.next_sibling()) {
-        if (f.type() != pugi::node_element || !equalsNoCase(f.name(), "FIELD"))
-            continue;
-        PacketField field;
-        field.name = attributeNoCase(f, "attrname").value();
-        if (field.name.empty())
-            throw AppError(Tr("a field of the table has no name"));
-        field.type = fieldTypeFromText(attributeNoCase(f, "fieldtype").value());
-        const int width = attributeNoCase(f, "WIDTH").as_int(0);
-        field.width = field.type == PacketFieldType::WideText ? width / 2 : width;
-        m_fields.push_back(std::move(field));
+    bool haveFields = false;
+    bool packetOpen = !scanner.isEmptyElement();
+    while (packetOpen) {
+        const Token token = scanner.next();
+        if (token != Token::StartElement)
+            break;
+        if (equalsNoCase(scanner.name(), "METADATA") && !scanner.isEmptyElement()) {
+            while (scanner.next() == Token::StartElement) {
+                if (!equalsNoCase(scanner.name(), "FIELDS") || scanner.isEmptyElement()) {
+                    haveFields = haveFields || equalsNoCase(scanner.name(), "FIELDS");
+                    scanner.skipElement();
+                    continue;
+                }
+                haveFields = true;
+                while (scanner.next() == Token::StartElement) {
+                    if (equalsNoCase(scanner.name(), "FIELD")) {
+                        PacketField field;
+                        field.name = attributeNoCase(scanner, "attrname");
+                        if (field.name.empty())
+                            throw AppError(Tr("a field of the table has no name"));
+                        field.type = fieldTypeFromText(attributeNoCase(scanner, "fieldtype"));
+                        const int width = toInt(attributeNoCase(scanner, "WIDTH"));
+                        field.width = field.type == PacketFieldType::WideText ? width / 2 : width;
+                        m_fields.push_back(std::move(field));
+                    }
+                    scanner.skipElement();
+                }
+            }
+        } else if (equalsNoCase(scanner.name(), "ROWDATA")) {
+            if (!haveFields)
+                break;
+            d->inRows = !scanner.isEmptyElement();
+            for (const PacketField &field : m_fields)
+                d->names.emplace_back(field.name);
+            if (!d->inRows)
+                d->finish();
+            return;
+        } else {
+            scanner.skipElement();
+        }
     }
-    for (const PacketField &field : m_fields)
-        d->names.emplace_back(field.name);
+    if (!haveFields)
+        throw AppError(Tr("the table's list of fields (METADATA, FIELDS) is missing"));
+    throw AppError(Tr("the table's rows (ROWDATA) are missing"));
 }
 
 PacketReader::~PacketReader() = default;
 
 int PacketReader::fieldIndex(std::string_view name) const
 {
-    for (size_t i = 0; i < d->names.size(); ++i) {
-        if (d->names[i] == name)
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name == name)
             return int(i);
     }
-    for (size_t i = 0; i < d->names.size(); ++i) {
-        if (equalsNoCase(d->names[i], name))
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (equalsNoCase(m_fields[i].name, name))
             return int(i);
     }
     return -1;
@@ -291,47 +356,46 @@ int PacketReader::fieldIndex(std::string_view name) const
 
 qsizetype PacketReader::rowCount() const
 {
-    qsizetype n = 0;
-    for (pugi::xml_node r = d->rowData.first_child(); r; r = r.next_sibling())
-        ++n;
-    return n;
+    return d->rowEstimate;
 }
 
-bool PacketReader::nextRow(void *&cursor, PacketRow &row) const
+bool PacketReader::nextRow(PacketRow &row) const
 {
     const size_t fieldCount = m_fields.size();
     if (row.m_values.size() != fieldCount) {
         row.m_values.assign(fieldCount, {});
         row.m_present.assign(fieldCount, false);
     }
-    if (!cursor) {
-        d->rowNumber = 0;
-        d->hasOriginal = false;
-    }
-    pugi::xml_node node = cursor ? pugi::xml_node(static_cast<pugi::xml_node_struct *>(cursor)).next_sibling()
-                                 : d->rowData.first_child();
-    for (; node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || !equalsNoCase(node.name(), "ROW"))
+    XmlScanner &scanner = d->scanner;
+    while (d->inRows) {
+        if (scanner.next() != XmlScanner::Token::StartElement) {
+            d->finish(); // the end of ROWDATA
+            return false;
+        }
+        if (!equalsNoCase(scanner.name(), "ROW")) {
+            scanner.skipElement();
             continue;
+        }
         ++d->rowNumber;
         std::fill(row.m_present.begin(), row.m_present.end(), false);
         int state = 0;
         size_t expected = 0;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++expected) {
-            const std::string_view name = a.name();
+        for (const XmlScanner::Attribute &a : scanner.attributes()) {
             int index;
-            if (expected < fieldCount && d->names[expected] == name)
+            if (expected < fieldCount && d->names[expected] == a.name)
                 index = int(expected);
             else
-                index = fieldIndex(name);
+                index = fieldIndex(a.name);
+            ++expected;
             if (index < 0) {
-                if (equalsNoCase(name, "RowState") && !ParsePacketInt(a.value(), state))
+                if (equalsNoCase(a.name, "RowState") && !ParsePacketInt(a.value, state))
                     throw AppError(Tr("row %1 has a change state that is not a number").arg(d->rowNumber));
                 continue;
             }
-            row.m_values[size_t(index)] = a.value();
+            row.m_values[size_t(index)] = a.value;
             row.m_present[size_t(index)] = true;
         }
+        scanner.skipElement();
 
         if (state & RowDeleted) {
             // Deleted rows may stand between an original and its modified row.
@@ -353,7 +417,6 @@ bool PacketReader::nextRow(void *&cursor, PacketRow &row) const
             }
         }
         d->hasOriginal = false;
-        cursor = node.internal_object();
         return true;
     }
     return false;
@@ -376,47 +439,43 @@ const char *fieldTypeText(PacketFieldType type)
     return "string";
 }
 
-void appendEscapedAscii(std::string &out, char16_t c)
+// What an ASCII character becomes inside an attribute value; empty: itself.
+struct AsciiEscapes
 {
-    switch (c) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '"': out += "&quot;"; return;
-    case '\'': out += "&apos;"; return;
-    case '\\': out += "&#092;"; return;
-    default: break;
-    }
-    if (c == '\t' || c == '\n' || c == '\r') {
-        char ref[7] = {'&', '#', '0', char('0' + c / 10), char('0' + c % 10), ';', 0};
-        out.append(ref, 6);
-        return;
-    }
-    if (c < 0x20) {
-        // XML has no way to carry other control characters, even as
+    const char *text[128] = {};
+    constexpr AsciiEscapes()
+    {
+        // XML has no way to carry the other control characters, even as
         // references; other readers would refuse the whole file.
-        out += ' ';
-        return;
+        for (int c = 0; c < 0x20; ++c)
+            text[c] = " ";
+        text[int('\t')] = "&#009;";
+        text[int('\n')] = "&#010;";
+        text[int('\r')] = "&#013;";
+        text[int('&')] = "&amp;";
+        text[int('<')] = "&lt;";
+        text[int('>')] = "&gt;";
+        text[int('"')] = "&quot;";
+        text[int('\'')] = "&apos;";
+        text[int('\\')] = "&#092;";
     }
-    out += char(c);
-}
+};
+constexpr AsciiEscapes asciiEscapes;
 
-bool needsEscape(char16_t c)
-{
-    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '\\';
-}
-
-void appendEscaped(std::string &out, QStringView text)
+// Writes the text escaped as UTF-8; room for six bytes per unit is needed.
+char *writeEscaped(char *out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     while (p < end) {
         const char16_t c = *p++;
         if (c < 0x80) {
-            if (needsEscape(c))
-                appendEscapedAscii(out, c);
-            else
-                out += char(c);
+            if (const char *escape = asciiEscapes.text[c]) {
+                while (*escape)
+                    *out++ = *escape++;
+            } else {
+                *out++ = char(c);
+            }
             continue;
         }
         char32_t cp = c;
@@ -427,19 +486,20 @@ void appendEscaped(std::string &out, QStringView text)
             cp = 0xFFFD; // a lone surrogate has no UTF-8 form; the other two are not XML
         }
         if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
+            *out++ = char(0xC0 | (cp >> 6));
+            *out++ = char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
+            *out++ = char(0xE0 | (cp >> 12));
+            *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = char(0x80 | (cp & 0x3F));
         } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
+            *out++ = char(0xF0 | (cp >> 18));
+            *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = char(0x80 | (cp & 0x3F));
         }
     }
+    return out;
 }
 
 } // namespace
@@ -447,79 +507,115 @@ void appendEscaped(std::string &out, QStringView text)
 PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows)
     : m_fields(std::move(fields))
 {
-    m_out.reserve(512 + expectedRows * 256);
-    m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    m_out += "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    // Rows of the notes table take about 270 bytes; growing once costs a copy of it all.
+    m_out.resize(qsizetype(4096 + expectedRows * 320));
+    append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketField &f : m_fields) {
-        m_out += "<FIELD attrname=\"";
-        appendEscaped(m_out, QString::fromStdString(f.name));
-        m_out += "\" fieldtype=\"";
-        m_out += fieldTypeText(f.type);
-        m_out += '"';
+        append("<FIELD attrname=\"");
+        const QString name = QString::fromStdString(f.name);
+        char *p = room(size_t(name.size()) * 6);
+        m_size = size_t(writeEscaped(p, name) - m_out.data());
+        append("\" fieldtype=\"");
+        append(fieldTypeText(f.type));
+        append("\"");
         if (f.type == PacketFieldType::WideText || f.type == PacketFieldType::Text || f.type == PacketFieldType::Other) {
             const int bytes = f.type == PacketFieldType::WideText ? 2 * f.width : f.width;
-            m_out += " WIDTH=\"";
-            m_out += std::to_string(bytes);
-            m_out += '"';
+            append(" WIDTH=\"");
+            append(std::to_string(bytes));
+            append("\"");
         }
-        m_out += "/>";
+        append("/>");
     }
-    m_out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
+}
+
+char *PacketWriter::room(size_t bytes)
+{
+    if (m_size + bytes > size_t(m_out.size()))
+        m_out.resize(qsizetype(std::max(m_size + bytes, size_t(m_out.size()) * 2)));
+    return m_out.data() + m_size;
+}
+
+void PacketWriter::append(std::string_view text)
+{
+    std::memcpy(room(text.size()), text.data(), text.size());
+    m_size += text.size();
 }
 
 void PacketWriter::beginRow()
 {
-    m_out += "<ROW";
+    append("<ROW");
 }
 
 void PacketWriter::beginValue(int field)
 {
-    m_out += ' ';
-    m_out += m_fields[size_t(field)].name;
-    m_out += "=\"";
+    const std::string &name = m_fields[size_t(field)].name;
+    char *p = room(name.size() + 3);
+    *p++ = ' ';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '=';
+    *p++ = '"';
+    m_size += name.size() + 3;
 }
 
 void PacketWriter::addText(int field, QStringView text)
 {
     beginValue(field);
-    appendEscaped(m_out, text);
-    m_out += '"';
+    char *p = writeEscaped(room(size_t(text.size()) * 6 + 1), text);
+    *p++ = '"';
+    m_size = size_t(p - m_out.data());
 }
 
 void PacketWriter::addDateTime(int field, TDateTime value)
 {
     beginValue(field);
-    AppendPacketDateTime(m_out, value);
-    m_out += '"';
+    char *p = WritePacketDateTime(room(32), value);
+    *p++ = '"';
+    m_size = size_t(p - m_out.data());
 }
 
 void PacketWriter::addFloat(int field, double value)
 {
     beginValue(field);
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::isfinite(value) ? value : 0.0);
-    m_out.append(buf, ec == std::errc() ? size_t(end - buf) : 0);
-    m_out += '"';
+    char *p = room(64);
+    if (!std::isfinite(value))
+        value = 0.0;
+    // A table holds few distinct easiness values: remember their texts.
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    FloatText &cached = m_floatTexts[(bits ^ (bits >> 29) ^ (bits >> 47)) % FloatCacheSize];
+    if (!cached.used || cached.bits != bits) {
+        const auto [end, ec] = std::to_chars(cached.text, cached.text + sizeof cached.text, value);
+        cached.length = ec == std::errc() ? quint8(end - cached.text) : 0;
+        cached.bits = bits;
+        cached.used = true;
+    }
+    std::memcpy(p, cached.text, cached.length);
+    p += cached.length;
+    *p++ = '"';
+    m_size = size_t(p - m_out.data());
 }
 
 void PacketWriter::addInt(int field, qint32 value)
 {
     beginValue(field);
-    char buf[16];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    m_out.append(buf, size_t(end - buf));
-    m_out += '"';
+    char *p = room(16);
+    p = std::to_chars(p, p + 15, value).ptr;
+    *p++ = '"';
+    m_size = size_t(p - m_out.data());
 }
 
 void PacketWriter::endRow()
 {
-    m_out += "/>";
+    append("/>");
 }
 
 QByteArray PacketWriter::finish()
 {
-    m_out += "</ROWDATA></DATAPACKET>\n";
-    QByteArray bytes(m_out.data(), qsizetype(m_out.size()));
-    std::string().swap(m_out);
-    return bytes;
+    append("</ROWDATA></DATAPACKET>\n");
+    m_out.resize(qsizetype(m_size));
+    m_size = 0;
+    return std::move(m_out);
 }

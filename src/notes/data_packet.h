@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,16 +66,17 @@ public:
 
     // The rows of the table, in file order, with a change log applied:
     // original and deleted rows left out, inserted and modified rows kept
-    // (a modified row over the original it follows). Stops when the
-    // visitor returns false.
+    // (a modified row over the original it follows). The rows are read as
+    // they are visited, once; a malformed rest of the file throws AppError.
+    // Stops when the visitor returns false.
     template <class Visitor>
     void forEachRow(Visitor &&visit) const;
 
-    qsizetype rowCount() const; // upper bound, for reserving
+    qsizetype rowCount() const; // about the number of rows, for reserving
 
 private:
     struct Impl;
-    bool nextRow(void *&cursor, PacketRow &row) const;
+    bool nextRow(PacketRow &row) const;
 
     std::unique_ptr<Impl> d;
     std::vector<PacketField> m_fields;
@@ -84,8 +86,7 @@ template <class Visitor>
 void PacketReader::forEachRow(Visitor &&visit) const
 {
     PacketRow row;
-    void *cursor = nullptr;
-    while (nextRow(cursor, row)) {
+    while (nextRow(row)) {
         if (!visit(row))
             break;
     }
@@ -108,9 +109,23 @@ public:
 
 private:
     void beginValue(int field);
+    // A place for that many more bytes; the caller advances m_size.
+    char *room(size_t bytes);
+    void append(std::string_view text);
+
+    struct FloatText
+    {
+        quint64 bits = 0;
+        char text[32];
+        quint8 length = 0;
+        bool used = false;
+    };
+    static constexpr size_t FloatCacheSize = 64;
 
     std::vector<PacketField> m_fields;
-    std::string m_out;
+    QByteArray m_out; // its size is the room taken; m_size what is written
+    size_t m_size = 0;
+    std::array<FloatText, FloatCacheSize> m_floatTexts{};
 };
 
 // Value texts of the layout. The parsers accept surrounding blanks and the
@@ -119,3 +134,5 @@ bool ParsePacketDateTime(std::string_view text, TDateTime &value);
 bool ParsePacketFloat(std::string_view text, double &value);
 bool ParsePacketInt(std::string_view text, qint32 &value);
 void AppendPacketDateTime(std::string &out, TDateTime value);
+// Writes the date-time text at p (at most 20 bytes) and gives its end.
+char *WritePacketDateTime(char *p, TDateTime value);

@@ -203,24 +203,28 @@ char *WritePacketDateTime(char *p, TDateTime value)
         year = 1, month = 1, day = 1;
         msecsOfDay = 0;
     }
-    auto put = [&p](int v, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            p[i] = char('0' + v % 10);
-            v /= 10;
-        }
-        p += width;
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    auto two = [&p](int v) {
+        std::memcpy(p, pairs + 2 * v, 2);
+        p += 2;
     };
-    put(year, 4);
-    put(month, 2);
-    put(day, 2);
+    two(year / 100);
+    two(year % 100);
+    two(month);
+    two(day);
     if (msecsOfDay != 0) {
         const int ms = msecsOfDay;
         *p++ = 'T';
-        put(ms / 3600000, 2);
+        two(ms / 3600000);
         *p++ = ':';
-        put(ms / 60000 % 60, 2);
+        two(ms / 60000 % 60);
         *p++ = ':';
-        put(ms % 60000, 5);
+        const int secondsAndMs = ms % 60000;
+        *p++ = char('0' + secondsAndMs / 10000);
+        two(secondsAndMs / 100 % 100);
+        two(secondsAndMs % 100);
     }
     return p;
 }
@@ -470,12 +474,13 @@ char *writeEscaped(char *out, QStringView text)
     while (p < end) {
         const char16_t c = *p++;
         if (c < 0x80) {
-            if (const char *escape = asciiEscapes.text[c]) {
-                while (*escape)
-                    *out++ = *escape++;
-            } else {
+            const char *escape = asciiEscapes.text[c];
+            if (Q_LIKELY(!escape)) {
                 *out++ = char(c);
+                continue;
             }
+            while (*escape)
+                *out++ = *escape++;
             continue;
         }
         char32_t cp = c;
@@ -509,13 +514,15 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows)
 {
     // Rows of the notes table take about 270 bytes; growing once costs a copy of it all.
     m_out.resize(qsizetype(4096 + expectedRows * 320));
+    m_base = m_out.data();
+    m_capacity = size_t(m_out.size());
     append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketField &f : m_fields) {
         append("<FIELD attrname=\"");
         const QString name = QString::fromStdString(f.name);
         char *p = room(size_t(name.size()) * 6);
-        m_size = size_t(writeEscaped(p, name) - m_out.data());
+        m_size = size_t(writeEscaped(p, name) - m_base);
         append("\" fieldtype=\"");
         append(fieldTypeText(f.type));
         append("\"");
@@ -530,11 +537,11 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows)
     append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
 }
 
-char *PacketWriter::room(size_t bytes)
+void PacketWriter::grow(size_t bytes)
 {
-    if (m_size + bytes > size_t(m_out.size()))
-        m_out.resize(qsizetype(std::max(m_size + bytes, size_t(m_out.size()) * 2)));
-    return m_out.data() + m_size;
+    m_out.resize(qsizetype(std::max(m_size + bytes, m_capacity * 2)));
+    m_base = m_out.data();
+    m_capacity = size_t(m_out.size());
 }
 
 void PacketWriter::append(std::string_view text)
@@ -565,7 +572,7 @@ void PacketWriter::addText(int field, QStringView text)
     beginValue(field);
     char *p = writeEscaped(room(size_t(text.size()) * 6 + 1), text);
     *p++ = '"';
-    m_size = size_t(p - m_out.data());
+    m_size = size_t(p - m_base);
 }
 
 void PacketWriter::addDateTime(int field, TDateTime value)
@@ -573,7 +580,7 @@ void PacketWriter::addDateTime(int field, TDateTime value)
     beginValue(field);
     char *p = WritePacketDateTime(room(32), value);
     *p++ = '"';
-    m_size = size_t(p - m_out.data());
+    m_size = size_t(p - m_base);
 }
 
 void PacketWriter::addFloat(int field, double value)
@@ -595,7 +602,7 @@ void PacketWriter::addFloat(int field, double value)
     std::memcpy(p, cached.text, cached.length);
     p += cached.length;
     *p++ = '"';
-    m_size = size_t(p - m_out.data());
+    m_size = size_t(p - m_base);
 }
 
 void PacketWriter::addInt(int field, qint32 value)
@@ -604,7 +611,7 @@ void PacketWriter::addInt(int field, qint32 value)
     char *p = room(16);
     p = std::to_chars(p, p + 15, value).ptr;
     *p++ = '"';
-    m_size = size_t(p - m_out.data());
+    m_size = size_t(p - m_base);
 }
 
 void PacketWriter::endRow()

@@ -110,7 +110,13 @@ public:
 private:
     void beginValue(int field);
     // A place for that many more bytes; the caller advances m_size.
-    char *room(size_t bytes);
+    char *room(size_t bytes)
+    {
+        if (m_size + bytes > m_capacity)
+            grow(bytes);
+        return m_base + m_size;
+    }
+    void grow(size_t bytes);
     void append(std::string_view text);
 
     struct FloatText
@@ -125,6 +131,8 @@ private:
     std::vector<PacketField> m_fields;
     QByteArray m_out; // its size is the room taken; m_size what is written
     size_t m_size = 0;
+    char *m_base = nullptr;
+    size_t m_capacity = 0;
     std::array<FloatText, FloatCacheSize> m_floatTexts{};
 };
 

@@ -509,11 +509,17 @@ char *writeEscaped(char *out, QStringView text)
 
 } // namespace
 
-PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows)
-    : m_fields(std::move(fields))
+namespace {
+// A sink takes the bytes in pieces of about this size, so that a large table
+// is never held twice in memory.
+constexpr size_t SinkPiece = 1 << 20;
+} // namespace
+
+PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows, Sink sink)
+    : m_fields(std::move(fields)), m_sink(std::move(sink))
 {
     // Rows of the notes table take about 270 bytes; growing once costs a copy of it all.
-    m_out.resize(qsizetype(4096 + expectedRows * 320));
+    m_out.resize(qsizetype(m_sink ? SinkPiece + 65536 : 4096 + expectedRows * 320));
     m_base = m_out.data();
     m_capacity = size_t(m_out.size());
     append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
@@ -617,11 +623,23 @@ void PacketWriter::addInt(int field, qint32 value)
 void PacketWriter::endRow()
 {
     append("/>");
+    if (m_sink && m_size >= SinkPiece)
+        flush();
+}
+
+void PacketWriter::flush()
+{
+    m_sink(m_base, m_size);
+    m_size = 0;
 }
 
 QByteArray PacketWriter::finish()
 {
     append("</ROWDATA></DATAPACKET>\n");
+    if (m_sink) {
+        flush();
+        return {};
+    }
     m_out.resize(qsizetype(m_size));
     m_size = 0;
     return std::move(m_out);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,7 +97,10 @@ void PacketReader::forEachRow(Visitor &&visit) const
 class PacketWriter
 {
 public:
-    explicit PacketWriter(std::vector<PacketField> fields, size_t expectedRows = 0);
+    // Where the bytes go, a piece at a time; without one, finish() has them all.
+    using Sink = std::function<void(const char *data, size_t size)>;
+
+    explicit PacketWriter(std::vector<PacketField> fields, size_t expectedRows = 0, Sink sink = {});
 
     void beginRow();
     void addText(int field, QStringView text);
@@ -105,9 +109,12 @@ public:
     void addInt(int field, qint32 value);
     void endRow();
 
+    // The whole packet, or, with a sink, the end of it handed on and nothing.
     QByteArray finish();
 
 private:
+    void flush();
+
     void beginValue(int field);
     // A place for that many more bytes; the caller advances m_size.
     char *room(size_t bytes)
@@ -129,6 +136,7 @@ private:
     static constexpr size_t FloatCacheSize = 64;
 
     std::vector<PacketField> m_fields;
+    Sink m_sink;
     QByteArray m_out; // its size is the room taken; m_size what is written
     size_t m_size = 0;
     char *m_base = nullptr;

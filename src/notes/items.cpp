@@ -48,7 +48,10 @@ void TItems::Save()
 {
     // Notes added since the last save reach the disk before the table that lists them.
     SyncDeferredWrites();
-    ReplaceFile(GetItemsFileName(), cdsItems.savePacket(), GetItemsBackupFileName());
+    // Written as it is made: a large table is never held twice in memory.
+    FileReplacer file(GetItemsFileName(), GetItemsBackupFileName());
+    cdsItems.savePacket([&file](const char *data, size_t size) { file.write(data, size); });
+    file.commit();
 }
 
 Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)

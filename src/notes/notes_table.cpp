@@ -211,8 +211,15 @@ void NotesTable::loadPacket(QByteArray bytes)
 
 QByteArray NotesTable::savePacket() const
 {
+    QByteArray all;
+    savePacket([&all](const char *data, size_t size) { all.append(data, qsizetype(size)); });
+    return all;
+}
+
+void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sink) const
+{
     const auto &fields = noteFields();
-    PacketWriter writer(std::vector<PacketField>(fields.begin(), fields.end()), size_t(m_count));
+    PacketWriter writer(std::vector<PacketField>(fields.begin(), fields.end()), size_t(m_count), sink);
     for (qint32 i = m_head; i >= 0; i = m_slots[size_t(i)].next) {
         const NoteRecord &r = m_slots[size_t(i)].record;
         writer.beginRow();
@@ -238,5 +245,5 @@ QByteArray NotesTable::savePacket() const
             writer.addInt(ColLastInterval, r.lastInterval);
         writer.endRow();
     }
-    return writer.finish();
+    writer.finish();
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The columns of the notes table, in their order in the table file.
@@ -85,6 +86,8 @@ public:
     // The table file's bytes; loading throws AppError describing the problem.
     void loadPacket(QByteArray bytes);
     QByteArray savePacket() const;
+    // The same bytes handed to the sink a piece at a time.
+    void savePacket(const std::function<void(const char *, size_t)> &sink) const;
 
 private:
     struct Slot

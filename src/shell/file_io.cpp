@@ -71,50 +71,67 @@ void SyncDeferredWrites()
     deferredFolders().clear();
 }
 
-void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability)
+FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability)
+    : m_fileName(fileName), m_backupName(backupName), m_durability(durability)
 {
-    const bool sync = durability == Durability::Synced;
-    const QByteArray target = QFile::encodeName(fileName);
-    QByteArray temp = target + ".new-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    m_temp = QFile::encodeName(fileName) + ".new-XXXXXX";
+    m_fd = ::mkstemp(m_temp.data());
+    if (m_fd < 0)
         failWrite(fileName, errno);
-
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(m_fd, 0666 & ~mask);
+}
 
-    if (!writeAll(fd, data.constData(), data.size()) || (sync && ::fsync(fd) != 0)) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        failWrite(fileName, error);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        failWrite(fileName, error);
-    }
+FileReplacer::~FileReplacer()
+{
+    // Not committed: the old file stays, the new one goes.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed)
+        ::unlink(m_temp.constData());
+}
 
-    if (!backupName.isEmpty()) {
-        const QByteArray backup = QFile::encodeName(backupName);
+void FileReplacer::write(const char *data, size_t size)
+{
+    if (!writeAll(m_fd, data, qint64(size)))
+        failWrite(m_fileName, errno);
+}
+
+void FileReplacer::commit()
+{
+    const bool sync = m_durability == Durability::Synced;
+    if (sync && ::fsync(m_fd) != 0)
+        failWrite(m_fileName, errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        failWrite(m_fileName, errno);
+
+    const QByteArray target = QFile::encodeName(m_fileName);
+    if (!m_backupName.isEmpty()) {
+        const QByteArray backup = QFile::encodeName(m_backupName);
         ::unlink(backup.constData());
         // A hard link keeps the old file under its own name until the rename
         // below; file systems without links fall back to a rename.
         if (::link(target.constData(), backup.constData()) != 0 && errno != ENOENT)
             ::rename(target.constData(), backup.constData());
     }
-
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        failWrite(fileName, error);
-    }
-    const QString folder = QFileInfo(fileName).absolutePath();
+    if (::rename(m_temp.constData(), target.constData()) != 0)
+        failWrite(m_fileName, errno);
+    m_committed = true;
+    const QString folder = QFileInfo(m_fileName).absolutePath();
     if (sync)
         syncFolder(folder);
     else
         deferredFolders().insert(folder);
+}
+
+void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability)
+{
+    FileReplacer file(fileName, backupName, durability);
+    file.write(data.constData(), size_t(data.size()));
+    file.commit();
 }
 
 QByteArray ReadWholeFile(const QString &fileName)

@@ -18,6 +18,30 @@ enum class Durability {
 void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {},
                  Durability durability = Durability::Synced);
 
+// The same for data made piece by piece: written to a new file beside the
+// file as it comes, put in place by commit(). Destroyed without a commit,
+// it leaves the old file as it was. Throws AppError on any failure.
+class FileReplacer
+{
+public:
+    FileReplacer(const QString &fileName, const QString &backupName = {},
+                 Durability durability = Durability::Synced);
+    ~FileReplacer();
+    FileReplacer(const FileReplacer &) = delete;
+    FileReplacer &operator=(const FileReplacer &) = delete;
+
+    void write(const char *data, size_t size);
+    void commit();
+
+private:
+    QString m_fileName;
+    QString m_backupName;
+    Durability m_durability;
+    QByteArray m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
 // Puts every deferred write on the disk: one sync per file system rather
 // than one per file.
 void SyncDeferredWrites();

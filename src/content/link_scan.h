@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+class QTextDocument;
+
+// A stretch of a text run that reads as a web or e-mail address.
+struct LinkSpan
+{
+    qsizetype start;
+    qsizetype length;
+    bool operator==(const LinkSpan &) const = default;
+};
+
+// The addresses in one run of text, in order. Tabs, line breaks and pictures
+// end a run as spaces do.
+QList<LinkSpan> FindLinks(QStringView text);
+
+// Made for one link-detection pass over a viewer's document. Text styles are
+// the document's formats, numbered as QTextDocument::allFormats() lists them.
+class UrlScan
+{
+public:
+    explicit UrlScan(QTextDocument &viewer) : m_viewer(viewer) {}
+
+    // The style a run of style styleIndex takes when it becomes a link
+    // (blue, underlined, an anchor) or stops being one. An equal style is
+    // reused; otherwise the new one is added to the document's formats.
+    int GetStyleForLink(int styleIndex, bool toHyperlink);
+
+private:
+    QTextDocument &m_viewer;
+};
+
+// Turns the addresses in the document's text, table cells included, into
+// links whose target is their own text. For display copies only.
+void DetectLinks(QTextDocument &viewer);

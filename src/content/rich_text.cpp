@@ -1,0 +1,172 @@
+#include "rich_text.h"
+
+#include "app_error.h"
+#include "file_io.h"
+#include "rtf_reader.h"
+#include "rtf_writer.h"
+#include "translate.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype TitleLength = 128;
+
+const QString DefaultFamily = QStringLiteral("Arial");
+constexpr int DefaultPoints = 10;
+
+bool hasPageBreakBefore(const QTextBlock &block)
+{
+    return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+// Tabs, line breaks and pictures are items of their own, so they end a run.
+bool endsRun(QChar c)
+{
+    return c == u'\t' || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter;
+}
+
+// The text of item 0 when it is a non-empty text run: the first stretch of
+// the first paragraph in one style.
+QString firstRunText(const QTextDocument &document)
+{
+    const QTextBlock block = document.begin();
+    QString text;
+    int format = -1;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        if (fragment.charFormat().isImageFormat())
+            break;
+        if (format >= 0 && fragment.charFormatIndex() != format)
+            break;
+        format = fragment.charFormatIndex();
+        const QString part = fragment.text();
+        const qsizetype end = std::find_if(part.cbegin(), part.cend(), endsRun) - part.cbegin();
+        text += QStringView(part).first(end);
+        if (end < part.size())
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> CreateHiddenEditor()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(QFont(DefaultFamily, DefaultPoints));
+    return document;
+}
+
+QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocument &note)
+{
+    const QByteArray questionRtf = WriteRtf(question);
+    const QByteArray noteRtf = WriteRtf(note);
+    const std::unique_ptr<QTextDocument> joint = CreateHiddenEditor();
+    QTextCursor cursor(joint.get());
+    InsertRtf(cursor, questionRtf);
+    QTextBlockFormat pageBreak;
+    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(pageBreak, QTextCharFormat());
+    InsertRtf(cursor, noteRtf);
+    return WriteRtf(*joint);
+}
+
+void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArray &question)
+{
+    const std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
+    try {
+        ReadRtf(*document, content);
+    } catch (const AppError &) {
+        // Unreadable content shows as an empty note.
+    }
+    question.clear();
+    int k = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (hasPageBreakBefore(block)) {
+            k = block.blockNumber();
+            break;
+        }
+    }
+    if (k == 0) {
+        note = WriteRtf(*document);
+        return;
+    }
+    question = WriteRtf(*document, 0, k);
+    QTextCursor cursor(document->findBlockByNumber(k));
+    QTextBlockFormat format = cursor.blockFormat();
+    format.clearProperty(QTextFormat::PageBreakPolicy);
+    cursor.setBlockFormat(format);
+    note = WriteRtf(*document, k, document->blockCount() - k);
+}
+
+void SplitQuestionAndNote(const QString &contentFileName, QByteArray &note, QByteArray &question)
+{
+    SplitQuestionAndNote(ReadWholeFile(contentFileName), note, question);
+}
+
+bool IsRichTextEmpty(const QTextDocument &document)
+{
+    return document.characterCount() <= 1;
+}
+
+QString RichTextTitle(const QTextDocument &document)
+{
+    const QString run = firstRunText(document);
+    if (!run.isEmpty())
+        return run;
+    QString plain;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            plain += QLatin1String("\r\n");
+        for (const QChar c : block.text()) {
+            if (c == QChar::LineSeparator)
+                plain += QLatin1String("\r\n");
+            else if (c != QChar::ObjectReplacementCharacter)
+                plain += c;
+        }
+        if (plain.size() > TitleLength)
+            break;
+    }
+    qsizetype length = std::min(plain.size(), TitleLength);
+    // A character outside the basic plane is never cut in half.
+    if (length < plain.size() && length > 0 && plain.at(length - 1).isHighSurrogate())
+        --length;
+    const QString title = plain.first(length).trimmed();
+    return title.isEmpty() ? Tr("Picture") : title;
+}
+
+std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
+{
+    std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
+    QTextCharFormat style;
+    style.setFontFamilies(QStringList(DefaultFamily));
+    style.setFontPointSize(DefaultPoints);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(style);
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        if (i > start)
+            cursor.insertText(text.sliced(start, i - start), style);
+        if (i == n)
+            break;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        cursor.insertBlock(QTextBlockFormat(), style);
+        start = i + 1;
+    }
+    cursor.endEditBlock();
+    return document;
+}

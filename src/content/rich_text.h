@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link_scan.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QTextDocument;
+
+// The rich text of notes. A content file holds one RTF document: the note
+// alone, or the question's paragraphs followed by the note's, the first of
+// which carries a page break before it. Editors and viewers are passed as
+// their QTextDocument.
+
+// A new empty document for one operation: its base text style is "Arial",
+// 10 points, and it keeps no undo history.
+std::unique_ptr<QTextDocument> CreateHiddenEditor();
+
+// One content file's bytes: the question, a page break, the note.
+QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocument &note);
+
+// Splits content at the first paragraph with a page break before it, which
+// starts the note and loses the break; what comes before is the question. No
+// such paragraph, or only the first: the whole is the note and the question
+// stays empty (0 bytes). Content that is not RTF gives an empty note.
+void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArray &question);
+// The same for a content file; throws AppError when it cannot be read.
+void SplitQuestionAndNote(const QString &contentFileName, QByteArray &note, QByteArray &question);
+
+// True for a document of one empty paragraph.
+bool IsRichTextEmpty(const QTextDocument &document);
+
+// The text of the first run when the document starts with text, else the
+// first 128 characters of its plain text, trimmed, else "Picture".
+QString RichTextTitle(const QTextDocument &document);
+
+// A hidden editor holding the text in "Arial" 10 points, one paragraph per
+// line (CR, LF or CR LF), untrimmed.
+std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text);

@@ -1,0 +1,574 @@
+#include "app_error.h"
+#include "rtf_picture.h"
+#include "rtf_reader.h"
+#include "rtf_writer.h"
+#include "test_rtf_support.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace rtftest;
+
+namespace {
+
+QTextDocument *read(const QByteArray &rtf)
+{
+    auto *doc = new QTextDocument;
+    doc->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    ReadRtf(*doc, rtf);
+    return doc;
+}
+
+QString readText(const QByteArray &rtf)
+{
+    std::unique_ptr<QTextDocument> doc(read(rtf));
+    return plainText(*doc);
+}
+
+QString readDescription(const QByteArray &rtf)
+{
+    std::unique_ptr<QTextDocument> doc(read(rtf));
+    return describe(*doc).join(u'\n');
+}
+
+// A picture group as word processors write it.
+QByteArray pict(const QByteArray &words, const QByteArray &data, int perLine = 128)
+{
+    return "{\\pict" + words + "\n" + hexLines(data, perLine) + "}";
+}
+
+const QString Fonts = QStringLiteral("{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}");
+
+// A document with every feature the writer knows, drawn from a seed.
+void generate(QTextDocument &doc, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    static const QStringList pieces = {
+        QStringLiteral("Hello"), QStringLiteral(" "), QStringLiteral("word "), QStringLiteral("\\"),
+        QStringLiteral("{"), QStringLiteral("}"), QStringLiteral(";"), QStringLiteral("é"),
+        QStringLiteral("Straße"), QStringLiteral("Ωμέγα"), QStringLiteral("Жук"), QStringLiteral("漢字かな"),
+        QStringLiteral("😀"), QStringLiteral("\t"), QString(QChar::LineSeparator), QStringLiteral("\u00a0"),
+        QStringLiteral("€"), QStringLiteral("12"), QStringLiteral("?"), QStringLiteral("\\u233"),
+        QStringLiteral("ǅ"), QStringLiteral("²")};
+    static const QStringList families = {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
+                                         QStringLiteral("Courier New"), QStringLiteral("Noto Sans CJK JP"),
+                                         QStringLiteral("Odd;Name{x}")};
+    static const double sizes[] = {8, 9, 10, 10.5, 12, 14, 20, 36};
+    static const QColor colours[] = {Qt::red, Qt::blue, QColor(0x12, 0x34, 0x56), Qt::black, Qt::white};
+    static const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QTextCursor cursor(&doc);
+    const int blocks = 1 + int(rng.bounded(6));
+    for (int b = 0; b < blocks; ++b) {
+        QTextBlockFormat bf;
+        bf.setAlignment(alignments[rng.bounded(4)]);
+        if (rng.bounded(5) == 0)
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (b == 0)
+            cursor.setBlockFormat(bf);
+        else
+            cursor.insertBlock(bf);
+        const int runs = int(rng.bounded(6));
+        for (int r = 0; r < runs; ++r) {
+            const quint32 kind = rng.bounded(20);
+            if (kind == 0) {
+                InsertPicture(cursor, testImage(2 + int(rng.bounded(30)), 2 + int(rng.bounded(30)),
+                                                colours[rng.bounded(5)]));
+                continue;
+            }
+            if (kind == 1 || kind == 2) {
+                PictureSource source;
+                source.data = kind == 1 ? imageBytes(testImage(20, 10, Qt::green), "JPEG", 80)
+                                        : metafileBytes(int(rng.bounded(100)));
+                source.tag = kind == 1 ? QByteArray("\\jpegblip") : QByteArray("\\wmetafile8\\picw2540\\pich1270");
+                source.goalWidth = 15 * (10 + int(rng.bounded(200)));
+                source.goalHeight = 15 * (10 + int(rng.bounded(200)));
+                qint64 budget = 1 << 20;
+                cursor.insertImage(PreparePicture(doc, source, budget));
+                continue;
+            }
+            QString text;
+            const int n = 1 + int(rng.bounded(4));
+            for (int i = 0; i < n; ++i)
+                text += pieces[rng.bounded(pieces.size())];
+            QTextCharFormat f;
+            if (rng.bounded(3))
+                f.setFontFamilies(QStringList(families[rng.bounded(families.size())]));
+            if (rng.bounded(3))
+                f.setFontPointSize(sizes[rng.bounded(8)]);
+            if (rng.bounded(3) == 0)
+                f.setFontWeight(QFont::Bold);
+            f.setFontItalic(rng.bounded(4) == 0);
+            f.setFontUnderline(rng.bounded(4) == 0);
+            f.setFontStrikeOut(rng.bounded(6) == 0);
+            if (rng.bounded(6) == 0)
+                f.setVerticalAlignment(rng.bounded(2) ? QTextCharFormat::AlignSuperScript
+                                                      : QTextCharFormat::AlignSubScript);
+            if (rng.bounded(3) == 0)
+                f.setForeground(colours[rng.bounded(5)]);
+            if (rng.bounded(5) == 0)
+                f.setBackground(colours[rng.bounded(5)]);
+            cursor.insertText(text, f);
+        }
+    }
+}
+
+} // namespace
+
+class TestRtf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsText_data();
+    void readsText();
+    void readsFormatting_data();
+    void readsFormatting();
+    void readsPictures_data();
+    void readsPictures();
+    void decodesPicturesWithinABudget();
+    void survivesBadInput_data();
+    void survivesBadInput();
+    void refusesWhatIsNotRtf();
+    void insertsAtTheCursor();
+    void writesEscapesAndUnicode();
+    void writesPicturesAsTheyCame();
+    void writesARangeOfParagraphs();
+    void generatedDocumentsReadBackTheSame();
+    void foreignDocumentsSettleAfterOneTrip_data();
+    void foreignDocumentsSettleAfterOneTrip();
+    void readsFilesOfWordProcessors_data();
+    void readsFilesOfWordProcessors();
+};
+
+void TestRtf::readsText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    QTest::addRow("one space ends a word and is eaten") << QByteArray("{\\rtf1 \\b  two}") << QStringLiteral(" two");
+    QTest::addRow("other characters ending a word are text") << QByteArray("{\\rtf1 \\u233?,x}") << QStringLiteral("é,x");
+    QTest::addRow("negative \\u") << QByteArray("{\\rtf1 \\u-3?}") << QStringLiteral("\uFFFD");
+    QTest::addRow("\\u beyond the basic plane as a pair")
+        << QByteArray("{\\rtf1 a\\u-10179?\\u-8704?b}") << QStringLiteral("a😀b");
+    QTest::addRow("\\uc changes inside a pair")
+        << QByteArray("{\\rtf1 \\uc2\\u55357 xx\\uc1\\u56832 yz}") << QStringLiteral("😀z");
+    QTest::addRow("\\uc belongs to the group")
+        << QByteArray("{\\rtf1 {\\uc2\\u233 ab}\\u233 cd}") << QStringLiteral("ééd");
+    QTest::addRow("\\uc0 skips nothing") << QByteArray("{\\rtf1 \\uc0\\u8364 x}") << QStringLiteral("€x");
+    QTest::addRow("fallback of hex bytes and control words")
+        << QByteArray("{\\rtf1 \\uc2\\u1078\\'e6\\'e6z}") << QStringLiteral("жz");
+    QTest::addRow("a group ends the fallback") << QByteArray("{\\rtf1 \\uc3\\u1078{x}y}") << QStringLiteral("жxy");
+    QTest::addRow("\\ansicpg decodes hex") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
+    QTest::addRow("without \\ansicpg the font's charset decodes")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}{\\f1\\fnil\\fcharset161 Arial;}}"
+                      "\\f0 \\'cf\\'f0\\'e8 \\f1 \\'e1}")
+        << QStringLiteral("При α");
+    QTest::addRow("\\cpg wins over \\fcharset")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'e6}") << QStringLiteral("ж");
+    QTest::addRow("windows-1252 by default") << QByteArray("{\\rtf1 \\'80\\'e9\\'93}") << QStringLiteral("€é“");
+    QTest::addRow("double-byte code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\'7b.}")
+        << QStringLiteral("日本.");
+    QTest::addRow("double-byte lead byte then a literal trail byte")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'83A}") << QStringLiteral("ア");
+    QTest::addRow("backslash before a line break is a paragraph")
+        << QByteArray("{\\rtf1 a\\\r\nb\\\nc}") << QStringLiteral("a\nb\nc");
+    QTest::addRow("bare line breaks are ignored") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << QStringLiteral("abcd");
+    QTest::addRow("the last \\par makes no empty paragraph")
+        << QByteArray("{\\rtf1 a\\par b\\par}") << QStringLiteral("a\nb");
+    QTest::addRow("empty paragraphs count") << QByteArray("{\\rtf1 a\\par\\par b\\par\\par}")
+                                            << QStringLiteral("a\n\nb\n");
+    QTest::addRow("line, tab and symbols")
+        << QByteArray("{\\rtf1 a\\line b\\tab c\\~d\\_e\\-f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}")
+        << QStringLiteral("a|b\tc\u00a0d\u2011ef—–‘’“”•");
+    QTest::addRow("escaped braces and backslash") << QByteArray("{\\rtf1 \\{a\\}\\\\}") << QStringLiteral("{a}\\");
+    QTest::addRow("tables, before and after \\sect")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell\\cell B\\cell\\row\\pard C\\sect D}")
+        << QStringLiteral("A\nB\nC\nD");
+    QTest::addRow("field result kept, instruction dropped")
+        << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x.org\"}}{\\fldrslt{\\ul here}}}"
+                      " and {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}")
+        << QStringLiteral("see here and 7");
+    QTest::addRow("tables of the header are no text")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green2\\blue3;}{\\stylesheet{\\s0 Normal;}}"
+                      "{\\info{\\title T}{\\author W}}{\\*\\generator G;}x}")
+        << QStringLiteral("x");
+    QTest::addRow("unknown destination: skipped with \\*, read without")
+        << QByteArray("{\\rtf1 a{\\*\\mystery b}{\\mystery c}{\\listtext 1.\\tab}d}") << QStringLiteral("ac1.\td");
+    QTest::addRow("\\bin data in a skipped group, braces included")
+        << QByteArray("{\\rtf1 a{\\*\\junk \\bin4 }}{\\}b}") << QStringLiteral("ab");
+    QTest::addRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b}") << QStringLiteral("ab");
+    QTest::addRow("text after the closing brace is ignored") << QByteArray("{\\rtf1 a}b{c}") << QStringLiteral("a");
+    QTest::addRow("leading white space and BOM") << QByteArray("\xEF\xBB\xBF \r\n{\\rtf1 a}") << QStringLiteral("a");
+    QTest::addRow("characters that would split a paragraph")
+        << QByteArray("{\\rtf1 a\\u8233?b\\u10?\\u13?c\\u65532?}") << QStringLiteral("a bc\uFFFD");
+}
+
+void TestRtf::readsText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(readText(rtf), text);
+}
+
+void TestRtf::readsFormatting_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("description");
+
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+                            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+    QTest::addRow("no \\fs: 12 points") << head + "x}" << QStringLiteral("P\n  Arial 12: x");
+    QTest::addRow("character formatting")
+        << head + "\\f1\\fs20\\b b\\i i\\ul u\\ulnone\\strike s\\strike0\\super p\\nosupersub\\sub d\\sub0 n}"
+        << QStringLiteral("P\n  Times New Roman 10 b: b\n  Times New Roman 10 b i: i\n  Times New Roman 10 b i u: u\n"
+                          "  Times New Roman 10 b i s: s\n  Times New Roman 10 b i sup: p\n"
+                          "  Times New Roman 10 b i sub: d\n  Times New Roman 10 b i: n");
+    QTest::addRow("colours and highlights")
+        << head + "\\cf1 r\\cf2\\highlight1 b\\cf0\\highlight0 a\\cb2 c}"
+        << QStringLiteral("P\n  Arial 12 fg#ff0000: r\n  Arial 12 fg#0000ff bg#ff0000: b\n  Arial 12: a\n"
+                          "  Arial 12 bg#0000ff: c");
+    QTest::addRow("\\plain resets characters only")
+        << head + "\\qc\\b\\fs40 a\\plain b\\par}" << QStringLiteral("P centre\n  Arial 20 b: a\n  Arial 12: b");
+    QTest::addRow("\\pard resets paragraphs only")
+        << head + "\\qr\\b a\\par\\pard b\\par}" << QStringLiteral("P right\n  Arial 12 b: a\nP\n  Arial 12 b: b");
+    QTest::addRow("alignments")
+        << head + "\\ql a\\par\\qc b\\par\\qr c\\par\\qj d\\par}"
+        << QStringLiteral("P\n  Arial 12: a\nP centre\n  Arial 12: b\nP right\n  Arial 12: c\nP justify\n  Arial 12: d");
+    QTest::addRow("groups restore formatting") << head + "a{\\b b}c}"
+                                               << QStringLiteral("P\n  Arial 12: a\n  Arial 12 b: b\n  Arial 12: c");
+    QTest::addRow("\\page before the next paragraph")
+        << head + "a\\par\\page b\\par\\pard c\\page\\pard d}"
+        << QStringLiteral("P\n  Arial 12: a\nP page\n  Arial 12: b\nP\n  Arial 12: c\nP page\n  Arial 12: d");
+    QTest::addRow("\\pagebb is a paragraph property")
+        << head + "a\\par\\pard\\pagebb b\\par\\pard c\\par}"
+        << QStringLiteral("P\n  Arial 12: a\nP page\n  Arial 12: b\nP\n  Arial 12: c");
+    QTest::addRow("\\page at the start of the document")
+        << head + "\\page a}" << QStringLiteral("P page\n  Arial 12: a");
+    QTest::addRow("unknown font number keeps the base font") << head + "\\f7 x}" << QStringLiteral("P\n  Arial 12: x");
+    QTest::addRow("font table without groups, \\deff")
+        << QByteArray("{\\rtf1\\deff1{\\fonttbl\\f0 Arial;\\f1 Courier New;}x\\f0 y}")
+        << QStringLiteral("P\n  Courier New 12: x\n  Arial 12: y");
+    QTest::addRow("font name with alternates and escapes")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204{\\*\\panose 0}\\'cc\\'ee\\u1081?{\\*\\falt Q} Font;}}\\f0 x}")
+        << QStringLiteral("P\n  Мой Font 12: x");
+}
+
+void TestRtf::readsFormatting()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, description);
+    QCOMPARE(readDescription(rtf), description);
+}
+
+void TestRtf::readsPictures_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("description");
+
+    const QImage image = testImage(40, 30, Qt::red);
+    const QByteArray png = imageBytes(image, "PNG");
+    const QByteArray jpeg = imageBytes(image, "JPEG", 90);
+    const QString shownPng = QStringLiteral("shown ") + pixelsOf(image);
+    const QString shownJpeg = QStringLiteral("shown ") + pixelsOf(QImage::fromData(jpeg));
+    const QByteArray wmf = metafileBytes(1);
+    // A device-independent bitmap is a BMP file without its first 14 bytes.
+    const QByteArray dib = imageBytes(image, "BMP").mid(14);
+
+    QTest::addRow("PNG at its own size")
+        << "{\\rtf1 " + pict("\\pngblip\\picw40\\pich30", png) + "}"
+        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("goal size and scale in twips and percent")
+        << "{\\rtf1 " + pict("\\pngblip\\picw40\\pich30\\picwgoal1500\\pichgoal600\\picscalex50\\picscaley200", png) + "}"
+        << QStringLiteral("P\n  [picture 50x80 %1]").arg(shownPng);
+    QTest::addRow("hex in one long line") << "{\\rtf1 " + pict("\\pngblip", png, 1 << 20) + "}"
+                                          << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("hex in odd lines") << "{\\rtf1 " + pict("\\pngblip", png, 7) + "}"
+                                      << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("JPEG that claims to be PNG") << "{\\rtf1 " + pict("\\pngblip", jpeg) + "}"
+                                                << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownJpeg);
+    QTest::addRow("\\bin data") << "{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}}"
+                                << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("device-independent bitmap")
+        << "{\\rtf1 " + pict("\\dibitmap0\\picw40\\pich30", dib) + "}"
+        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("metafile: a placeholder of its size")
+        << "{\\rtf1 " + pict("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", wmf) + "}"
+        << QStringLiteral("P\n  [picture 96x48 kept %1]").arg(hexOf(wmf));
+    QTest::addRow("metafile without goal: its size in hundredths of a millimetre")
+        << "{\\rtf1 " + pict("\\emfblip\\picw2540\\pich5080", wmf) + "}"
+        << QStringLiteral("P\n  [picture 96x192 kept %1]").arg(hexOf(wmf));
+    QTest::addRow("\\shppict preferred over \\nonshppict")
+        << "{\\rtf1 a{\\*\\shppict" + pict("\\pngblip", png) + "}{\\nonshppict" + pict("\\wmetafile8", wmf) + "}b}"
+        << QStringLiteral("P\n  Arial 12: a\n  [picture 40x30 %1]\n  Arial 12: b").arg(shownPng);
+    QTest::addRow("shape picture shown once")
+        << "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict("\\pngblip", png)
+               + "}}}{\\shprslt{\\*\\shppict" + pict("\\pngblip", png) + "}}}x}"
+        << QStringLiteral("P\n  [picture 40x30 %1]\n  Arial 12: x").arg(shownPng);
+    QTest::addRow("shape result shown when the shape has no picture")
+        << "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt " + pict("\\pngblip", png) + "}}}"
+        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("field picture in instruction and result shown once")
+        << "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE x " + pict("\\pngblip", png) + "}{\\fldrslt "
+               + pict("\\pngblip", png) + "}}}"
+        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("field picture only in the instruction")
+        << "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE x " + pict("\\pngblip", png) + "}{\\fldrslt }}}"
+        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("broken PNG is kept") << "{\\rtf1 " + pict("\\pngblip\\picw10\\pich10", png.left(60)) + "}"
+                                        << QStringLiteral("P\n  [picture 10x10 kept %1]").arg(hexOf(png.left(60)));
+    QTest::addRow("picture group without data") << QByteArray("{\\rtf1 a{\\pict\\pngblip}b}")
+                                                << QStringLiteral("P\n  Arial 12: ab");
+}
+
+void TestRtf::readsPictures()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, description);
+    QCOMPARE(readDescription(rtf), description);
+}
+
+// A few kilobytes of PNG can stand for gigabytes of pixels: past a budget
+// for the whole document, pictures are kept but not decoded.
+void TestRtf::decodesPicturesWithinABudget()
+{
+    QByteArray rtf = "{\\rtf1 ";
+    QList<QByteArray> pngs;
+    for (int i = 0; i < 5; ++i) {
+        QImage big(3000, 3000, QImage::Format_Grayscale8); // 9 million pixels, a few KB as PNG
+        big.fill(QColor(i * 40, i * 40, i * 40));
+        pngs << imageBytes(big, "PNG");
+        QVERIFY(pngs.last().size() < 100000);
+        rtf += pict("\\pngblip", pngs.last());
+    }
+    rtf += "}";
+    std::unique_ptr<QTextDocument> doc(read(rtf));
+    QStringList shown;
+    for (auto it = doc->begin().begin(); !it.atEnd(); ++it) {
+        const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+        shown << (f.name().endsWith(QLatin1String("placeholder")) ? QStringLiteral("kept") : QStringLiteral("shown"));
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("shown"), QStringLiteral("shown"), QStringLiteral("shown"),
+                                 QStringLiteral("kept"), QStringLiteral("kept")}));
+    // Kept as they came, so that they are written back whole.
+    const QByteArray written = QByteArray(WriteRtf(*doc)).replace("\n", "");
+    for (const QByteArray &png : pngs)
+        QVERIFY(written.contains(png.toHex()));
+}
+
+void TestRtf::survivesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    const int deep = 100000;
+    QTest::addRow("groups 100,000 deep")
+        << "{\\rtf1 a" + QByteArray(deep, '{') + "b" + QByteArray(deep, '}') + "c}" << QStringLiteral("ac");
+    QTest::addRow("groups 100,000 deep, never closed") << "{\\rtf1 a" + QByteArray(deep, '{') + "b"
+                                                       << QStringLiteral("a");
+    QTest::addRow("huge \\bin length") << QByteArray("{\\rtf1 a\\bin2147483647 xyz}") << QStringLiteral("a");
+    QTest::addRow("huge \\bin length in a picture")
+        << QByteArray("{\\rtf1 a{\\pict\\bin2147483647 xyz") << QStringLiteral("a\uFFFC");
+    QTest::addRow("overflowing numbers")
+        << QByteArray("{\\rtf1 \\uc-5\\fs99999999999999999999 a\\u99999999999999 \\u-99999 b}")
+        << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::addRow("\\u values out of range") << QByteArray("{\\rtf1 \\u70000?\\u-40000?}")
+                                             << QStringLiteral("\uFFFD\uFFFD");
+    QTest::addRow("lone surrogates") << QByteArray("{\\rtf1 \\u55357?a\\u56832?\\u55357?}")
+                                     << QStringLiteral("\uFFFDa\uFFFD\uFFFD");
+    QTest::addRow("cut short in a word") << QByteArray("{\\rtf1 \\b bold\\i") << QStringLiteral("bold");
+    QTest::addRow("cut short in a hex byte") << QByteArray("{\\rtf1 a\\'4") << QStringLiteral("a\u0004").left(1);
+    QTest::addRow("cut short in a picture") << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e") << QStringLiteral("a\uFFFC");
+    QTest::addRow("too many closing braces") << QByteArray("{\\rtf1 a}}}}b") << QStringLiteral("a");
+    QTest::addRow("bad hex") << QByteArray("{\\rtf1 \\'zz\\'4g}") << QStringLiteral("zz\u0004g").remove(QChar(4));
+    QTest::addRow("a very long control word")
+        << "{\\rtf1 \\" + QByteArray(100000, 'x') + " a}" << QStringLiteral("a");
+    QTest::addRow("nothing but the header") << QByteArray("{\\rtf") << QString();
+}
+
+void TestRtf::survivesBadInput()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(readText(rtf), text);
+}
+
+void TestRtf::refusesWhatIsNotRtf()
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("old"));
+    QVERIFY_THROWS_EXCEPTION(AppError, ReadRtf(doc, "plain text, not RTF"));
+    QVERIFY(doc.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(AppError, ReadRtf(doc, QByteArray()));
+    QVERIFY(!IsRtf("{\\rt"));
+    QVERIFY(IsRtf("  {\\rtf1}"));
+}
+
+void TestRtf::insertsAtTheCursor()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("start"));
+    QTextBlockFormat pageBreak;
+    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(pageBreak);
+    InsertRtf(cursor, "{\\rtf1 \\qc one\\par two\\par}");
+    InsertRtf(cursor, "{\\rtf1 \\qr three}");
+    QCOMPARE(plainText(doc), QStringLiteral("start\none\ntwothree"));
+    // The empty paragraph took the first one's format but kept its page break;
+    // "three" continues a paragraph that already had text, whose format stays.
+    QCOMPARE(doc.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(doc.findBlockByNumber(1).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    QCOMPARE(doc.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(!(doc.findBlockByNumber(2).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+}
+
+void TestRtf::writesEscapesAndUnicode()
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("a\\b{c}d é ² 😀"));
+    const QByteArray rtf = WriteRtf(doc);
+    QVERIFY2(rtf.contains("a\\\\b\\{c\\}d \\u233e \\u178? \\u-10179?\\u-8704?"), rtf.constData());
+    std::unique_ptr<QTextDocument> back(read(rtf));
+    QCOMPARE(back->toPlainText(), doc.toPlainText());
+}
+
+void TestRtf::writesPicturesAsTheyCame()
+{
+    const QByteArray jpeg = imageBytes(testImage(40, 30, Qt::red), "JPEG", 90);
+    const QByteArray wmf = metafileBytes(7);
+    std::unique_ptr<QTextDocument> doc(read("{\\rtf1 " + pict("\\pngblip", jpeg) + pict("\\wmetafile8\\picw100\\pich50\\picwgoal300\\pichgoal150", wmf) + "}"));
+    const QByteArray rtf = WriteRtf(*doc);
+    QVERIFY(rtf.contains("{\\pict\\jpegblip\\picw40\\pich30\\picwgoal600\\pichgoal450"));
+    QVERIFY(rtf.contains("{\\pict\\wmetafile8\\picw100\\pich50\\picwgoal300\\pichgoal150"));
+    QVERIFY(QByteArray(rtf).replace("\n", "").contains(jpeg.toHex()));
+    QVERIFY(QByteArray(rtf).replace("\n", "").contains(wmf.toHex()));
+}
+
+void TestRtf::writesARangeOfParagraphs()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("zero"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("one"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("two"));
+    std::unique_ptr<QTextDocument> middle(read(WriteRtf(doc, 1, 1)));
+    QCOMPARE(middle->toPlainText(), QStringLiteral("one"));
+    std::unique_ptr<QTextDocument> tail(read(WriteRtf(doc, 1, 99)));
+    QCOMPARE(tail->toPlainText(), QStringLiteral("one\ntwo"));
+}
+
+void TestRtf::generatedDocumentsReadBackTheSame()
+{
+    for (quint32 seed = 1; seed <= 400; ++seed) {
+        QTextDocument doc;
+        generate(doc, seed);
+        const QByteArray rtf = WriteRtf(doc);
+        std::unique_ptr<QTextDocument> back(read(rtf));
+        const QStringList expected = describe(doc);
+        const QStringList actual = describe(*back);
+        if (actual != expected) {
+            qWarning().noquote() << "seed" << seed << "\n" << rtf << "\nexpected:\n"
+                                 << expected.join(u'\n') << "\nread back:\n" << actual.join(u'\n');
+            QFAIL("the document read back differs");
+        }
+        QCOMPARE(WriteRtf(*back), rtf);
+    }
+}
+
+// What the reader keeps of a foreign document, the writer must write so that
+// it reads back the same: each save would change the note otherwise.
+void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+
+    QTest::addRow("a run of delete characters") << QByteArray("{\\rtf1 a{\\b \x7f\\u127?}b}");
+    QTest::addRow("a font name of control characters") << QByteArray("{\\rtf1{\\fonttbl{\\f1 \\'01\\'02;}}\\f1 x}");
+    QTest::addRow("no-break spaces in a font name") << QByteArray("{\\rtf1{\\fonttbl{\\f1 A\\~B\\u160?C;}}\\f1 x}");
+    QTest::addRow("very long font name")
+        << "{\\rtf1{\\fonttbl{\\f1 " + QByteArray(300, 'n') + QByteArray("\\u255y").repeated(50) + ";}}\\f1 x}";
+    QTest::addRow("font name of a semicolon and braces")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f1 \\u59?\\{x\\};}}\\f1 x}");
+    QTest::addRow("picture without a tag") << QByteArray("{\\rtf1 {\\pict 0102030405}}");
+}
+
+void TestRtf::foreignDocumentsSettleAfterOneTrip()
+{
+    QFETCH(QByteArray, rtf);
+    std::unique_ptr<QTextDocument> doc(read(rtf));
+    const QByteArray first = WriteRtf(*doc);
+    std::unique_ptr<QTextDocument> again(read(first));
+    QCOMPARE(WriteRtf(*again), first);
+}
+
+void TestRtf::readsFilesOfWordProcessors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected"); // lines of the description, in this order
+
+    const QString folder = QStringLiteral(TEST_DATA_DIR "/rtf/");
+    const QString red = QStringLiteral("  [picture 40x30 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("red.png"))));
+    const QString blue = QStringLiteral("  [picture 32x24 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("blue.jpg"))));
+    const QString scripts = QStringLiteral(": Καλημέρα κόσμε – Привет, мир – 日本語のテキスト 中文 – 😀🎉");
+
+    auto styled = [](const QString &base, QStringList lines) {
+        for (QString &line : lines)
+            line = QLatin1String("  ") + base + line;
+        return lines;
+    };
+    const QString lo = QStringLiteral("Liberation Sans 11");
+    QTest::addRow("LibreOffice")
+        << QStringLiteral("libreoffice.rtf")
+        << QStringList{QStringLiteral("P")}
+               + styled(lo, {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " u: underlined", ": , ",
+                             " s: struck", ": , x", " sup: 2", ":  and H", " sub: 2", ": O."})
+               + QStringList{QStringLiteral("P"), QStringLiteral("  Liberation Serif 14: Serif 14"),
+                             QStringLiteral("  DejaVu Sans Mono 9: Mono 9"), QStringLiteral("  ") + lo + QStringLiteral(" fg#ff0000: red"),
+                             QStringLiteral("  ") + lo + QStringLiteral(" bg#ffff00: marked"), QStringLiteral("P centre"),
+                             QStringLiteral("  ") + lo + QStringLiteral(": Centred paragraph"), QStringLiteral("P"),
+                             QStringLiteral("  ") + lo + scripts}
+               + styled(lo, {": A1", ": B1", ": A2", ": B2", ": PNG "}) + QStringList{red}
+               + styled(lo, {":  and JPEG "}) + QStringList{blue}
+               + styled(lo, {":  pictures"}) + QStringList{QStringLiteral("P page")}
+               + styled(lo, {": After the page break"});
+    const QString pd = QStringLiteral("Helvetica 12");
+    QTest::addRow("pandoc")
+        << QStringLiteral("pandoc.rtf")
+        << styled(pd, {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " s: struck", ": , x", " sup: 2",
+                       ":  and H", " sub: 2", ": O.", scripts, ": Left", ": Right", ": A1", ": B1", ": A2", ": B2",
+                       ": PNG "})
+               + QStringList{red} + styled(pd, {":  and JPEG "}) + QStringList{blue}
+               + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page")}
+               + styled(pd, {": After the page break, a ", " u: link", ":  and "})
+               + QStringList{QStringLiteral("  Courier 12: code")};
+}
+
+void TestRtf::readsFilesOfWordProcessors()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QFile f(QStringLiteral(TEST_DATA_DIR "/rtf/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    std::unique_ptr<QTextDocument> doc(read(f.readAll()));
+    const QStringList lines = describe(*doc);
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = lines.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'))));
+        at = found + 1;
+    }
+    QCOMPARE(lines.count(QStringLiteral("P page")), 1);
+    QCOMPARE(lines.filter(QStringLiteral("[picture")).size(), 2);
+
+    std::unique_ptr<QTextDocument> back(read(WriteRtf(*doc)));
+    QCOMPARE(describe(*back), lines);
+}
+
+QTEST_MAIN(TestRtf)
+#include "test_rtf.moc"

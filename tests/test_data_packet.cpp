@@ -248,6 +248,21 @@ void TestDataPacket::escapesSurviveARoundTrip()
     QVERIFY(!bytes.contains('\t') && !bytes.contains('\r'));
     QCOMPARE(titles(load(bytes)), QStringList{title});
 
+    // Every special character at every place of a longer title, where the
+    // writer takes plain characters several at a time.
+    NotesTable many;
+    QStringList expected;
+    for (QChar special : QStringView(u"&<>\"'\\\t\u00e9\u4e2d")) {
+        for (int at = 0; at < 20; ++at) {
+            QString t = QStringLiteral("abcdefghijklmnopqrstuvwx");
+            t[at] = special;
+            r.title = t;
+            many.append(r);
+            expected << t;
+        }
+    }
+    QCOMPARE(titles(load(many.savePacket())), expected);
+
     // Characters XML cannot carry at all are never written, so that every
     // reader of the format can open the file.
     r.title = QStringLiteral(u"a\u000bb\u0001c\uffffd") + QChar(0xD800) + QLatin1Char('e');

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <strings.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -472,6 +476,29 @@ char *writeEscaped(char *out, QStringView text)
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     while (p < end) {
+#ifdef __SSE2__
+        // Eight plain ASCII characters at a time: most of every title.
+        while (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Signed compares: units from 0x8000 up count as below 0x20.
+            const __m128i high = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7F));
+            const __m128i control = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
+            __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
+                                           _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('"')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('\'')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+            const __m128i any = _mm_or_si128(_mm_or_si128(high, control), special);
+            if (_mm_movemask_epi8(any) != 0)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+            out += 8;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+#endif
         const char16_t c = *p++;
         if (c < 0x80) {
             const char *escape = asciiEscapes.text[c];

@@ -133,7 +133,7 @@ private:
         quint8 length = 0;
         bool used = false;
     };
-    static constexpr size_t FloatCacheSize = 64;
+    static constexpr size_t FloatCacheSize = 512;
 
     std::vector<PacketField> m_fields;
     Sink m_sink;

@@ -74,7 +74,7 @@ Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const 
     const Bookmark b = cdsItems.append(std::move(r));
     // A new file: the table that names it is saved later, and syncs it first.
     try {
-        ReplaceFile(ContentFileName(b), content, QString(), Durability::Deferred);
+        WriteNewFile(ContentFileName(b), content);
     } catch (...) {
         // No note without its text: the failed note is taken out again.
         cdsItems.remove(b);

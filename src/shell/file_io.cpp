@@ -127,6 +127,26 @@ void FileReplacer::commit()
         deferredFolders().insert(folder);
 }
 
+void WriteNewFile(const QString &fileName, const QByteArray &data)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            ReplaceFile(fileName, data, QString(), Durability::Deferred);
+            return;
+        }
+        failWrite(fileName, errno);
+    }
+    const bool written = writeAll(fd, data.constData(), data.size());
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(name.constData());
+        failWrite(fileName, written ? errno : error);
+    }
+    deferredFolders().insert(QFileInfo(fileName).absolutePath());
+}
+
 void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability)
 {
     FileReplacer file(fileName, backupName, durability);

@@ -42,6 +42,11 @@ private:
     bool m_committed = false;
 };
 
+// Writes a file that does not exist yet, with deferred durability: no file
+// stands to be lost, so it needs no temporary twin. Should the name be taken
+// after all, the file is replaced as ReplaceFile does. Throws AppError.
+void WriteNewFile(const QString &fileName, const QByteArray &data);
+
 // Puts every deferred write on the disk: one sync per file system rather
 // than one per file.
 void SyncDeferredWrites();

@@ -48,6 +48,8 @@ public:
 
     // Appends a new note and writes its content file; gives the new note.
     Bookmark AddItem(const QString &categoryId, const QString &title, const QByteArray &content);
+    // A note made from plain texts, as the import brings them (defined there).
+    bool AddItemFromText(const QString &categoryId, const QString &question, const QString &note);
 
     QString GetTitle(Bookmark b) const;
     void SetTitle(Bookmark b, const QString &title);

@@ -1,0 +1,274 @@
+// Import at the size of a whole collection brought in at once: reading a
+// large delimited file beside Python's csv module reading the same file, and
+// importing 10,000 Q:/A: pairs beside plain writes of files of the same sizes.
+
+#include "figures.h"
+
+#include "app_error.h"
+#include "delimited_text.h"
+#include "file_io.h"
+#include "items.h"
+#include "paths.h"
+#include "question_answer_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int RowCount = 100000;
+constexpr qsizetype DelimitedBytes = 50'000'000;
+constexpr int PairCount = 10000;
+constexpr int Repetitions = 5;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QString delimitedFile;
+QString questionAnswerFile;
+QString plainFolder;
+std::vector<qsizetype> contentSizes;
+
+// Words of several scripts, so that decoding is part of the work.
+const char *const Words[] = {"the", "memory", "of", "café", "Straße", "naïve", "Übung", "школа", "question",
+                             "answer", "note", "review", "interval", "easiness", "grade", "tomorrow", "λόγος",
+                             "and", "repetition", "chapter", "page", "verb", "noun", "example"};
+
+class TextMaker
+{
+public:
+    explicit TextMaker(std::uint32_t seed) : m_random(seed) {}
+
+    int below(int n) { return int(m_random() % std::uint32_t(n)); }
+
+    // Words up to about the given number of bytes, with commas now and then.
+    QByteArray words(int bytes)
+    {
+        QByteArray out;
+        while (out.size() < bytes) {
+            if (!out.isEmpty())
+                out += below(8) == 0 ? ", " : " ";
+            out += Words[below(int(std::size(Words)))];
+        }
+        return out;
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// 100,000 rows of about 500 bytes: an id, a question (quoted when it holds
+// a comma), a note quoted with commas, a line break and doubled quotes, tags.
+QByteArray makeDelimited()
+{
+    TextMaker maker(20240611);
+    QByteArray out = "Id,Question,Note,Tags\r\n";
+    out.reserve(DelimitedBytes + DelimitedBytes / 10);
+    const qsizetype perRow = DelimitedBytes / RowCount;
+    for (int row = 1; row <= RowCount; ++row) {
+        const qsizetype rowStart = out.size();
+        out += QByteArray::number(row) + ',';
+        const QByteArray question = maker.words(40 + maker.below(40)) + '?';
+        out += question.contains(',') ? '"' + question + '"' : question;
+        out += ",\"" + maker.words(150) + " \"\"" + maker.words(12) + "\"\"\r\n" + maker.words(100);
+        const qsizetype used = out.size() - rowStart + 30;
+        out += ' ' + maker.words(int(std::max<qsizetype>(perRow - used, 10))) + "\",";
+        out += maker.words(10 + maker.below(12)).replace(',', ';') + "\r\n";
+    }
+    return out;
+}
+
+QByteArray makeQuestionAnswer()
+{
+    TextMaker maker(20240612);
+    QByteArray out;
+    for (int pair = 0; pair < PairCount; ++pair) {
+        out += "Q: " + maker.words(30 + maker.below(50)) + "?\r\n";
+        out += "A: " + maker.words(80 + maker.below(200)) + "\r\n";
+        if (maker.below(4) == 0)
+            out += "   " + maker.words(60) + "\r\n";
+        out += "\r\n";
+    }
+    return out;
+}
+
+void removeFiles(const QString &folder, const QString &pattern)
+{
+    QDir dir(folder);
+    for (const QString &name : dir.entryList({pattern}, QDir::Files))
+        dir.remove(name);
+}
+
+void readDelimited(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const DelimitedTable table = ReadDelimitedText(ReadWholeFile(delimitedFile), DelimitedReadSettings());
+        state.SetIterationTime(secondsSince(start));
+        if (table.rowCount() != RowCount || table.columnCount() != 4) {
+            state.SkipWithError("the file did not read whole");
+            break;
+        }
+    }
+}
+
+void pythonCsv(benchmark::State &state)
+{
+    const QByteArray command = "python3 '" BENCH_SOURCE_DIR "/bench_import_csv.py' '"
+                             + QFile::encodeName(delimitedFile) + "' 1";
+    for (auto _ : state) {
+        FILE *pipe = ::popen(command.constData(), "r");
+        double seconds = 0;
+        long rows = 0;
+        const bool read = pipe && std::fscanf(pipe, "%lf %ld", &seconds, &rows) == 2;
+        if (pipe)
+            ::pclose(pipe);
+        if (!read || rows != RowCount + 1) {
+            state.SkipWithError("python3 did not read the file");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void importPairs(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Items().CreateTable();
+        const auto start = Clock::now();
+        ImportQuestionAnswerText(questionAnswerFile, QString());
+        state.SetIterationTime(secondsSince(start));
+        const bool whole = Items().Table().count() == PairCount;
+        removeFiles(GetDataFolder(), QStringLiteral("*.rtf"));
+        if (!whole) {
+            state.SkipWithError("not every pair became a note");
+            break;
+        }
+    }
+}
+
+void plainWrites(benchmark::State &state)
+{
+    const QByteArray data(*std::max_element(contentSizes.begin(), contentSizes.end()), 'x');
+    const QByteArray folder = QFile::encodeName(plainFolder);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        bool written = true;
+        for (size_t i = 0; i < contentSizes.size(); ++i) {
+            const QByteArray name = folder + '/' + QByteArray::number(qulonglong(i) + 1000000000, 36) + ".rtf";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            written = written && fd >= 0
+                   && ::write(fd, data.constData(), size_t(contentSizes[i])) == ssize_t(contentSizes[i]);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        state.SetIterationTime(secondsSince(start));
+        removeFiles(plainFolder, QStringLiteral("*.rtf"));
+        if (!written) {
+            state.SkipWithError("the baseline files could not be written");
+            break;
+        }
+    }
+}
+
+void registerTimed(const char *name, void (*function)(benchmark::State &), int iterations)
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+// A figure and its baseline take turns, so that a slow spell of the machine
+// weighs on both alike.
+void registerPair(const char *name, void (*function)(benchmark::State &), const char *baselineName,
+                  void (*baseline)(benchmark::State &))
+{
+    for (int r = 0; r < Repetitions; ++r) {
+        registerTimed(name, function, 1);
+        registerTimed(baselineName, baseline, 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    // Notes are rich-text documents, which need the font system of a GUI application.
+    QGuiApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+        return 1;
+    }
+    SetAppFolderForTesting(folder.path());
+    CreateAppFolders();
+
+    try {
+        delimitedFile = folder.filePath(QStringLiteral("rows.csv"));
+        const QByteArray delimited = makeDelimited();
+        ReplaceFile(delimitedFile, delimited);
+        questionAnswerFile = folder.filePath(QStringLiteral("pairs.txt"));
+        ReplaceFile(questionAnswerFile, makeQuestionAnswer());
+        plainFolder = folder.filePath(QStringLiteral("plain"));
+        QDir().mkpath(plainFolder);
+        std::fprintf(stderr, "%d rows, %lld bytes in %s\n", RowCount, qlonglong(delimited.size()),
+                     qPrintable(delimitedFile));
+
+        // One import first gives the sizes of the files the baseline writes.
+        ImportQuestionAnswerText(questionAnswerFile, QString());
+        QDir data(GetDataFolder());
+        for (const QFileInfo &file : data.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files))
+            contentSizes.push_back(file.size());
+        removeFiles(GetDataFolder(), QStringLiteral("*.rtf"));
+        if (contentSizes.size() != size_t(PairCount)) {
+            std::fprintf(stderr, "the import made %zu notes of %d\n", contentSizes.size(), PairCount);
+            return 1;
+        }
+
+        registerPair("delimited_read_50mb", readDelimited, "python_csv_reader", pythonCsv);
+        registerPair("qa_import_10k", importPairs, "plain_writes_10k", plainWrites);
+
+        FigureReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        const struct
+        {
+            const char *figure;
+            const char *baseline;
+            double goal;
+        } timed[] = {
+            {"delimited_read_50mb", "python_csv_reader", 1},
+            {"qa_import_10k", "plain_writes_10k", 3},
+        };
+        for (const auto &t : timed) {
+            if (reporter.has(t.figure) && reporter.has(t.baseline))
+                PrintTimeFigure(t.figure, t.goal, reporter.medianSeconds(t.figure),
+                                reporter.medianSeconds(t.baseline), t.baseline);
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

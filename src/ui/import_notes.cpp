@@ -1,0 +1,82 @@
+#include "import_notes.h"
+
+#include "app_error.h"
+#include "combo_utils.h"
+#include "import_dialog.h"
+#include "items.h"
+#include "message_boxes.h"
+#include "options.h"
+#include "question_answer_text.h"
+#include "translate.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+
+namespace {
+
+ImportFileChoice chooseWithFileDialog(QWidget *parent, const QString &title, const QStringList &filters)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(), int(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+ImportFileChooser &fileChooser()
+{
+    static ImportFileChooser chooser;
+    return chooser;
+}
+
+// Patterns separated by spaces, as the file dialog reads them; matched
+// regardless of letter case, like the upper-case patterns of Windows.
+const QStringList ImportFilters = {
+    QStringLiteral("Comma and tab delimited files (*.csv *.tsv *.txt)"),
+    QStringLiteral("SuperMemo Q:/A: files (*.txt)"),
+};
+
+} // namespace
+
+void SetImportFileChooser(ImportFileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+bool ImportNotes(const QString &categoryId, QWidget *parent)
+{
+    const QString title = Tr("Import");
+    const ImportFileChoice choice = fileChooser() ? fileChooser()(parent, title, ImportFilters)
+                                                  : chooseWithFileDialog(parent, title, ImportFilters);
+    if (choice.fileName.isEmpty())
+        return false;
+    try {
+        if (choice.filter == ImportFilterQuestionAnswer)
+            return ImportQuestionAnswerText(choice.fileName, categoryId);
+        return ImportDelimitedText(choice.fileName, categoryId, parent);
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
+        // Notes added before the failure stay, so the list shows them.
+        return true;
+    }
+}
+
+bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent)
+{
+    TImportFromCsvDialog dialog(parent);
+    dialog.FileName = fileName;
+    SetItemIndexSafe(dialog.cbDelimiter, Options().CsvImportFieldDelimiter);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const DelimitedTable &rows = dialog.DataSet();
+    const int questionColumn = dialog.QuestionColumn();
+    const int notesColumn = dialog.NotesColumn();
+    for (qsizetype row = 0; row < rows.rowCount(); ++row) {
+        const QString question = questionColumn >= 0 ? rows.value(row, questionColumn) : QString();
+        Items().AddItemFromText(categoryId, question, rows.value(row, notesColumn));
+    }
+    Options().CsvImportFieldDelimiter = dialog.cbDelimiter->currentIndex();
+    return true;
+}

@@ -8,9 +8,15 @@
 #include "widget_message_boxes.h"
 
 #include <QDir>
-#include <QMessageBox>
+#include <QScopeGuard>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QWidget>
 
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +37,55 @@ QString localeFolder()
     return QStringLiteral("/usr/share/locale");
 }
 
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int signalPipe[2] = {-1, -1};
+struct sigaction previousActions[std::size(EndSignals)];
+
+// Only a write is safe in a signal handler: the event loop reads it.
+void onEndSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
 } // namespace
+
+SessionEndGuard::SessionEndGuard(QWidget *window) : m_window(window)
+{
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { closeWindow(); });
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        closeWindow();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(EndSignals); ++i)
+        ::sigaction(EndSignals[i], &action, &previousActions[i]);
+}
+
+SessionEndGuard::~SessionEndGuard()
+{
+    if (signalPipe[0] < 0)
+        return;
+    for (size_t i = 0; i < std::size(EndSignals); ++i)
+        ::sigaction(EndSignals[i], &previousActions[i], nullptr);
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+void SessionEndGuard::closeWindow()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+}
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -52,18 +106,19 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-int RunProgram(TApplication &app)
+int RunProgram(TApplication &app, MessageBoxHandler *boxes)
 {
     InitTranslations(localeFolder());
 
+    WidgetMessageBoxes widgetBoxes;
+    SetMessageBoxHandler(boxes ? boxes : &widgetBoxes);
+    const auto resetBoxes = qScopeGuard([] { SetMessageBoxHandler(nullptr); });
+
     SingleInstanceGuard guard;
     if (!guard.tryAcquire()) {
-        QMessageBox::information(nullptr, AppTitle, Tr("Another copy of this program is already running!"));
+        ShowInformation(Tr("Another copy of this program is already running!"));
         return 0;
     }
-
-    WidgetMessageBoxes boxes;
-    SetMessageBoxHandler(&boxes);
 
     std::unique_ptr<TfrmMain> window;
     try {
@@ -73,8 +128,14 @@ int RunProgram(TApplication &app)
         // Nothing was written: the files stay as they were for the next start.
         ShowError(messageOf(e));
         return 0;
+    } catch (...) {
+        ShowError(QString());
+        return 0;
     }
-    app.exec();
-    SetMessageBoxHandler(nullptr);
+    {
+        SessionEndGuard sessionEnd(window.get());
+        app.exec();
+    }
+    window.reset();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 
 struct StatsChart;
+class TNotesList;
+class QTextDocument;
 
 inline const QString TrashCategoryId = QStringLiteral("trash01234");
 
@@ -88,6 +90,20 @@ public:
     // Statistics of one category, or of every note for the empty id.
     QString GetStatsText(int kind, const QString &categoryId) const;
     void FillStatsChart(int kind, const QString &categoryId, StatsChart &chart, int days) const;
+
+    // The notes of the list's selected note rows, in list order; group rows
+    // are skipped. Deleting trashes them, or deletes for good those already
+    // in the Trash, takes their rows out, focuses the row after the last one
+    // and writes the table; the others leave the table unwritten.
+    void DeleteSelectedItems(TNotesList &list);
+    void MoveSelectedItems(TNotesList &list, const QString &categoryId);
+    void RestartSelectedItems(TNotesList &list);
+    void PostponeSelectedItems(TNotesList &list);
+
+    // Loads a note into the two panes: the question, and either the note or,
+    // when there is a question, nothing, the note held back in the answer
+    // buffer. Links are live. False, changing nothing, without a content file.
+    bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, QByteArray &answerBuffer); // src/ui
 
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }

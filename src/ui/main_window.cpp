@@ -1,38 +1,487 @@
 #include "main_window.h"
 
+#include "categories.h"
+#include "category_tree.h"
+#include "category_view.h"
 #include "constants.h"
+#include "desktop.h"
+#include "due_groups.h"
 #include "form_placement.h"
+#include "import_notes.h"
 #include "items.h"
+#include "message_boxes.h"
+#include "notes_list.h"
+#include "notes_list_view.h"
 #include "options.h"
 #include "paths.h"
+#include "pictures.h"
+#include "rich_text.h"
+#include "translate.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction *makeAction(QObject *owner, const char *name, const QString &caption)
+{
+    auto *action = new QAction(caption, owner);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+// Toolbar hints name the shortcut too.
+void setHint(QAction *action)
+{
+    QString hint = action->iconText();
+    if (!action->shortcut().isEmpty())
+        hint += QStringLiteral(" (%1)").arg(action->shortcut().toString(QKeySequence::NativeText));
+    action->setToolTip(hint);
+}
+
+QTextBrowser *makePane(const char *name, QWidget *parent)
+{
+    auto *pane = new QTextBrowser(parent);
+    pane->setObjectName(QLatin1String(name));
+    pane->setReadOnly(true);
+    // Links go to the desktop, never into the pane itself.
+    pane->setOpenLinks(false);
+    pane->setOpenExternalLinks(false);
+    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                  | Qt::LinksAccessibleByMouse);
+    return pane;
+}
+
+void setPaneColour(QTextBrowser *pane, QPalette::ColorRole role)
+{
+    QPalette palette = pane->palette();
+    const QColor colour = pane->style()->standardPalette().color(QPalette::Active, role);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    pane->setPalette(palette);
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), m_categories(std::make_unique<TCategoryTree>()), m_notes(std::make_unique<TNotesList>())
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(AppTitle);
-    resize(800, 600);
+    resize(647, 440);
+    m_notes->setCategoryTree(m_categories.get());
+    m_notes->setPictures(ProgressPictures());
+    createActions();
+    createLayout();
+    createMenus();
+    connectViews();
 
+    // The order of loading: folders, the two roots, placement, options,
+    // notes, categories; only then may a focus change fill the list.
     CreateAppFolders();
+    CreateCategoryRoots(*m_categories);
+    setWindowTitle(AppTitle);
     LoadFormPlacement(this);
     Options().Load();
     Items().Load();
+    LoadCategories(*m_categories);
+    m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                [this](const QModelIndex &current) {
+                                    vtreeCategoriesFocusChanged(current);
+                                    UpdateActions();
+                                });
+    SetCategoriesTreeVisible(Options().ShowCategoriesTree);
+    SelectCategory(*m_categories, Options().SelectedCategory);
+    vtreeItemsChange();
+    UpdateActions();
 }
 
-void TfrmMain::SaveAll()
+TfrmMain::~TfrmMain()
 {
+    disconnect(m_focusConnection);
+    // The views go before the models they show.
+    delete centralWidget();
+}
+
+void TfrmMain::createActions()
+{
+    acFileExit = makeAction(this, "acFileExit", QStringLiteral("E&xit"));
+    acShowCategoriesTree = makeAction(this, "acShowCategoriesTree", QStringLiteral("Categories"));
+    acShowCategoriesTree->setCheckable(true);
+    acShowCategoriesTree->setIcon(PictureIcon(Picture::CategoriesTree));
+    acCategoryAdd = makeAction(this, "acCategoryAdd", QStringLiteral("A&dd Category"));
+    acCategoryAdd->setIcon(PictureIcon(Picture::AddCategory));
+    acCategoryRename = makeAction(this, "acCategoryRename", QStringLiteral("&Rename Category"));
+    acCategoryDelete = makeAction(this, "acCategoryDelete", QStringLiteral("&Delete Category"));
+    acCategoryDelete->setIcon(PictureIcon(Picture::DeleteCategory));
+    acNoteDelete = makeAction(this, "acNoteDelete", QStringLiteral("&Delete Note"));
+    // Shown in the menus; the list itself handles the key.
+    acNoteDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    acNoteDelete->setShortcutContext(Qt::WidgetShortcut);
+    acNotePostpone = makeAction(this, "acNotePostpone", QStringLiteral("&Postpone"));
+    acNotePostpone->setIcon(PictureIcon(Picture::Postpone));
+    acNoteRestart = makeAction(this, "acNoteRestart", QStringLiteral("&Restart"));
+    acNoteRestart->setIcon(PictureIcon(Picture::Restart));
+    acFileImport = makeAction(this, "acFileImport", QStringLiteral("&Import..."));
+    for (QAction *a : {acFileExit, acShowCategoriesTree, acCategoryAdd, acCategoryRename, acCategoryDelete,
+                       acNoteDelete, acNotePostpone, acNoteRestart, acFileImport})
+        setHint(a);
+
+    connect(acFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(acShowCategoriesTree, &QAction::triggered, this, [this] { acShowCategoriesTreeExecute(); });
+    connect(acCategoryAdd, &QAction::triggered, this, [this] {
+        AddCategory(*m_categories);
+        UpdateActions();
+    });
+    connect(acCategoryRename, &QAction::triggered, this, [this] {
+        const QModelIndex focused = m_categories->selectionModel()->currentIndex();
+        vtreeCategories->scrollTo(focused);
+        vtreeCategories->edit(focused);
+    });
+    connect(acCategoryDelete, &QAction::triggered, this, [this] { acCategoryDeleteExecute(); });
+    connect(acNoteDelete, &QAction::triggered, this, [this] { acNoteDeleteExecute(); });
+    connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
+    connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
+    connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
+}
+
+void TfrmMain::createLayout()
+{
+    pnlContainer = new QWidget(this);
+    pnlContainer->setObjectName(QStringLiteral("pnlContainer"));
+    auto *containerLayout = new QHBoxLayout(pnlContainer);
+    containerLayout->setContentsMargins(3, 3, 3, 3);
+
+    spltCategoriesTree = new QSplitter(Qt::Horizontal, pnlContainer);
+    spltCategoriesTree->setObjectName(QStringLiteral("spltCategoriesTree"));
+    spltCategoriesTree->setChildrenCollapsible(false);
+    containerLayout->addWidget(spltCategoriesTree);
+
+    vtreeCategories = new TCategoryView(m_categories.get(), spltCategoriesTree);
+    vtreeCategories->setObjectName(QStringLiteral("vtreeCategories"));
+    vtreeCategories->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    pnlItems = new QWidget(spltCategoriesTree);
+    pnlItems->setObjectName(QStringLiteral("pnlItems"));
+    auto *itemsLayout = new QVBoxLayout(pnlItems);
+    itemsLayout->setContentsMargins(0, 0, 0, 0);
+    spltItemsList = new QSplitter(Qt::Vertical, pnlItems);
+    spltItemsList->setObjectName(QStringLiteral("spltItemsList"));
+    spltItemsList->setHandleWidth(3);
+    spltItemsList->setChildrenCollapsible(false);
+    itemsLayout->addWidget(spltItemsList);
+
+    vtreeItems = new TNotesListView(m_notes.get(), spltItemsList);
+    vtreeItems->setObjectName(QStringLiteral("vtreeItems"));
+    vtreeItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    vtreeItems->setDeleteAction(acNoteDelete);
+
+    pnlNote = new QWidget(spltItemsList);
+    pnlNote->setObjectName(QStringLiteral("pnlNote"));
+    auto *noteLayout = new QVBoxLayout(pnlNote);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteLayout->setSpacing(0);
+    rvQuestion = makePane("rvQuestion", pnlNote);
+    // The gap below the question belongs to it, so it goes when the question hides.
+    rvQuestion->setContentsMargins(0, 0, 0, 3);
+    rvQuestion->hide();
+    rvNote = makePane("rvNote", pnlNote);
+    pnlButtons = new QWidget(pnlNote);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->setFixedHeight(24);
+    auto *buttonsLayout = new QHBoxLayout(pnlButtons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    noteLayout->addWidget(rvQuestion);
+    noteLayout->addWidget(rvNote, 1);
+    noteLayout->addWidget(pnlButtons);
+    // A click on a link hands its own text to the desktop.
+    for (QTextBrowser *pane : {rvQuestion, rvNote})
+        pane->viewport()->installEventFilter(this);
+
+    spltCategoriesTree->setStretchFactor(0, 0);
+    spltCategoriesTree->setStretchFactor(1, 1);
+    spltCategoriesTree->setSizes({157, 647 - 157});
+    spltItemsList->setStretchFactor(0, 0);
+    spltItemsList->setStretchFactor(1, 1);
+    spltItemsList->setSizes({150, 250});
+    setCentralWidget(pnlContainer);
+
+    rvNote->setEnabled(false);
+    setPaneColour(rvNote, QPalette::Button);
+}
+
+void TfrmMain::createMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->addAction(acFileImport);
+    mnuFile->addSeparator();
+    mnuFile->addAction(acFileExit);
+
+    mnuNotes = menuBar()->addMenu(QStringLiteral("&Notes"));
+    mnuNotes->setObjectName(QStringLiteral("mnuNotes"));
+    mnuNotes->addAction(acNoteDelete);
+    mnuNotes->addSeparator();
+    mnuNotes->addAction(acCategoryAdd);
+    mnuNotes->addAction(acCategoryRename);
+    mnuNotes->addAction(acCategoryDelete);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    // Shown once it holds a command.
+    mnuHelp->menuAction()->setVisible(false);
+
+    tbMain = addToolBar(QStringLiteral("Toolbar"));
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    tbMain->setFloatable(false);
+    tbMain->setIconSize(QSize(16, 16));
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbMain->toggleViewAction()->setVisible(false);
+    tbMain->addAction(acShowCategoriesTree);
+    tbMain->addSeparator();
+    tbMain->addAction(acCategoryAdd);
+
+    pmCategories = new QMenu(this);
+    pmCategories->setObjectName(QStringLiteral("pmCategories"));
+    pmCategories->addAction(acCategoryAdd);
+    pmCategories->addAction(acCategoryRename);
+    pmCategories->addAction(acCategoryDelete);
+
+    pmItems = new QMenu(this);
+    pmItems->setObjectName(QStringLiteral("pmItems"));
+    pmItems->addAction(acNoteDelete);
+    pmItems->addSeparator();
+    pmItems->addAction(acNotePostpone);
+    pmItems->addSeparator();
+    pmItems->addAction(acNoteRestart);
+}
+
+void TfrmMain::connectViews()
+{
+    connect(vtreeCategories, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        UpdateActions();
+        pmCategories->popup(vtreeCategories->viewport()->mapToGlobal(pos));
+    });
+    connect(vtreeItems, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        UpdateActions();
+        pmItems->popup(vtreeItems->viewport()->mapToGlobal(pos));
+    });
+    connect(vtreeCategories, &TCategoryView::notesDropped, this,
+            [this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); });
+    connect(vtreeCategories, &TCategoryView::categoryDropped, this,
+            [this](const QModelIndex &target) { vtreeCategoriesCategoryDropped(target); });
+
+    QItemSelectionModel *selection = m_notes->selectionModel();
+    auto changed = [this] {
+        vtreeItemsChange();
+        UpdateActions();
+    };
+    connect(selection, &QItemSelectionModel::selectionChanged, this, changed);
+    connect(m_notes.get(), &QAbstractItemModel::modelReset, this, changed);
+    connect(m_notes.get(), &TNotesList::showFocusedRequested, this, changed);
+}
+
+void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
+{
+    TNotesList &list = *m_notes;
+    const CategoryNode *category = m_categories->node(node);
+    vtreeItems->setUpdatesEnabled(false);
+    list.clear();
+    if (category && !category->UniqueId.isEmpty()) {
+        FillNotesList(list, category->UniqueId);
+        vtreeItems->setColumnShownByTag(ColumnTagCategory, false);
+    } else if (category) {
+        // All: the notes of no category, then each live category in tree order.
+        QStringList ids;
+        for (int r = 0; r < m_categories->rowCount(node); ++r)
+            ids << m_categories->node(m_categories->index(r, 0, node))->UniqueId;
+        list.fillAll(ids);
+        vtreeItems->setColumnShownByTag(ColumnTagCategory, true);
+    }
+    vtreeItems->fitColumns();
+    vtreeItems->setUpdatesEnabled(true);
+}
+
+bool TfrmMain::IsSingleNoteSelected() const
+{
+    const QItemSelectionModel *selection = m_notes->selectionModel();
+    const QItemSelection ranges = selection->selection();
+    if (ranges.size() != 1 || ranges.first().top() != ranges.first().bottom())
+        return false;
+    const QModelIndex selected = QModelIndex(ranges.first().topLeft()).siblingAtColumn(0);
+    return selected == selection->currentIndex().siblingAtColumn(0) && m_notes->isNoteRow(selected);
+}
+
+void TfrmMain::vtreeItemsChange()
+{
+    bool shown = false;
+    if (IsSingleNoteSelected()) {
+        const Bookmark b = m_notes->bookmark(m_notes->selectionModel()->currentIndex());
+        shown = Items().Table().isValid(b)
+            && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer);
+    }
+    if (shown) {
+        rvQuestion->setVisible(!IsRichTextEmpty(*rvQuestion->document()));
+        rvNote->setEnabled(true);
+        setPaneColour(rvNote, QPalette::Base);
+        HideReviewButtons();
+    } else {
+        rvQuestion->hide();
+        rvNote->clear();
+        rvNote->setEnabled(false);
+        setPaneColour(rvNote, QPalette::Button);
+        HideReviewButtons();
+    }
+}
+
+void TfrmMain::HideReviewButtons()
+{
+    for (QWidget *button : pnlButtons->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        button->hide();
+}
+
+void TfrmMain::RefreshKeepingSelection()
+{
+    const QString id = SelectedNoteId(*m_notes);
+    vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+    const QModelIndex row = SelectNoteById(*m_notes, id);
+    if (row.isValid())
+        vtreeItems->scrollTo(row);
+}
+
+void TfrmMain::SetCategoriesTreeVisible(bool visible)
+{
+    // A hidden splitter child takes its handle with it.
+    vtreeCategories->setVisible(visible);
+}
+
+void TfrmMain::UpdateActions()
+{
+    const TCategoryTree &tree = *m_categories;
+    const bool notTrash = !IsTrashFocused(tree);
+    const bool categoryFocused = IsCategoryFocused(tree);
+    const bool selection = m_notes->selectionModel()->hasSelection();
+    acShowCategoriesTree->setChecked(Options().ShowCategoriesTree);
+    acCategoryAdd->setEnabled(notTrash);
+    acCategoryRename->setEnabled(categoryFocused);
+    acCategoryDelete->setEnabled(categoryFocused);
+    acNoteDelete->setEnabled(selection);
+    acNotePostpone->setEnabled(selection);
+    acNoteRestart->setEnabled(selection);
+    acFileImport->setEnabled(notTrash);
+    mnuHelp->menuAction()->setVisible(!mnuHelp->isEmpty());
+}
+
+void TfrmMain::acShowCategoriesTreeExecute()
+{
+    Options().ShowCategoriesTree = !Options().ShowCategoriesTree;
+    SetCategoriesTreeVisible(Options().ShowCategoriesTree);
+    UpdateActions();
+}
+
+void TfrmMain::acCategoryDeleteExecute()
+{
+    const int result = DeleteCategoryWithNotes(*m_categories);
+    if (result == CategoryDeleted) {
+        // The deleted row took the focus with it.
+        m_categories->selectionModel()->clear();
+        m_categories->selectionModel()->clearCurrentIndex();
+    }
+    if (result != CategoryNotDeleted)
+        vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+    UpdateActions();
+}
+
+void TfrmMain::acNoteDeleteExecute()
+{
+    if (IsTrashFocused(*m_categories)
+        && !AskYesNo(Tr("Confirm Delete"), Tr("Are you sure that you want to delete permanently the selected item(s)?")))
+        return;
+    Items().DeleteSelectedItems(*m_notes);
+    UpdateActions();
+}
+
+void TfrmMain::acNoteRestartExecute()
+{
+    Items().RestartSelectedItems(*m_notes);
+}
+
+void TfrmMain::acFileImportExecute()
+{
+    if (ImportNotes(FocusedCategoryId(*m_categories), this))
+        RefreshKeepingSelection();
+}
+
+void TfrmMain::vtreeCategoriesNotesDropped(const QModelIndex &target)
+{
+    const CategoryNode *category = m_categories->node(target);
+    if (!category)
+        return;
+    Items().MoveSelectedItems(*m_notes, category->UniqueId);
+    vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
     Items().Save();
+    UpdateActions();
+}
+
+void TfrmMain::vtreeCategoriesCategoryDropped(const QModelIndex &target)
+{
+    MoveCategory(*m_categories, m_categories->selectionModel()->currentIndex(), target);
+    UpdateActions();
+}
+
+void TfrmMain::Shutdown()
+{
+    EmptyTrash(*m_categories);
+    SaveCategories(*m_categories);
+    Items().Save();
+    Options().SelectedCategory = FocusedCategoryId(*m_categories);
     Options().Save();
     SaveFormPlacement(this);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Should a save fail, the window stays open with the error shown, so the
-    // notes in memory are not thrown away.
-    event->ignore();
-    SaveAll();
+    if (!m_shutDown) {
+        // Should a write fail, the window stays open with the error shown,
+        // so the notes in memory are not thrown away.
+        event->ignore();
+        Shutdown();
+        m_shutDown = true;
+    }
     event->accept();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    rvQuestion->setFixedHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
+}
+
+QMenu *TfrmMain::createPopupMenu()
+{
+    // The bars cannot be hidden or customised.
+    return nullptr;
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (QTextBrowser *pane : {rvQuestion, rvNote}) {
+            if (watched != pane->viewport())
+                continue;
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QString link = pane->anchorAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && !link.isEmpty())
+                OpenDocument(link);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,20 +1,112 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 
-// The program's main window. Making it loads everything the program keeps;
-// closing it writes everything back.
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QTextBrowser;
+class QToolBar;
+class TCategoryTree;
+class TCategoryView;
+class TNotesList;
+class TNotesListView;
+
+// The program's main window: the category tree, the notes of the focused
+// category, the selected note. Making it loads everything the program keeps;
+// closing it empties the Trash and writes everything back.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
 
-    // Writes the notes, the options and the window's placement. Throws
-    // AppError when a file cannot be written.
-    void SaveAll();
+    TCategoryTree &categories() const { return *m_categories; }
+    TNotesList &notesList() const { return *m_notes; }
+    TNotesListView *notesView() const { return vtreeItems; }
+    TCategoryView *categoryView() const { return vtreeCategories; }
+    QTextBrowser *questionPane() const { return rvQuestion; }
+    QTextBrowser *notePane() const { return rvNote; }
+    QWidget *buttonPanel() const { return pnlButtons; }
+    // The answer of the shown question-and-answer note, until it is revealed.
+    QByteArray &AnswerBuffer() { return m_answerBuffer; }
+
+    // Refills the notes list for the category row (invalid: an empty list).
+    void vtreeCategoriesFocusChanged(const QModelIndex &node);
+    // Shows the focused note when exactly it is selected; clears the panes otherwise.
+    void vtreeItemsChange();
+    // Refills the list and selects the note that was selected before.
+    void RefreshKeepingSelection();
+    void SetCategoriesTreeVisible(bool visible);
+    // True when one row is selected, it is the focused row, and it is a note.
+    bool IsSingleNoteSelected() const;
+    void HideReviewButtons();
+
+    // Works out which actions can run now; called after every change that matters.
+    void UpdateActions();
+
+    // Empties the Trash for good and writes the categories, the notes, the
+    // options and the window's placement. Throws AppError when a file
+    // cannot be written; closing then stops, so nothing in memory is lost.
+    void Shutdown();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    QMenu *createPopupMenu() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createLayout();
+    void createMenus();
+    void connectViews();
+
+    void acShowCategoriesTreeExecute();
+    void acCategoryDeleteExecute();
+    void acNoteDeleteExecute();
+    void acNoteRestartExecute();
+    void acFileImportExecute();
+    void vtreeCategoriesNotesDropped(const QModelIndex &target);
+    void vtreeCategoriesCategoryDropped(const QModelIndex &target);
+
+    QByteArray m_answerBuffer;
+    bool m_shutDown = false;
+    std::unique_ptr<TCategoryTree> m_categories;
+    std::unique_ptr<TNotesList> m_notes;
+
+    QAction *acFileExit = nullptr;
+    QAction *acShowCategoriesTree = nullptr;
+    QAction *acCategoryAdd = nullptr;
+    QAction *acCategoryRename = nullptr;
+    QAction *acCategoryDelete = nullptr;
+    QAction *acNoteDelete = nullptr;
+    QAction *acNotePostpone = nullptr;
+    QAction *acNoteRestart = nullptr;
+    QAction *acFileImport = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuNotes = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QToolBar *tbMain = nullptr;
+    QMenu *pmCategories = nullptr;
+    QMenu *pmItems = nullptr;
+
+    QWidget *pnlContainer = nullptr;
+    QSplitter *spltCategoriesTree = nullptr;
+    TCategoryView *vtreeCategories = nullptr;
+    QWidget *pnlItems = nullptr;
+    QSplitter *spltItemsList = nullptr;
+    TNotesListView *vtreeItems = nullptr;
+    QWidget *pnlNote = nullptr;
+    QTextBrowser *rvQuestion = nullptr;
+    QTextBrowser *rvNote = nullptr;
+    QWidget *pnlButtons = nullptr;
+
+    QMetaObject::Connection m_focusConnection;
 };

@@ -1,0 +1,581 @@
+#include "notes_list.h"
+
+#include "categories.h"
+#include "clock.h"
+#include "due_groups.h"
+#include "items.h"
+#include "options.h"
+
+#include <QFont>
+#include <QHash>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ColumnTags[] = {ColumnTagNote, ColumnTagDueDate, ColumnTagCategory};
+constexpr int ColumnCount = int(std::size(ColumnTags));
+const char *const ColumnCaptions[] = {"Note", "Due Date", "Category"};
+
+// Refuses the focus on group rows, wherever the request comes from.
+class NotesSelection : public QItemSelectionModel
+{
+public:
+    explicit NotesSelection(TNotesList *list) : QItemSelectionModel(list), m_list(list) {}
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (m_list->isGroupRow(index))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    TNotesList *m_list;
+};
+
+} // namespace
+
+int ProgressImageIndex(int iterations, int limit)
+{
+    if (iterations == 1)
+        return 0;
+    if (iterations == limit)
+        return ProgressPictureCount - 1;
+    if (limit == 0)
+        return -1;
+    return qint64(ProgressPictureCount) * iterations / limit - 1;
+}
+
+DueGroupClock::DueGroupClock()
+{
+    m_today = Today();
+    const QDate todayDate = FromDateTime(m_today).date();
+    const QDate sunday = todayDate.addDays(7 - todayDate.dayOfWeek());
+    m_weekEnd = EncodeDateTime(sunday, QTime(23, 59, 59, 999));
+}
+
+int DueGroupClock::group(TDateTime due, int status) const
+{
+    if (status != StatusActive)
+        return GroupCompleted;
+    const double day = DateOf(due);
+    if (day <= m_today)
+        return GroupDue;
+    if (day == m_today + 1)
+        return GroupTomorrow;
+    if (day > m_today + 1 && day < m_weekEnd)
+        return GroupThisWeek;
+    if (day > m_weekEnd && day < m_weekEnd + 7)
+        return GroupNextWeek;
+    return GroupLater;
+}
+
+TNotesList::TNotesList(QObject *parent)
+    : QAbstractItemModel(parent), m_selection(std::make_unique<NotesSelection>(this))
+{
+}
+
+TNotesList::~TNotesList() = default;
+
+// A child row's internal id is its group's row plus one; top-level rows have 0.
+QModelIndex TNotesList::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row() + 1) : quintptr(0));
+}
+
+QModelIndex TNotesList::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int TNotesList::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_top.size());
+    if (parent.column() > 0 || parent.internalId() != 0)
+        return 0;
+    return int(m_top[size_t(parent.row())].children.size());
+}
+
+int TNotesList::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+bool TNotesList::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+const NoteRow *TNotesList::row(const QModelIndex &index) const
+{
+    return const_cast<TNotesList *>(this)->rowAt(index);
+}
+
+NoteRow *TNotesList::rowAt(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    if (index.internalId() == 0)
+        return size_t(index.row()) < m_top.size() ? &m_top[size_t(index.row())].row : nullptr;
+    const size_t group = size_t(index.internalId() - 1);
+    if (group >= m_top.size() || size_t(index.row()) >= m_top[group].children.size())
+        return nullptr;
+    return &m_top[group].children[size_t(index.row())];
+}
+
+bool TNotesList::isGroupRow(const QModelIndex &index) const
+{
+    const NoteRow *r = row(index);
+    return r && r->RowKind == TRowKind::Group;
+}
+
+bool TNotesList::isNoteRow(const QModelIndex &index) const
+{
+    const NoteRow *r = row(index);
+    return r && r->RowKind == TRowKind::Note;
+}
+
+Bookmark TNotesList::bookmark(const QModelIndex &index) const
+{
+    const NoteRow *r = row(index);
+    return r ? r->Bookmark : Bookmark();
+}
+
+int TNotesList::columnOfTag(int tag)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (ColumnTags[c] == tag)
+            return c;
+    }
+    return -1;
+}
+
+QVariant TNotesList::data(const QModelIndex &index, int role) const
+{
+    const NoteRow *r = row(index);
+    if (!r)
+        return {};
+    const int tag = ColumnTags[index.column()];
+    if (r->RowKind == TRowKind::Group) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: {
+            const TopRow &top = m_top[size_t(index.row())];
+            return GroupRowText(r->Group, int(top.children.size()), top.expanded, tag);
+        }
+        case Qt::FontRole: {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        case Qt::ForegroundRole:
+            return QColor(128, 128, 128);
+        case ImageIndexRole:
+            return -1;
+        case RowKindRole:
+            return int(TRowKind::Group);
+        default:
+            return {};
+        }
+    }
+    // A note deleted behind the list's back shows nothing rather than failing a paint.
+    const NotesTable &table = Items().Table();
+    if (!table.isValid(r->Bookmark))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return NoteRowText(r->Bookmark, tag, [this](const QString &id) {
+            return m_categories ? CategoryName(*m_categories, id) : QString();
+        });
+    case Qt::FontRole:
+        if (!r->Graded && Items().IsDue(r->Bookmark)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case ImageIndexRole:
+    case Qt::DecorationRole: {
+        if (tag != ColumnTagNote)
+            return role == ImageIndexRole ? QVariant(-1) : QVariant();
+        const int picture = ProgressImageIndex(table.record(r->Bookmark).iterations, Options().MaxIterations);
+        if (role == ImageIndexRole)
+            return picture;
+        if (picture >= 0 && picture < m_pictures.size())
+            return m_pictures[picture];
+        return {};
+    }
+    case RowKindRole:
+        return int(TRowKind::Note);
+    default:
+        return {};
+    }
+}
+
+QVariant TNotesList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(ColumnCaptions[section]);
+    if (role == TagRole)
+        return ColumnTags[section];
+    return {};
+}
+
+Qt::ItemFlags TNotesList::flags(const QModelIndex &index) const
+{
+    const NoteRow *r = row(index);
+    if (!r)
+        return Qt::NoItemFlags;
+    if (r->RowKind == TRowKind::Group)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList TNotesList::mimeTypes() const
+{
+    return {NotesMimeType};
+}
+
+QMimeData *TNotesList::mimeData(const QModelIndexList &) const
+{
+    auto *mime = new QMimeData;
+    mime->setData(NotesMimeType, QByteArray());
+    return mime;
+}
+
+Qt::DropActions TNotesList::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+QModelIndex TNotesList::groupRow(int group) const
+{
+    if (m_flat)
+        return {};
+    for (size_t r = 0; r < m_top.size(); ++r) {
+        if (m_top[r].row.Group == group)
+            return createIndex(int(r), 0, quintptr(0));
+    }
+    return {};
+}
+
+bool TNotesList::isExpanded(const QModelIndex &index) const
+{
+    return isGroupRow(index) && m_top[size_t(index.row())].expanded;
+}
+
+void TNotesList::setExpanded(const QModelIndex &index, bool expanded)
+{
+    if (!isGroupRow(index))
+        return;
+    TopRow &top = m_top[size_t(index.row())];
+    if (top.expanded == expanded)
+        return;
+    top.expanded = expanded;
+    const QModelIndex first = index.siblingAtColumn(0);
+    // The caption's count shows only while the group is open.
+    emit dataChanged(first, first, {Qt::DisplayRole, Qt::ToolTipRole});
+    emit expandedChanged(first, expanded);
+}
+
+void TNotesList::setGraded(const QModelIndex &index, bool graded)
+{
+    NoteRow *r = rowAt(index);
+    if (!r || r->RowKind != TRowKind::Note || r->Graded == graded)
+        return;
+    r->Graded = graded;
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ColumnCount - 1), {Qt::FontRole});
+}
+
+void TNotesList::clear()
+{
+    beginResetModel();
+    m_top.clear();
+    m_flat = false;
+    endResetModel();
+}
+
+void TNotesList::appendNote(Bookmark b, int group)
+{
+    NoteRow note;
+    note.Bookmark = b;
+    if (m_flat) {
+        m_top.push_back({note, false, {}});
+        return;
+    }
+    // At most six groups: a look along the top level is the quickest find.
+    auto it = std::find_if(m_top.begin(), m_top.end(), [group](const TopRow &t) { return t.row.Group == group; });
+    if (it == m_top.end()) {
+        NoteRow g;
+        g.Group = group;
+        g.RowKind = TRowKind::Group;
+        m_top.push_back({g, false, {}});
+        it = m_top.end() - 1;
+    }
+    it->children.push_back(note);
+}
+
+void TNotesList::sortGroups()
+{
+    if (m_flat)
+        return;
+    std::stable_sort(m_top.begin(), m_top.end(), [](const TopRow &a, const TopRow &b) {
+        return a.row.Group < b.row.Group;
+    });
+}
+
+void TNotesList::fill(const QString &categoryId)
+{
+    beginResetModel();
+    m_flat = categoryId == TrashCategoryId;
+    const DueGroupClock clock;
+    const NotesTable &table = Items().Table();
+    for (const Bookmark b : table) {
+        const NoteRecord &r = table.record(b);
+        if (r.categoryId == categoryId)
+            appendNote(b, clock.group(r.dueDate, r.status));
+    }
+    sortGroups();
+    endResetModel();
+}
+
+void TNotesList::fillAll(const QStringList &categoryIds)
+{
+    beginResetModel();
+    m_flat = false;
+    // The rank of each id in the view: no category first, then the ids' order.
+    QHash<QString, int> rank;
+    rank.reserve(categoryIds.size() + 1);
+    rank.insert(QString(), 0);
+    for (qsizetype i = 0; i < categoryIds.size(); ++i) {
+        // A repeated id counts at its first place.
+        if (!rank.contains(categoryIds[i]))
+            rank.insert(categoryIds[i], int(i) + 1);
+    }
+
+    // One walk sorts the notes into a bucket per rank; reading the buckets in
+    // rank order gives each group its notes in the order of the view.
+    struct Entry
+    {
+        Bookmark b;
+        int group;
+    };
+    std::vector<std::vector<Entry>> buckets(size_t(categoryIds.size()) + 1);
+    size_t groupSizes[GroupCompleted + 1] = {};
+    const DueGroupClock clock;
+    const NotesTable &table = Items().Table();
+    for (const Bookmark b : table) {
+        const NoteRecord &r = table.record(b);
+        const auto found = rank.constFind(r.categoryId);
+        if (found != rank.cend()) {
+            const int group = clock.group(r.dueDate, r.status);
+            buckets[size_t(found.value())].push_back({b, group});
+            ++groupSizes[group];
+        }
+    }
+    // Groups are made in the order their first note comes, as filling
+    // category by category does; sortGroups puts them in order anyway.
+    int slotOfGroup[GroupCompleted + 1];
+    std::fill(std::begin(slotOfGroup), std::end(slotOfGroup), -1);
+    for (size_t t = 0; t < m_top.size(); ++t)
+        slotOfGroup[m_top[t].row.Group] = int(t);
+    for (const std::vector<Entry> &bucket : buckets) {
+        for (const Entry &e : bucket) {
+            int &slot = slotOfGroup[e.group];
+            if (slot < 0) {
+                NoteRow g;
+                g.Group = e.group;
+                g.RowKind = TRowKind::Group;
+                m_top.push_back({g, false, {}});
+                slot = int(m_top.size()) - 1;
+                m_top.back().children.reserve(groupSizes[e.group]);
+            }
+            NoteRow note;
+            note.Bookmark = e.b;
+            m_top[size_t(slot)].children.push_back(note);
+        }
+    }
+    sortGroups();
+    endResetModel();
+}
+
+QModelIndexList TNotesList::selectedNoteRows() const
+{
+    QModelIndexList rows;
+    for (const QModelIndex &i : m_selection->selectedRows(0)) {
+        if (isNoteRow(i))
+            rows << i;
+    }
+    auto key = [](const QModelIndex &i) {
+        const int group = i.internalId() == 0 ? i.row() : int(i.internalId() - 1);
+        const int child = i.internalId() == 0 ? -1 : i.row();
+        return std::pair(group, child);
+    };
+    std::sort(rows.begin(), rows.end(), [&key](const QModelIndex &a, const QModelIndex &b) { return key(a) < key(b); });
+    return rows;
+}
+
+void TNotesList::removeNoteRows(const QModelIndexList &rows)
+{
+    // Per parent, from the last row up, so the rows still to go keep their numbers.
+    std::vector<std::pair<int, int>> keys; // (parent row or -1, row)
+    for (const QModelIndex &i : rows) {
+        if (isNoteRow(i))
+            keys.emplace_back(i.internalId() == 0 ? -1 : int(i.internalId() - 1), i.row());
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    size_t end = keys.size();
+    while (end > 0) {
+        // The longest run of consecutive rows ending at keys[end - 1].
+        size_t begin = end - 1;
+        while (begin > 0 && keys[begin - 1].first == keys[end - 1].first
+               && keys[begin - 1].second == keys[begin].second - 1)
+            --begin;
+        const int parentRow = keys[end - 1].first;
+        const int first = keys[begin].second;
+        const int last = keys[end - 1].second;
+        const QModelIndex parent = parentRow < 0 ? QModelIndex() : createIndex(parentRow, 0, quintptr(0));
+        beginRemoveRows(parent, first, last);
+        if (parentRow < 0) {
+            m_top.erase(m_top.begin() + first, m_top.begin() + last + 1);
+        } else {
+            auto &children = m_top[size_t(parentRow)].children;
+            children.erase(children.begin() + first, children.begin() + last + 1);
+        }
+        endRemoveRows();
+        if (parentRow >= 0) {
+            // The group's count in its caption.
+            emit dataChanged(parent, parent, {Qt::DisplayRole, Qt::ToolTipRole});
+        }
+        end = begin;
+    }
+}
+
+void TNotesList::repaintAll()
+{
+    if (m_top.empty())
+        return;
+    emit dataChanged(index(0, 0), index(int(m_top.size()) - 1, ColumnCount - 1));
+    for (size_t r = 0; r < m_top.size(); ++r) {
+        if (!m_top[r].children.empty()) {
+            const QModelIndex parent = index(int(r), 0);
+            emit dataChanged(index(0, 0, parent), index(int(m_top[r].children.size()) - 1, ColumnCount - 1, parent));
+        }
+    }
+}
+
+void TNotesList::focusRow(const QModelIndex &index)
+{
+    if (!index.isValid()) {
+        m_selection->clear();
+        m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const QModelIndex first = index.siblingAtColumn(0);
+    if (first.parent().isValid())
+        setExpanded(first.parent(), true);
+    m_selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QModelIndex TNotesList::rowAfter(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const QModelIndex first = index.siblingAtColumn(0);
+    if (first.internalId() == 0) {
+        if (rowCount(first) > 0)
+            return this->index(0, 0, first);
+        return this->index(first.row() + 1, 0);
+    }
+    const QModelIndex parent = first.parent();
+    if (first.row() + 1 < rowCount(parent))
+        return this->index(first.row() + 1, 0, parent);
+    return this->index(parent.row() + 1, 0);
+}
+
+QModelIndex TNotesList::rowBefore(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const QModelIndex first = index.siblingAtColumn(0);
+    if (first.internalId() != 0) {
+        if (first.row() > 0)
+            return this->index(first.row() - 1, 0, first.parent());
+        return first.parent();
+    }
+    if (first.row() == 0)
+        return {};
+    const QModelIndex previous = this->index(first.row() - 1, 0);
+    const int children = rowCount(previous);
+    return children > 0 ? this->index(children - 1, 0, previous) : previous;
+}
+
+void FillNotesList(TNotesList &list, const QString &categoryId)
+{
+    list.fill(categoryId);
+}
+
+QString SelectedNoteId(const TNotesList &list)
+{
+    const QModelIndex focused = list.selectionModel()->currentIndex();
+    if (!list.isNoteRow(focused) || !Items().Table().isValid(list.bookmark(focused)))
+        return QString();
+    return Items().GetUniqueId(list.bookmark(focused));
+}
+
+QModelIndex SelectNoteById(TNotesList &list, const QString &id)
+{
+    if (id.isEmpty())
+        return {};
+    const NotesTable &table = Items().Table();
+    auto matches = [&](const QModelIndex &i) {
+        const Bookmark b = list.bookmark(i);
+        return table.isValid(b) && table.record(b).uniqueId == id;
+    };
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const QModelIndex top = list.index(r, 0);
+        if (list.isNoteRow(top)) {
+            if (matches(top)) {
+                list.focusRow(top);
+                return top;
+            }
+            continue;
+        }
+        for (int c = 0; c < list.rowCount(top); ++c) {
+            const QModelIndex child = list.index(c, 0, top);
+            if (matches(child)) {
+                list.focusRow(child);
+                return child;
+            }
+        }
+    }
+    return {};
+}
+
+QModelIndex NoteBelowAcrossGroup(const TNotesList &list, const QModelIndex &focused)
+{
+    const QModelIndex next = list.rowAfter(focused);
+    if (!list.isGroupRow(next) || list.rowCount(next) == 0)
+        return {};
+    return list.index(0, 0, next);
+}
+
+QModelIndex NoteAboveAcrossGroup(const TNotesList &list, const QModelIndex &focused)
+{
+    const QModelIndex first = focused.siblingAtColumn(0);
+    if (!first.parent().isValid() || first.row() != 0)
+        return {};
+    const QModelIndex twoBefore = list.rowBefore(list.rowBefore(first));
+    return list.isNoteRow(twoBefore) ? twoBefore : QModelIndex();
+}

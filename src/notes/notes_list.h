@@ -1,0 +1,170 @@
+#pragma once
+
+#include "bookmark.h"
+#include "date_time.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TCategoryTree;
+
+// Kinds of row in the notes list.
+enum class TRowKind : quint8 { Note, Group };
+
+// What one row of the notes list carries: never a copy of note data, only
+// where the note is, so every cell is read from the table when painted.
+struct NoteRow
+{
+    ::Bookmark Bookmark;      // empty for a group row
+    int Group = 0;            // due group of a group row
+    TRowKind RowKind = TRowKind::Note;
+    bool Graded = false;      // graded above 2 since the last fill
+};
+
+// Number of progress pictures: a ring of nine dots.
+inline constexpr int ProgressPictureCount = 9;
+
+// The picture of a note that has been through `iterations` reviews of
+// `limit`; -1 means no picture.
+int ProgressImageIndex(int iterations, int limit);
+
+// The due group of many notes at one moment, without working out today and
+// the week's end again for each note. Agrees with TItems::GetDueGroup.
+class DueGroupClock
+{
+public:
+    DueGroupClock(); // now
+    int group(TDateTime due, int status) const;
+
+private:
+    double m_today = 0;
+    TDateTime m_weekEnd = 0;
+};
+
+// The notes of one category as the notes list shows them: group rows at the
+// top level holding note rows, or, for the Trash, note rows alone. The
+// selection model's current index is the focused row; it never rests on a
+// group row.
+class TNotesList : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        TagRole = Qt::UserRole,   // header: the column's tag
+        ImageIndexRole,           // the progress picture's index, or -1
+        RowKindRole,              // int(TRowKind)
+    };
+
+    explicit TNotesList(QObject *parent = nullptr);
+    ~TNotesList() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    QItemSelectionModel *selectionModel() const { return m_selection.get(); }
+
+    // The category column's look-up; nothing named while none is set.
+    void setCategoryTree(const TCategoryTree *tree) { m_categories = tree; }
+    // The progress pictures, in index order.
+    void setPictures(QList<QIcon> pictures) { m_pictures = std::move(pictures); }
+
+    // The column of a tag, or -1.
+    static int columnOfTag(int tag);
+
+    // The record of a row, or nullptr for an invalid index.
+    const NoteRow *row(const QModelIndex &index) const;
+    bool isGroupRow(const QModelIndex &index) const;
+    bool isNoteRow(const QModelIndex &index) const;
+    Bookmark bookmark(const QModelIndex &index) const;
+    // The group row of a group number, or invalid.
+    QModelIndex groupRow(int group) const;
+    // The flat list of the Trash has no groups.
+    bool isFlat() const { return m_flat; }
+
+    // Whether the view shows a group's notes; the view follows expandedChanged.
+    bool isExpanded(const QModelIndex &index) const;
+    void setExpanded(const QModelIndex &index, bool expanded);
+
+    void setGraded(const QModelIndex &index, bool graded);
+
+    // Empties the list.
+    void clear();
+    // Appends the notes of one category in the table's order under their due
+    // groups (flat for the Trash) and sorts the groups. The list is rebuilt
+    // as one change, so a view repaints once.
+    void fill(const QString &categoryId);
+    // The view of All in one walk over the table: the notes of no category
+    // first, then those of each id in turn, as filling for each would give.
+    void fillAll(const QStringList &categoryIds);
+
+    // The note rows among the selected rows, in list order.
+    QModelIndexList selectedNoteRows() const;
+    // Removes note rows; group rows stay even when emptied.
+    void removeNoteRows(const QModelIndexList &rows);
+    // Every row of one column, group rows and notes, changed: a repaint.
+    void repaintAll();
+
+    // Focuses a row, selecting it alone (invalid: no focus, no selection).
+    void focusRow(const QModelIndex &index);
+
+    // A row in full tree order, children of collapsed groups counted.
+    QModelIndex rowAfter(const QModelIndex &index) const;
+    QModelIndex rowBefore(const QModelIndex &index) const;
+
+signals:
+    void expandedChanged(const QModelIndex &index, bool expanded);
+    // The note pane should show the focused row again.
+    void showFocusedRequested();
+
+private:
+    struct TopRow
+    {
+        NoteRow row;
+        bool expanded = false;
+        std::vector<NoteRow> children;
+    };
+
+    void appendNote(Bookmark b, int group);
+    void sortGroups();
+    NoteRow *rowAt(const QModelIndex &index);
+
+    std::vector<TopRow> m_top;
+    bool m_flat = false;
+    const TCategoryTree *m_categories = nullptr;
+    QList<QIcon> m_pictures;
+    std::unique_ptr<QItemSelectionModel> m_selection;
+};
+
+// MIME type of notes dragged from the list; the list's selection says which.
+inline const QString NotesMimeType = QStringLiteral("application/x-ravelstock-notes");
+
+// The notes list's operations, named as the main window calls them.
+void FillNotesList(TNotesList &list, const QString &categoryId);
+// The focused note's id; empty when no row or a group row is focused.
+QString SelectedNoteId(const TNotesList &list);
+// Focuses, selects alone and opens the group of the note with that id; an
+// empty or unknown id changes nothing. Gives the row.
+QModelIndex SelectNoteById(TNotesList &list, const QString &id);
+
+// Where the arrow keys go when the next or previous row is a group row,
+// which cannot take the focus: the first note of the next group, or the last
+// note of the previous one. Invalid when the list's own handling applies.
+QModelIndex NoteBelowAcrossGroup(const TNotesList &list, const QModelIndex &focused);
+QModelIndex NoteAboveAcrossGroup(const TNotesList &list, const QModelIndex &focused);

@@ -1,0 +1,647 @@
+#include "application.h"
+#include "categories.h"
+#include "category_view.h"
+#include "due_groups.h"
+#include "main_window.h"
+#include "message_boxes.h"
+#include "notes_list.h"
+#include "test_notes_list_fixture.h"
+#include "notes_list_view.h"
+#include "options.h"
+#include "paths.h"
+#include "single_instance.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDesktopServices>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QUrl>
+
+#include <csignal>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Items().CreateTable();
+        Options().SetDefaults();
+    }
+
+    void firstStartWithoutFiles();
+    void allListsNotesOfNoCategoryThenByCategoryName();
+    void trashIsFlatAndDisablesAdding();
+    void deletingMovesToTrashAndDeletesForGoodOnlyAfterAsking();
+    void droppingNotesOnACategoryMovesThem();
+    void categoriesDropOnlyOnAllOrTrash();
+    void newCategoryIsNamedInPlaceAndSorted();
+    void arrowKeysStepOverCollapsedGroups();
+    void rightClickSelectsOnlyOutsideTheSelection();
+    void deletingATrashedCategoryForGoodLeavesNoFocus();
+    void showingANoteHoldsTheAnswerBack();
+    void clickedLinkOpensOnTheDesktop();
+    void questionPaneTakesHalfTheNotePanelOnResize();
+    void closingEmptiesTheTrashAndRemembersTheCategory();
+    void endSignalClosesLikeTheCloseBox();
+    void startUpStopsWithAMessageAndExitCodeZero();
+};
+
+namespace {
+
+const QString IdA = QStringLiteral("aaaaaaaaaa");
+const QString IdB = QStringLiteral("bbbbbbbbbb");
+
+struct Boxes : MessageBoxHandler
+{
+    bool answer = false;
+    QStringList questions;
+    Boxes() { SetMessageBoxHandler(this); }
+    ~Boxes() override { SetMessageBoxHandler(nullptr); }
+    bool askYesNo(const QString &, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    void showWarning(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
+};
+
+// Files as a user left them: categories "b" and "a" under All, the clock on
+// Wednesday; notes are added by each test and written before the window starts.
+struct Files
+{
+    AppFolderFixture folder;
+    Boxes boxes;
+
+    Files()
+    {
+        SetNowForTesting(Wednesday);
+        TCategoryTree tree;
+        CreateCategoryRoots(tree);
+        tree.appendChild(AllNode(tree), {QStringLiteral("b"), CategoryKindUser, IdB});
+        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
+        SaveCategories(tree);
+    }
+};
+
+QAction *action(const TfrmMain &w, const char *name)
+{
+    auto *a = w.findChild<QAction *>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}
+
+QStringList enabledActions(const TfrmMain &w)
+{
+    QStringList out;
+    for (const char *name : {"acCategoryAdd", "acCategoryRename", "acCategoryDelete", "acNoteDelete",
+                             "acNotePostpone", "acNoteRestart", "acFileImport"}) {
+        if (action(w, name)->isEnabled())
+            out << QLatin1String(name);
+    }
+    return out;
+}
+
+QStringList titles(const TNotesList &list, const QModelIndex &parent = {})
+{
+    QStringList out;
+    for (int r = 0; r < list.rowCount(parent); ++r)
+        out << list.index(r, 0, parent).data().toString();
+    return out;
+}
+
+void focusCategory(TfrmMain &w, const QString &id)
+{
+    SelectCategory(w.categories(), id);
+}
+
+// Select-all takes the rows on view, group rows among them.
+void selectAllNotes(TfrmMain &w)
+{
+    w.notesView()->expandAll();
+    w.notesView()->selectAll();
+}
+
+// Sends a drag over a point of the category view and, when taken, the drop.
+bool dropOnCategories(TfrmMain &w, const QString &mimeType, const QPoint &point)
+{
+    QWidget *viewport = w.categoryView()->viewport();
+    QMimeData mime;
+    mime.setData(mimeType, QByteArray());
+    QDragEnterEvent enter(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+QPoint centreOf(TfrmMain &w, const QModelIndex &category)
+{
+    return w.categoryView()->visualRect(category).center();
+}
+
+} // namespace
+
+void TestMainWindow::firstStartWithoutFiles()
+{
+    AppFolderFixture folder;
+    TfrmMain w;
+    w.show();
+    const TCategoryTree &tree = w.categories();
+    QCOMPARE(tree.rowCount(), 2);
+    QCOMPARE(tree.index(0, 0).data().toString(), QStringLiteral("All"));
+    QCOMPARE(tree.index(1, 0).data().toString(), QStringLiteral("Trash"));
+    QCOMPARE(tree.rowCount(AllNode(tree)), 0);
+    QVERIFY(w.categoryView()->isExpanded(AllNode(tree)));
+    QVERIFY(IsAllFocused(tree));
+    QCOMPARE(w.notesList().rowCount(), 0);
+    QVERIFY(!w.notePane()->isEnabled());
+    QVERIFY(!w.questionPane()->isVisible());
+    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acFileImport")}));
+    QVERIFY(action(w, "acShowCategoriesTree")->isChecked());
+
+    // No empty toolbar button, and every one shows its caption too.
+    auto *toolbar = w.findChild<QToolBar *>(QStringLiteral("tbMain"));
+    QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    int buttons = 0;
+    for (QAction *a : toolbar->actions()) {
+        if (a->isSeparator())
+            continue;
+        ++buttons;
+        QVERIFY(!a->icon().pixmap(16, 16).isNull());
+        QVERIFY(!a->text().isEmpty());
+    }
+    QCOMPARE(buttons, 2);
+    QVERIFY(!toolbar->isMovable());
+
+    // Hiding the tree through its toggle, and the option follows.
+    action(w, "acShowCategoriesTree")->trigger();
+    QVERIFY(!w.categoryView()->isVisible());
+    QVERIFY(!Options().ShowCategoriesTree);
+    QVERIFY(!action(w, "acShowCategoriesTree")->isChecked());
+}
+
+void TestMainWindow::allListsNotesOfNoCategoryThenByCategoryName()
+{
+    Files files;
+    addNote(IdB, QStringLiteral("b note"), 0);
+    addNote(IdA, QStringLiteral("a note"), 0);
+    addNote(QString(), QStringLiteral("loose note"), 0);
+    addNote(IdA, QStringLiteral("a tomorrow"), 1);
+    Items().Save();
+
+    TfrmMain w;
+    w.show();
+    const TNotesList &list = w.notesList();
+    const int categoryColumn = TNotesList::columnOfTag(ColumnTagCategory);
+    const QModelIndex due = list.groupRow(GroupDue);
+    QCOMPARE(titles(list), (QStringList{QStringLiteral("Due (3)"), QStringLiteral("Tomorrow")}));
+    QCOMPARE(titles(list, due),
+             (QStringList{QStringLiteral("loose note"), QStringLiteral("a note"), QStringLiteral("b note")}));
+    QCOMPARE(list.index(0, categoryColumn, due).data().toString(), QStringLiteral("All"));
+    QCOMPARE(list.index(2, categoryColumn, due).data().toString(), QStringLiteral("b"));
+    QVERIFY(!w.notesView()->isColumnHidden(categoryColumn));
+
+    focusCategory(w, IdA);
+    QCOMPARE(titles(list, list.groupRow(GroupDue)), QStringList{QStringLiteral("a note")});
+    QCOMPARE(titles(list, list.groupRow(GroupTomorrow)), QStringList{QStringLiteral("a tomorrow")});
+    QVERIFY(w.notesView()->isColumnHidden(categoryColumn));
+    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
+                                             QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
+}
+
+void TestMainWindow::trashIsFlatAndDisablesAdding()
+{
+    Files files;
+    addNote(TrashCategoryId, QStringLiteral("old 1"), 0);
+    addNote(TrashCategoryId, QStringLiteral("old 2"), 20);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    focusCategory(w, TrashCategoryId);
+    const TNotesList &list = w.notesList();
+    QCOMPARE(titles(list), (QStringList{QStringLiteral("old 1"), QStringLiteral("old 2")}));
+    QVERIFY(w.notesView()->isColumnHidden(TNotesList::columnOfTag(ColumnTagCategory)));
+    QCOMPARE(enabledActions(w), QStringList());
+
+    w.notesList().focusRow(list.index(1, 0));
+    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acNoteDelete"), QStringLiteral("acNotePostpone"),
+                                             QStringLiteral("acNoteRestart")}));
+}
+
+void TestMainWindow::deletingMovesToTrashAndDeletesForGoodOnlyAfterAsking()
+{
+    Files files;
+    QList<Bookmark> notes;
+    for (int i = 0; i < 3; ++i)
+        notes << addNote(IdA, QStringLiteral("n%1").arg(i), 0);
+    Items().Save();
+    QStringList contentFiles;
+    for (const Bookmark b : notes)
+        contentFiles << Items().ContentFileName(b);
+
+    TfrmMain w;
+    w.show();
+    QAbstractItemModelTester tester(&w.notesList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    focusCategory(w, IdA);
+    selectAllNotes(w);
+    QTest::keyClick(w.notesView(), Qt::Key_Delete);
+    QCOMPARE(files.boxes.questions, QStringList());
+    QCOMPARE(w.notesList().rowCount(w.notesList().groupRow(GroupDue)), 0);
+    QCOMPARE(Items().Table().count(), 3);
+    for (const Bookmark b : Items().Table())
+        QCOMPARE(Items().GetCategoryId(b), TrashCategoryId);
+
+    focusCategory(w, TrashCategoryId);
+    QCOMPARE(w.notesList().rowCount(), 3);
+    w.notesList().focusRow(w.notesList().index(0, 0));
+    files.boxes.answer = false;
+    action(w, "acNoteDelete")->trigger();
+    QCOMPARE(files.boxes.questions.size(), 1);
+    QCOMPARE(Items().Table().count(), 3);
+
+    selectAllNotes(w);
+    files.boxes.answer = true;
+    action(w, "acNoteDelete")->trigger();
+    QCOMPARE(files.boxes.questions.size(), 2);
+    QCOMPARE(Items().Table().count(), 0);
+    QCOMPARE(w.notesList().rowCount(), 0);
+    for (const QString &f : contentFiles)
+        QVERIFY(!QFile::exists(f));
+    QVERIFY(!w.notePane()->isEnabled());
+}
+
+void TestMainWindow::droppingNotesOnACategoryMovesThem()
+{
+    Files files;
+    addNote(QString(), QStringLiteral("one"), 0);
+    addNote(QString(), QStringLiteral("two"), 0);
+    addNote(QString(), QStringLiteral("three"), 0);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex due = list.groupRow(GroupDue);
+    list.selectionModel()->select(QItemSelection(list.index(0, 0, due), list.index(1, 0, due)),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    const QModelIndex a = FindCategory(w.categories(), IdA);
+    // Not in the gap at a row's edge, nor below the last row.
+    const QRect rowRect = w.categoryView()->visualRect(a);
+    QVERIFY(!dropOnCategories(w, NotesMimeType, QPoint(rowRect.center().x(), rowRect.top())));
+    QVERIFY(!dropOnCategories(w, NotesMimeType, QPoint(5, w.categoryView()->viewport()->height() - 2)));
+    QVERIFY(dropOnCategories(w, NotesMimeType, centreOf(w, a)));
+
+    // All stays focused; the refill shows the two under "a".
+    QVERIFY(IsAllFocused(w.categories()));
+    const int categoryColumn = TNotesList::columnOfTag(ColumnTagCategory);
+    const QModelIndex newDue = list.groupRow(GroupDue);
+    QCOMPARE(titles(list, newDue), (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}));
+    QCOMPARE(list.index(1, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
+    QCOMPARE(list.index(2, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
+    QCOMPARE(readFile(GetItemsFileName()).count("CategoryId=\"aaaaaaaaaa\""), 2);
+}
+
+void TestMainWindow::categoriesDropOnlyOnAllOrTrash()
+{
+    Files files;
+    TfrmMain w;
+    w.show();
+    TCategoryTree &tree = w.categories();
+    focusCategory(w, IdB);
+    QVERIFY(!dropOnCategories(w, CategoryMimeType, centreOf(w, FindCategory(tree, IdA))));
+    QVERIFY(dropOnCategories(w, CategoryMimeType, centreOf(w, TrashNode(tree))));
+    QCOMPARE(FindCategory(tree, IdB).parent(), TrashNode(tree));
+    QCOMPARE(FocusedCategoryId(tree), IdB);
+    QCOMPARE(enabledActions(w).contains(QStringLiteral("acCategoryDelete")), true);
+
+    // Back under All, in its alphabetical place.
+    QVERIFY(dropOnCategories(w, CategoryMimeType, centreOf(w, AllNode(tree))));
+    QCOMPARE(FindCategory(tree, IdB), tree.index(1, 0, AllNode(tree)));
+    QCOMPARE(FocusedCategoryId(tree), IdB);
+
+    // All and Trash are never dragged.
+    focusCategory(w, QString());
+    QVERIFY(!dropOnCategories(w, CategoryMimeType, centreOf(w, TrashNode(tree))));
+}
+
+void TestMainWindow::newCategoryIsNamedInPlaceAndSorted()
+{
+    Files files;
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TCategoryTree &tree = w.categories();
+    action(w, "acCategoryAdd")->trigger();
+    QVERIFY(IsCategoryFocused(tree));
+    QCOMPARE(FocusedCategoryName(tree), QStringLiteral("New Category"));
+    QVERIFY(readFile(GetCategoriesFileName()).contains("New Category"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Alpha"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // Named, written, and sorted into place when the edit ends.
+    auto names = [&tree] {
+        QStringList out;
+        for (int r = 0; r < tree.rowCount(AllNode(tree)); ++r)
+            out << tree.index(r, 0, AllNode(tree)).data().toString();
+        return out;
+    };
+    QTRY_COMPARE(names(), (QStringList{QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("b")}));
+    QCOMPARE(FocusedCategoryName(tree), QStringLiteral("Alpha"));
+    QVERIFY(readFile(GetCategoriesFileName()).contains("Alpha"));
+
+    // All and Trash keep their names.
+    focusCategory(w, QString());
+    QVERIFY(!action(w, "acCategoryRename")->isEnabled());
+    w.categoryView()->setFocus();
+    QTest::keyClick(w.categoryView(), Qt::Key_F2);
+    QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QCOMPARE(tree.index(0, 0).data().toString(), QStringLiteral("All"));
+}
+
+void TestMainWindow::arrowKeysStepOverCollapsedGroups()
+{
+    Files files;
+    addNote(QString(), QStringLiteral("due 1"), 0);
+    const Bookmark lastDue = addNote(QString(), QStringLiteral("due 2"), 0);
+    addNote(QString(), QStringLiteral("tomorrow 1"), 1);
+    addNote(QString(), QStringLiteral("tomorrow 2"), 1);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    TNotesListView *view = w.notesView();
+    SelectNoteById(list, Items().GetUniqueId(lastDue));
+    const QModelIndex due = list.groupRow(GroupDue);
+    const QModelIndex tomorrow = list.groupRow(GroupTomorrow);
+    QVERIFY(view->isExpanded(due));
+    QVERIFY(!view->isExpanded(tomorrow));
+
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->currentIndex(), list.index(0, 0, tomorrow));
+    QVERIFY(view->isExpanded(tomorrow));
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(0, 0, tomorrow)});
+    QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("tomorrow 1 note"));
+
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->currentIndex(), list.index(1, 0, due));
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(1, 0, due)});
+
+    // Collapsing a group lets go of the focused note and empties the pane.
+    view->collapse(due);
+    QVERIFY(!list.selectionModel()->hasSelection());
+    QVERIFY(!w.notePane()->isEnabled());
+}
+
+void TestMainWindow::rightClickSelectsOnlyOutsideTheSelection()
+{
+    Files files;
+    for (int i = 0; i < 4; ++i)
+        addNote(QString(), QStringLiteral("n%1").arg(i), 0);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    const QModelIndex due = list.groupRow(GroupDue);
+    w.notesView()->expand(due);
+    list.selectionModel()->select(QItemSelection(list.index(0, 0, due), list.index(2, 0, due)),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QWidget *viewport = w.notesView()->viewport();
+    auto rightPress = [&](int row) {
+        QTest::mousePress(viewport, Qt::RightButton, {}, w.notesView()->visualRect(list.index(row, 0, due)).center());
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, w.notesView()->visualRect(list.index(row, 0, due)).center());
+    };
+    rightPress(1);
+    QCOMPARE(list.selectionModel()->selectedRows().size(), 3);
+    QCOMPARE(w.notesView()->currentIndex(), list.index(1, 0, due));
+    rightPress(3);
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(3, 0, due)});
+    QCOMPARE(w.notesView()->currentIndex(), list.index(3, 0, due));
+    // Closes the pop-up menus the presses opened.
+    for (QMenu *menu : w.findChildren<QMenu *>())
+        menu->close();
+}
+
+void TestMainWindow::deletingATrashedCategoryForGoodLeavesNoFocus()
+{
+    Files files;
+    const Bookmark inA = addNote(IdA, QStringLiteral("in a"), 0);
+    const Bookmark loose = addNote(QString(), QStringLiteral("loose"), 0);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TCategoryTree &tree = w.categories();
+    focusCategory(w, IdA);
+    action(w, "acCategoryDelete")->trigger();
+    QCOMPARE(FindCategory(tree, IdA).parent(), TrashNode(tree));
+    QCOMPARE(FocusedCategoryId(tree), IdA);
+    QCOMPARE(files.boxes.questions, QStringList());
+    QCOMPARE(titles(w.notesList(), w.notesList().groupRow(GroupDue)), QStringList{QStringLiteral("in a")});
+
+    files.boxes.answer = true;
+    action(w, "acCategoryDelete")->trigger();
+    QCOMPARE(files.boxes.questions.size(), 1);
+    QVERIFY(!FindCategory(tree, IdA).isValid());
+    QVERIFY(!tree.selectionModel()->currentIndex().isValid());
+    QCOMPARE(w.notesList().rowCount(), 0);
+    QVERIFY(!Items().Table().isValid(inA));
+    QVERIFY(Items().Table().isValid(loose));
+    QVERIFY(!readFile(GetCategoriesFileName()).contains("aaaaaaaaaa"));
+    // With no category focused, the commands that need one are off, the rest on.
+    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acFileImport")}));
+}
+
+void TestMainWindow::showingANoteHoldsTheAnswerBack()
+{
+    Files files;
+    const Bookmark qa = addNote(QString(), QStringLiteral("answer"), 0, QStringLiteral("the question"));
+    const Bookmark plain = addNote(QString(), QStringLiteral("plain"), 0);
+    const Bookmark lost = addNote(QString(), QStringLiteral("lost"), 0);
+    Items().Save();
+    QFile::remove(Items().ContentFileName(lost));
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    const QColor window = w.notePane()->style()->standardPalette().color(QPalette::Base);
+    const QColor buttonFace = w.notePane()->style()->standardPalette().color(QPalette::Button);
+
+    SelectNoteById(list, Items().GetUniqueId(qa));
+    QVERIFY(w.questionPane()->isVisible());
+    QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("the question"));
+    QCOMPARE(w.notePane()->toPlainText(), QString());
+    QVERIFY(w.notePane()->isEnabled());
+    QCOMPARE(w.notePane()->palette().color(QPalette::Base), window);
+    QVERIFY(!w.AnswerBuffer().isEmpty());
+
+    SelectNoteById(list, Items().GetUniqueId(plain));
+    QVERIFY(!w.questionPane()->isVisible());
+    QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("plain note"));
+
+    // A note without its file is listed, but shows nothing.
+    SelectNoteById(list, Items().GetUniqueId(lost));
+    QVERIFY(!w.notePane()->isEnabled());
+    QCOMPARE(w.notePane()->toPlainText(), QString());
+    QCOMPARE(w.notePane()->palette().color(QPalette::Base), buttonFace);
+
+    // Two rows selected: nothing shown.
+    SelectNoteById(list, Items().GetUniqueId(plain));
+    list.selectionModel()->select(list.index(0, 0, list.groupRow(GroupDue)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(!w.notePane()->isEnabled());
+}
+
+namespace {
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+} // namespace
+
+void TestMainWindow::clickedLinkOpensOnTheDesktop()
+{
+    Files files;
+    const Bookmark b = addNote(QString(), QStringLiteral("read https://example.org/page"), 0);
+    Items().Save();
+    TfrmMain w;
+    w.resize(800, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SelectNoteById(w.notesList(), Items().GetUniqueId(b));
+    QTextBrowser *pane = w.notePane();
+    QTextCursor inLink = pane->document()->find(QStringLiteral("example"));
+    QVERIFY(!inLink.isNull());
+    const QPoint point = pane->cursorRect(inLink).center();
+    QCOMPARE(pane->anchorAt(point), QStringLiteral("https://example.org/page"));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(2, pane->viewport()->height() - 2));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
+}
+
+void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()
+{
+    AppFolderFixture folder;
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *panel = w.findChild<QWidget *>(QStringLiteral("pnlNote"));
+    for (const QSize size : {QSize(700, 500), QSize(900, 701)}) {
+        w.resize(size);
+        QTRY_COMPARE(w.questionPane()->maximumHeight(), (panel->height() - w.buttonPanel()->height()) / 2);
+    }
+    const int height = w.questionPane()->maximumHeight();
+    auto *splitter = w.findChild<QSplitter *>(QStringLiteral("spltItemsList"));
+    splitter->setSizes({300, splitter->height() - 300});
+    QCOMPARE(w.questionPane()->maximumHeight(), height);
+}
+
+void TestMainWindow::closingEmptiesTheTrashAndRemembersTheCategory()
+{
+    Files files;
+    const Bookmark trashed = addNote(TrashCategoryId, QStringLiteral("trashed"), 0);
+    addNote(IdB, QStringLiteral("kept"), 0);
+    Items().Save();
+    const QString trashedFile = Items().ContentFileName(trashed);
+    {
+        TfrmMain w;
+        w.show();
+        focusCategory(w, IdB);
+        QVERIFY(w.close());
+    }
+    QVERIFY(!QFile::exists(trashedFile));
+    QVERIFY(readFile(GetOptionsFileName()).contains("SelectedCategory=bbbbbbbbbb"));
+
+    Items().CreateTable();
+    Options().SetDefaults();
+    TfrmMain again;
+    QCOMPARE(Items().Table().count(), 1);
+    QCOMPARE(FocusedCategoryId(again.categories()), IdB);
+    QCOMPARE(titles(again.notesList(), again.notesList().groupRow(GroupDue)), QStringList{QStringLiteral("kept")});
+}
+
+void TestMainWindow::endSignalClosesLikeTheCloseBox()
+{
+    Files files;
+    addNote(TrashCategoryId, QStringLiteral("trashed"), 0);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    focusCategory(w, IdA);
+    SessionEndGuard guard(&w);
+    ::raise(SIGTERM);
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(Items().Table().count(), 0);
+    QVERIFY(readFile(GetOptionsFileName()).contains("SelectedCategory=aaaaaaaaaa"));
+    QVERIFY(readFile(GetOptionsFileName()).contains("[frmMain]"));
+}
+
+void TestMainWindow::startUpStopsWithAMessageAndExitCodeZero()
+{
+    struct Recorder : MessageBoxHandler
+    {
+        QStringList shown;
+        bool askYesNo(const QString &, const QString &) override { return false; }
+        void showWarning(const QString &text) override { shown << text; }
+        void showInformation(const QString &text) override { shown << text; }
+        void showError(const QString &text) override { shown << text; }
+    } boxes;
+    AppFolderFixture folder;
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([&oldRuntime] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+    auto &app = *static_cast<TApplication *>(QCoreApplication::instance());
+
+    writeFile(GetItemsFileName(), "not a table");
+    QCOMPARE(RunProgram(app, &boxes), 0);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown[0].contains(QLatin1String("Items.xml")), qPrintable(boxes.shown[0]));
+    QCOMPARE(readFile(GetItemsFileName()), QByteArray("not a table"));
+    QVERIFY(!QFile::exists(GetOptionsFileName()));
+    QVERIFY(!QFile::exists(GetCategoriesFileName()));
+
+    SingleInstanceGuard running(runtime.path());
+    QVERIFY(running.tryAcquire());
+    boxes.shown.clear();
+    QCOMPARE(RunProgram(app, &boxes), 0);
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("Another copy of this program is already running!")});
+}
+
+int main(int argc, char **argv)
+{
+    // The program's own application object, so that failures reach its error handling.
+    TApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_main_window.moc"

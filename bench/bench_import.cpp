@@ -186,25 +186,6 @@ void plainWrites(benchmark::State &state)
     }
 }
 
-void registerTimed(const char *name, void (*function)(benchmark::State &), int iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
-// A figure and its baseline take turns, so that a slow spell of the machine
-// weighs on both alike.
-void registerPair(const char *name, void (*function)(benchmark::State &), const char *baselineName,
-                  void (*baseline)(benchmark::State &))
-{
-    for (int r = 0; r < Repetitions; ++r) {
-        registerTimed(name, function, 1);
-        registerTimed(baselineName, baseline, 1);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,8 +226,8 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        registerPair("delimited_read_50mb", readDelimited, "python_csv_reader", pythonCsv);
-        registerPair("qa_import_10k", importPairs, "plain_writes_10k", plainWrites);
+        RegisterPair(Repetitions, "delimited_read_50mb", readDelimited, 1, "python_csv_reader", pythonCsv, 1);
+        RegisterPair(Repetitions, "qa_import_10k", importPairs, 1, "plain_writes_10k", plainWrites, 1);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -209,25 +209,6 @@ void readWriteContent(benchmark::State &state)
     }
 }
 
-void registerTimed(const char *name, void (*function)(benchmark::State &), int iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
-// A figure and its baseline take turns, one repetition each, so that a slow
-// spell of the machine weighs on both alike.
-void registerPair(const char *name, void (*function)(benchmark::State &), const char *baselineName,
-                  void (*baseline)(benchmark::State &), int iterations)
-{
-    for (int r = 0; r < Repetitions; ++r) {
-        registerTimed(name, function, iterations);
-        registerTimed(baselineName, baseline, iterations);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -246,10 +227,10 @@ int main(int argc, char **argv)
         }
     }
 
-    registerPair("rtf_read_1mb", readRtf, "qt_set_html", setHtml, 3);
-    registerPair("rtf_write_1mb", writeRtf, "qt_to_html", toHtml, 3);
-    registerPair("note_split_2kb_100kb_picture", splitNote, "rtf_read_and_write_of_content", readWriteContent, 20);
-    registerPair("note_join_2kb_100kb_picture", joinNote, "rtf_read_and_write_of_content", readWriteContent, 20);
+    RegisterPair(Repetitions, "rtf_read_1mb", readRtf, 3, "qt_set_html", setHtml, 3);
+    RegisterPair(Repetitions, "rtf_write_1mb", writeRtf, 3, "qt_to_html", toHtml, 3);
+    RegisterPair(Repetitions, "note_split_2kb_100kb_picture", splitNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
+    RegisterPair(Repetitions, "note_join_2kb_100kb_picture", joinNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
 
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -70,14 +70,6 @@ bool sameCharts(const StatsChart (&a)[4], const StatsChart (&b)[4])
     return true;
 }
 
-void registerTimed(const char *name, void (*function)(benchmark::State &), int iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,8 +99,8 @@ int main(int argc, char **argv)
 
     // Turn about, so that a slow spell of the machine weighs on both alike.
     for (int r = 0; r < Repetitions; ++r) {
-        registerTimed("stats_series_1095d_100k", timed<fillAll>, 20);
-        registerTimed("per_point_filtered_count", timed<fillAllPointByPoint>, 1);
+        RegisterTimed("stats_series_1095d_100k", timed<fillAll>, 20);
+        RegisterTimed("per_point_filtered_count", timed<fillAllPointByPoint>, 1);
     }
 
     FigureReporter reporter;

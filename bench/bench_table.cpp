@@ -178,26 +178,6 @@ void walkTitles(benchmark::State &state)
     }
 }
 
-void registerTimed(const char *name, void (*function)(benchmark::State &), int iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
-// A figure and its baseline take turns, one repetition each, so that a slow
-// spell of the machine or a heap grown by one weighs on both alike; the
-// pairs of one figure run together, apart from the other figures.
-void registerPair(const char *name, void (*function)(benchmark::State &), int iterations,
-                  const char *baselineName, void (*baseline)(benchmark::State &), int baselineIterations)
-{
-    for (int r = 0; r < Repetitions; ++r) {
-        registerTimed(name, function, iterations);
-        registerTimed(baselineName, baseline, baselineIterations);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,9 +220,9 @@ int main(int argc, char **argv)
         Items().CreateTable();
         malloc_trim(0);
 
-        registerPair("table_load_100k", loadItems, 3, "pugixml_dom_parse", parseDom, 3);
-        registerPair("table_save_100k", saveItems, 3, "write_fsync", writeOnce, 3);
-        registerPair("table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles, 50);
+        RegisterPair(Repetitions, "table_load_100k", loadItems, 3, "pugixml_dom_parse", parseDom, 3);
+        RegisterPair(Repetitions, "table_save_100k", saveItems, 3, "write_fsync", writeOnce, 3);
+        RegisterPair(Repetitions, "table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles, 50);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

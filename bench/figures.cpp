@@ -82,3 +82,17 @@ void PrintMemoryFigure(const std::string &name, double goal, double valueBytes, 
     };
     printLine(name, valueBytes / budgetBytes, goal, mb(valueBytes), mb(budgetBytes), "budget");
 }
+
+void RegisterTimed(const char *name, BenchFunction function, int iterations)
+{
+    benchmark::RegisterBenchmark(name, function)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations,
+                  const char *baselineName, BenchFunction baseline, int baselineIterations)
+{
+    for (int r = 0; r < repetitions; ++r) {
+        RegisterTimed(name, function, iterations);
+        RegisterTimed(baselineName, baseline, baselineIterations);
+    }
+}

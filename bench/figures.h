@@ -28,3 +28,13 @@ private:
 void PrintTimeFigure(const std::string &name, double goal, double valueSeconds, double baselineSeconds,
                      const std::string &baselineIs);
 void PrintMemoryFigure(const std::string &name, double goal, double valueBytes, double budgetBytes);
+
+using BenchFunction = void (*)(benchmark::State &);
+
+// A benchmark that times itself (manual time), shown in milliseconds.
+void RegisterTimed(const char *name, BenchFunction function, int iterations);
+
+// A figure and its baseline take turns, one repetition each, so that a slow
+// spell of the machine or a heap grown by one weighs on both alike.
+void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations,
+                  const char *baselineName, BenchFunction baseline, int baselineIterations);

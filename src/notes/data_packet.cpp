@@ -193,7 +193,7 @@ char *WritePacketDateTime(char *p, TDateTime value)
     // Days before 1899-12-30 count back while their fraction still adds time.
     const bool negative = value < 0;
     const double magnitude = std::fmin(std::fabs(value), 4.0e6); // beyond any four-digit year
-    const qint64 total = std::llround(magnitude * MSecsPerDay);
+    const qint64 total = qint64(magnitude * MSecsPerDay + 0.5); // rounded, never negative
     const qint64 days = total / qint64(MSecsPerDay);
     int msecsOfDay = int(total % qint64(MSecsPerDay));
     constexpr qint64 EpochTo1970 = 25569; // days from 1899-12-30 to 1970-01-01
@@ -549,6 +549,17 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows,
     m_out.resize(qsizetype(m_sink ? SinkPiece + 65536 : 4096 + expectedRows * 320));
     m_base = m_out.data();
     m_capacity = size_t(m_out.size());
+    for (const PacketField &f : m_fields) {
+        ValuePrefix prefix;
+        if (f.name.size() + 3 <= sizeof prefix.text) {
+            prefix.text[0] = ' ';
+            std::memcpy(prefix.text + 1, f.name.data(), f.name.size());
+            prefix.text[f.name.size() + 1] = '=';
+            prefix.text[f.name.size() + 2] = '"';
+            prefix.length = quint8(f.name.size() + 3);
+        }
+        m_prefixes.push_back(prefix);
+    }
     append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketField &f : m_fields) {
@@ -590,14 +601,17 @@ void PacketWriter::beginRow()
 
 void PacketWriter::beginValue(int field)
 {
-    const std::string &name = m_fields[size_t(field)].name;
-    char *p = room(name.size() + 3);
-    *p++ = ' ';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
-    *p++ = '=';
-    *p++ = '"';
-    m_size += name.size() + 3;
+    const ValuePrefix &prefix = m_prefixes[size_t(field)];
+    if (prefix.length == 0) {
+        // A long name: too rare to keep ready.
+        append(" ");
+        append(m_fields[size_t(field)].name);
+        append("=\"");
+        return;
+    }
+    // The whole prefix is copied at once, its tail overwritten later.
+    std::memcpy(room(sizeof prefix.text), prefix.text, sizeof prefix.text);
+    m_size += prefix.length;
 }
 
 void PacketWriter::addText(int field, QStringView text)

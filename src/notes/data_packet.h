@@ -135,7 +135,15 @@ private:
     };
     static constexpr size_t FloatCacheSize = 512;
 
+    // " Name=\"" of each field, ready to copy; length 0 for a long name.
+    struct ValuePrefix
+    {
+        char text[24] = {};
+        quint8 length = 0;
+    };
+
     std::vector<PacketField> m_fields;
+    std::vector<ValuePrefix> m_prefixes;
     Sink m_sink;
     QByteArray m_out; // its size is the room taken; m_size what is written
     size_t m_size = 0;

@@ -96,6 +96,11 @@ void FileReplacer::write(const char *data, size_t size)
 {
     if (!writeAll(m_fd, data, qint64(size)))
         failWrite(m_fileName, errno);
+    // Let the disk take each piece while the next one is made, so that the
+    // sync at the end has little left to wait for.
+    if (m_durability == Durability::Synced && size >= 65536)
+        ::sync_file_range(m_fd, m_written, size, SYNC_FILE_RANGE_WRITE);
+    m_written += size;
 }
 
 void FileReplacer::commit()

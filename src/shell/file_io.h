@@ -39,6 +39,7 @@ private:
     Durability m_durability;
     QByteArray m_temp;
     int m_fd = -1;
+    qint64 m_written = 0;
     bool m_committed = false;
 };
 

@@ -59,6 +59,7 @@ private slots:
     void hiddenEditorIsArial10();
     void joinAndSplitGiveBackQuestionAndNote_data();
     void joinAndSplitGiveBackQuestionAndNote();
+    void joinKeepsTheFormatsOfBothFirstParagraphs();
     void splitsStoredFiles_data();
     void splitsStoredFiles();
     void splitsAFileOnDisk();
@@ -114,6 +115,19 @@ void TestContent::joinAndSplitGiveBackQuestionAndNote()
     QVERIFY(!questionBuffer.isEmpty());
     QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*q));
     QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*n));
+}
+
+void TestContent::joinKeepsTheFormatsOfBothFirstParagraphs()
+{
+    const std::unique_ptr<QTextDocument> q = fromRtf(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\qc\\b\\f1\\fs28 Big centred\\b0\\par\\pard plain\\par}");
+    const std::unique_ptr<QTextDocument> n = fromRtf("{\\rtf1\\qr\\i right italic\\i0  and not\\par}");
+    QByteArray noteBuffer, questionBuffer;
+    SplitQuestionAndNote(JoinQuestionAndNote(*q, *n), noteBuffer, questionBuffer);
+    QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*q));
+    QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*n));
+    QVERIFY(describe(*q).join(u'|').contains(QLatin1String("centre")));
+    QVERIFY(describe(*n).join(u'|').contains(QLatin1String("right")));
 }
 
 void TestContent::splitsStoredFiles_data()

@@ -8,6 +8,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -68,15 +69,22 @@ std::unique_ptr<QTextDocument> CreateHiddenEditor()
 
 QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocument &note)
 {
-    const QByteArray questionRtf = WriteRtf(question);
-    const QByteArray noteRtf = WriteRtf(note);
+    // The documents are copied as they stand, formats and picture bytes
+    // included; the text goes through RTF only once, at the end. A copied
+    // first paragraph merges into the one it lands in, so each first
+    // paragraph gets its own format back.
     const std::unique_ptr<QTextDocument> joint = CreateHiddenEditor();
     QTextCursor cursor(joint.get());
-    InsertRtf(cursor, questionRtf);
-    QTextBlockFormat pageBreak;
-    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(pageBreak, QTextCharFormat());
-    InsertRtf(cursor, noteRtf);
+    cursor.insertFragment(QTextDocumentFragment(&question));
+    QTextCursor(joint.get()).setBlockFormat(question.begin().blockFormat());
+    QTextBlockFormat noteStart = note.begin().blockFormat();
+    noteStart.setPageBreakPolicy(noteStart.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(noteStart, note.begin().charFormat());
+    const int notePosition = cursor.position();
+    cursor.insertFragment(QTextDocumentFragment(&note));
+    QTextCursor noteCursor(joint.get());
+    noteCursor.setPosition(notePosition);
+    noteCursor.setBlockFormat(noteStart);
     return WriteRtf(*joint);
 }
 

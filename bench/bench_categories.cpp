@@ -21,8 +21,6 @@ namespace {
 constexpr int CategoryCount = 1000;
 constexpr int Repetitions = 7;
 
-using Clock = std::chrono::steady_clock;
-
 // Names in no order, in mixed letter case and with repeats, as people write them.
 std::vector<CategoryNode> generatedCategories()
 {
@@ -46,7 +44,7 @@ void loadAndSort(benchmark::State &state)
         CreateCategoryRoots(*tree);
         const auto start = Clock::now();
         LoadCategories(*tree);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(secondsSince(start));
         if (tree->rowCount(AllNode(*tree)) != CategoryCount) {
             state.SkipWithError("the categories did not load whole");
             break;
@@ -73,18 +71,13 @@ void findLast(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
 
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+    if (!UseAppFolder(folder))
         return 1;
-    }
-    SetAppFolderForTesting(folder.path());
-    CreateAppFolders();
 
     try {
         {

@@ -32,13 +32,6 @@ constexpr qsizetype DelimitedBytes = 50'000'000;
 constexpr int PairCount = 10000;
 constexpr int Repetitions = 5;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 QString delimitedFile;
 QString questionAnswerFile;
 QString plainFolder;
@@ -190,19 +183,14 @@ void plainWrites(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
 
     // Notes are rich-text documents, which need the font system of a GUI application.
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+    if (!UseAppFolder(folder))
         return 1;
-    }
-    SetAppFolderForTesting(folder.path());
-    CreateAppFolders();
 
     try {
         delimitedFile = folder.filePath(QStringLiteral("rows.csv"));

@@ -36,13 +36,6 @@ namespace {
 constexpr int NoteCount = 100000;
 constexpr int Repetitions = 7;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 QStringList categoryIds;
 
 // The machines are shared: each figure's value and baseline are timed in
@@ -205,18 +198,13 @@ void scrollPage(benchmark::State &state, const QString &categoryId)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
 
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+    if (!UseAppFolder(folder))
         return 1;
-    }
-    SetAppFolderForTesting(folder.path());
-    CreateAppFolders();
 
     try {
         Items().Table() = GenerateNotesTable(NoteCount);

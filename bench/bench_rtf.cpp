@@ -28,13 +28,6 @@ namespace {
 constexpr qsizetype TargetRtfBytes = 1 << 20;
 constexpr int Repetitions = 7;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Paragraphs of a few sentences in several fonts, sizes, colours and styles,
 // some centred, some with Greek, Cyrillic and accented words.
 void fillMixed(QTextDocument &doc, int paragraphs)
@@ -213,8 +206,7 @@ void readWriteContent(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
     QGuiApplication app(argc, argv);
     prepare();

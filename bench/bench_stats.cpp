@@ -24,8 +24,6 @@ constexpr int Days = 1095;
 constexpr int Repetitions = 5;
 constexpr int Kinds[] = {StatsDueNotes, StatsDueNotesTotal, StatsAddedNotes, StatsNotesByAge};
 
-using Clock = std::chrono::steady_clock;
-
 // Every chart filled once, as the dialog does when it opens on All.
 void fillAll(StatsChart (&charts)[4])
 {
@@ -46,7 +44,7 @@ void timed(benchmark::State &state)
     for (auto _ : state) {
         const auto start = Clock::now();
         Fill(charts);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(charts[0].series.front().points.data());
     }
 }
@@ -74,8 +72,7 @@ bool sameCharts(const StatsChart (&a)[4], const StatsChart (&b)[4])
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
     QCoreApplication app(argc, argv);
 

@@ -31,13 +31,6 @@ constexpr int NoteCount = 100000;
 constexpr int DeleteEvery = 10;
 constexpr int Repetitions = 7;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 size_t residentBytes()
 {
     FILE *f = std::fopen("/proc/self/statm", "r");
@@ -182,18 +175,13 @@ void walkTitles(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!InitializeBenchmarks(argc, argv))
         return 1;
 
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+    if (!UseAppFolder(folder))
         return 1;
-    }
-    SetAppFolderForTesting(folder.path());
-    CreateAppFolders();
 
     try {
         QByteArray generated;

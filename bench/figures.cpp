@@ -1,5 +1,9 @@
 #include "figures.h"
 
+#include "paths.h"
+
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -95,4 +99,26 @@ void RegisterPair(int repetitions, const char *name, BenchFunction function, int
         RegisterTimed(name, function, iterations);
         RegisterTimed(baselineName, baseline, baselineIterations);
     }
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool InitializeBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+bool UseAppFolder(const QTemporaryDir &folder)
+{
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(folder.errorString()));
+        return false;
+    }
+    SetAppFolderForTesting(folder.path());
+    CreateAppFolders();
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -38,3 +40,15 @@ void RegisterTimed(const char *name, BenchFunction function, int iterations);
 // spell of the machine or a heap grown by one weighs on both alike.
 void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations,
                   const char *baselineName, BenchFunction baseline, int baselineIterations);
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start);
+
+class QTemporaryDir;
+
+// Takes Google Benchmark's arguments; false when one is not understood.
+bool InitializeBenchmarks(int &argc, char **argv);
+
+// Keeps the program's files in the folder for the run, never in the user's;
+// false, said on stderr, when the folder could not be made.
+bool UseAppFolder(const QTemporaryDir &folder);

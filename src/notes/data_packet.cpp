@@ -280,20 +280,13 @@ int toInt(std::string_view text)
     return ParsePacketInt(text, v) ? v : 0;
 }
 
-qsizetype countRows(const QByteArray &bytes)
-{
-    qsizetype n = 0;
-    const std::string_view all(bytes.constData(), size_t(bytes.size()));
-    for (size_t at = all.find("<ROW"); at != std::string_view::npos; at = all.find("<ROW", at + 4))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 PacketReader::PacketReader(QByteArray bytes)
 {
-    const qsizetype estimate = countRows(bytes);
+    // A row takes at least about 150 bytes; guessing from the size spares a
+    // second pass over a large file.
+    const qsizetype estimate = bytes.size() / 150 + 1;
     d = std::make_unique<Impl>(std::move(bytes));
     d->rowEstimate = estimate;
     XmlScanner &scanner = d->scanner;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -66,6 +67,16 @@ void ensureItemsLoaded()
         Items().Load();
 }
 
+// A program that has just started takes fresh memory from the system, and
+// touching it costs time. Both sides of the load figure start that way:
+// with fixed thresholds, large blocks are mapped anew each time and freed
+// memory goes back to the system before the next run.
+void fixMallocThresholds()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
 // Every timed region below is measured by hand, so that setting up and
 // tearing down a table of 100,000 notes stays out of it.
 
@@ -73,6 +84,7 @@ void loadItems(benchmark::State &state)
 {
     for (auto _ : state) {
         Items().CreateTable();
+        malloc_trim(0);
         const auto start = Clock::now();
         Items().Load();
         state.SetIterationTime(secondsSince(start));
@@ -86,6 +98,7 @@ void parseDom(benchmark::State &state)
     const QByteArray path = QFile::encodeName(GetItemsFileName());
     for (auto _ : state) {
         auto document = std::make_unique<pugi::xml_document>();
+        malloc_trim(0);
         const auto start = Clock::now();
         const pugi::xml_parse_result result = document->load_file(path.constData());
         state.SetIterationTime(secondsSince(start));
@@ -208,9 +221,26 @@ int main(int argc, char **argv)
         Items().CreateTable();
         malloc_trim(0);
 
-        RegisterPair(Repetitions, "table_load_100k", loadItems, 3, "pugixml_dom_parse", parseDom, 3);
-        RegisterPair(Repetitions, "table_save_100k", saveItems, 3, "write_fsync", writeOnce, 3);
-        RegisterPair(Repetitions, "table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles, 50);
+        // The loads run in a process of their own, as at start-up; the rest
+        // runs here, as in a program that has been open for a while.
+        std::fflush(nullptr);
+        const pid_t loader = ::fork();
+        if (loader < 0) {
+            std::perror("fork");
+            return 1;
+        }
+        if (loader == 0) {
+            fixMallocThresholds();
+            RegisterPair(Repetitions, "table_load_100k", loadItems, 3, "pugixml_dom_parse", parseDom, 3);
+        } else {
+            int status = 0;
+            if (::waitpid(loader, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "the load figures could not be measured\n");
+                return 1;
+            }
+            RegisterPair(Repetitions, "table_save_100k", saveItems, 3, "write_fsync", writeOnce, 3);
+            RegisterPair(Repetitions, "table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles, 50);
+        }
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -230,6 +260,10 @@ int main(int argc, char **argv)
             if (reporter.has(t.figure) && reporter.has(t.baseline))
                 PrintTimeFigure(t.figure, t.goal, reporter.medianSeconds(t.figure),
                                 reporter.medianSeconds(t.baseline), t.baseline);
+        }
+        if (loader == 0) {
+            std::fflush(nullptr);
+            ::_exit(0); // the parent owns the folder and cleans it up
         }
         PrintMemoryFigure("table_memory_100k", 1, loadedBytes - emptyBytes, 40e6);
     } catch (const AppError &e) {

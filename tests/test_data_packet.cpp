@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -66,8 +67,14 @@ private slots:
     void floatTexts_data();
     void floatTexts();
     void floatsReadBackToTheSameValue();
+    void decimalsReadAsTheLibraryReadsThem();
+    void integerTexts_data();
+    void integerTexts();
     void writesTheExactLayout();
     void escapesSurviveARoundTrip();
+    void valuesAreUnescapedAtEveryPlace_data();
+    void valuesAreUnescapedAtEveryPlace();
+    void aLargeTableIsWrittenInOrder();
     void missingValuesStayMissing();
     void readsForeignLayouts_data();
     void readsForeignLayouts();
@@ -97,6 +104,10 @@ void TestDataPacket::dateTimeTexts_data()
     QTest::addRow("ISO form") << QByteArray(" 2012-03-15T14:23:05.5 ")
                               << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 500))
                               << QByteArray("20120315T14:23:05500");
+    QTest::addRow("leap day") << QByteArray("20000229T12:00:00000")
+                              << QDateTime(QDate(2000, 2, 29), QTime(12, 0)) << QByteArray();
+    QTest::addRow("first day of year 1") << QByteArray("00010101")
+                                         << QDateTime(QDate(1, 1, 1), QTime(0, 0)) << QByteArray();
     QTest::addRow("before 1899-12-30") << QByteArray("18991229T06:00:00000")
                                        << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << QByteArray();
 }
@@ -135,7 +146,8 @@ void TestDataPacket::badDateTimeTexts_data()
 {
     QTest::addColumn<QByteArray>("text");
     for (const char *t : {"", "2012", "20121315", "20120230", "20120315T", "20120315T25:00:00000", "20120315T14:61:00000",
-                          "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23"})
+                          "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23",
+                          "00000101", "19000229", "20230229", "20120431"})
         QTest::addRow("%s", t) << QByteArray(t);
 }
 
@@ -196,6 +208,59 @@ void TestDataPacket::floatsReadBackToTheSameValue()
     writer.addFloat(0, double(2.6f));
     writer.endRow();
     QVERIFY(writer.finish().contains("Easiness=\"2.5999999046325684\""));
+}
+
+void TestDataPacket::decimalsReadAsTheLibraryReadsThem()
+{
+    // Short decimals take a quicker path than the library's reader; both
+    // must give the same double, bit for bit.
+    quint64 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 33;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next() % 5 == 0 ? "-" : "";
+        const int digitCount = 1 + int(next() % 19);
+        const int point = int(next() % (digitCount + 1)); // where the point goes; digitCount: none
+        for (int d = 0; d < digitCount; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + next() % 10);
+        }
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        double parsed = 1;
+        QVERIFY2(ParsePacketFloat(text, parsed), text.c_str());
+        QVERIFY2(std::memcmp(&parsed, &expected, sizeof parsed) == 0, text.c_str());
+    }
+}
+
+void TestDataPacket::integerTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::addRow("digits") << QByteArray("17") << true << 17;
+    QTest::addRow("leading zeros") << QByteArray("007") << true << 7;
+    QTest::addRow("nine digits") << QByteArray("123456789") << true << 123456789;
+    QTest::addRow("largest") << QByteArray("2147483647") << true << 2147483647;
+    QTest::addRow("too large") << QByteArray("2147483648") << false << 0;
+    QTest::addRow("negative") << QByteArray("-12") << true << -12;
+    QTest::addRow("plus sign and blanks") << QByteArray(" +5 ") << true << 5;
+    QTest::addRow("trailing letter") << QByteArray("12a") << false << 0;
+    QTest::addRow("empty") << QByteArray("") << false << 0;
+}
+
+void TestDataPacket::integerTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    qint32 parsed = -1;
+    QCOMPARE(ParsePacketInt(text.toStdString(), parsed), ok);
+    if (ok)
+        QCOMPARE(parsed, value);
 }
 
 void TestDataPacket::writesTheExactLayout()
@@ -269,6 +334,73 @@ void TestDataPacket::escapesSurviveARoundTrip()
     NotesTable awkward;
     awkward.append(r);
     QCOMPARE(titles(load(awkward.savePacket())), QStringList{QStringLiteral(u"a b c\ufffdd\ufffde")});
+}
+
+void TestDataPacket::valuesAreUnescapedAtEveryPlace_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("read");
+    QTest::addRow("tab") << QByteArray("\t") << QStringLiteral(" ");
+    QTest::addRow("line feed") << QByteArray("\n") << QStringLiteral(" ");
+    QTest::addRow("carriage return and line feed") << QByteArray("\r\n") << QStringLiteral(" ");
+    QTest::addRow("entity") << QByteArray("&amp;") << QStringLiteral("&");
+    QTest::addRow("character number") << QByteArray("&#x4e2d;") << QStringLiteral(u"\u4e2d");
+    QTest::addRow("unknown entity") << QByteArray("&nbsp;") << QStringLiteral("&nbsp;");
+    QTest::addRow("other quote") << QByteArray("'") << QStringLiteral("'");
+    QTest::addRow("other control character") << QByteArray("\x01") << QStringLiteral("\x01");
+    QTest::addRow("two bytes of UTF-8") << QByteArray("\xc3\xa9") << QStringLiteral(u"\u00e9");
+}
+
+void TestDataPacket::valuesAreUnescapedAtEveryPlace()
+{
+    // The reader looks at many bytes at a time; what it finds must not
+    // depend on where in such a block it stands.
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, read);
+    QByteArray rows;
+    QStringList expected;
+    for (int at = 0; at <= 40; ++at) {
+        rows += "<ROW Title=\"" + QByteArray(at, 'a') + raw + QByteArray(40 - at, 'b') + "\"/>";
+        expected << QString(at, u'a') + read + QString(40 - at, u'b');
+    }
+    QCOMPARE(titles(load(packet(TitleField, rows))), expected);
+}
+
+void TestDataPacket::aLargeTableIsWrittenInOrder()
+{
+    // A large table is made in parts on several threads; its rows must be
+    // exactly those of the same records written in small tables, one after
+    // the other.
+    constexpr int Count = 45001;
+    NotesTable whole;
+    std::vector<NotesTable> pieces(4);
+    for (int i = 0; i < Count; ++i) {
+        NoteRecord r;
+        r.title = QStringLiteral(u"note %1 \u00e9 <%2>").arg(i).arg(i % 7);
+        r.dueDate = 40000 + i / 3.0;
+        r.easiness = 1.3 + (i % 50) / 25.0;
+        r.iterations = i % 11;
+        r.uniqueId = QString::number(i, 36);
+        r.present = 0x3FF;
+        if (i % 13 == 0)
+            r.clear(ColCreatedDate);
+        whole.append(r);
+        pieces[size_t(i / 15000)].append(r);
+    }
+    const auto rowsOf = [](const QByteArray &bytes) {
+        const qsizetype from = bytes.indexOf("<ROWDATA>") + 9;
+        return bytes.mid(from, bytes.indexOf("</ROWDATA>") - from);
+    };
+    QByteArray expected;
+    for (const NotesTable &piece : pieces)
+        expected += rowsOf(piece.savePacket());
+    const QByteArray saved = whole.savePacket();
+    QCOMPARE(rowsOf(saved), expected);
+    QVERIFY(saved.endsWith("</ROWDATA></DATAPACKET>\n"));
+
+    QByteArray streamed;
+    whole.savePacket([&streamed](const char *data, size_t size) { streamed.append(data, qsizetype(size)); });
+    QCOMPARE(streamed, saved);
 }
 
 void TestDataPacket::missingValuesStayMissing()

@@ -1,6 +1,7 @@
 #include "data_packet.h"
 
 #include "app_error.h"
+#include "huge_pages.h"
 #include "translate.h"
 
 #include "xml_scanner.h"
@@ -63,6 +64,64 @@ bool digits(std::string_view s, size_t &pos, size_t n, int &out)
     return true;
 }
 
+// Years 1 to 9999 of the proleptic Gregorian calendar, as a date class takes them.
+bool isValidCivilDate(int year, int month, int day)
+{
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a calendar date; a few integer steps, where the
+// library's date classes take many, for the two dates of every row.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    const qint64 y = year - (month <= 2 ? 1 : 0);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Plain decimals with up to 15 significant digits and up to 22 decimals are
+// read exactly: both parts are exact doubles and one division rounds once.
+bool parseShortDecimal(std::string_view s, double &value)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative)
+        ++i;
+    quint64 mantissa = 0;
+    int digitCount = 0;
+    int decimals = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + quint64(c - '0');
+            if (mantissa != 0 && ++digitCount > 15)
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    const size_t digitsSeen = s.size() - (negative ? 1 : 0) - (decimals >= 0 ? 1 : 0);
+    if (digitsSeen == 0 || decimals == 0 || decimals > 22)
+        return false;
+    const double v = double(mantissa) / powers[decimals < 0 ? 0 : decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 constexpr int RowOriginal = 1;
 constexpr int RowDeleted = 2;
 constexpr int RowModified = 8;
@@ -87,8 +146,7 @@ bool ParsePacketDateTime(std::string_view text, TDateTime &value)
         return false;
     if (!digits(s, pos, 2, day))
         return false;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!isValidCivilDate(year, month, day))
         return false;
 
     int hour = 0, minute = 0, second = 0, msec = 0;
@@ -125,7 +183,10 @@ bool ParsePacketDateTime(std::string_view text, TDateTime &value)
         if (hour > 23 || minute > 59 || second > 59)
             return false;
     }
-    value = EncodeDateTime(date, QTime(hour, minute, second, msec));
+    constexpr qint64 EpochTo1970 = 25569; // days from 1899-12-30 to 1970-01-01
+    const double days = double(daysFromCivil(year, month, day) + EpochTo1970);
+    const double fraction = (((hour * 60 + minute) * 60 + second) * 1000 + msec) / MSecsPerDay;
+    value = days < 0 ? days - fraction : days + fraction;
     return true;
 }
 
@@ -136,6 +197,8 @@ bool ParsePacketFloat(std::string_view text, double &value)
         s.remove_prefix(1);
     if (s.empty() || s.size() > 400)
         return false;
+    if (parseShortDecimal(s, value))
+        return true;
     std::string copy;
     // Some writers use a decimal comma.
     if (s.find(',') != std::string_view::npos && s.find('.') == std::string_view::npos) {
@@ -156,6 +219,17 @@ bool ParsePacketFloat(std::string_view text, double &value)
 
 bool ParsePacketInt(std::string_view text, qint32 &value)
 {
+    // Most values are a few plain digits.
+    if (!text.empty() && text.size() <= 9) {
+        qint32 v = 0;
+        size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            v = v * 10 + (text[i++] - '0');
+        if (i == text.size()) {
+            value = v;
+            return true;
+        }
+    }
     std::string_view s = trimmed(text);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
@@ -539,20 +613,8 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows,
     : m_fields(std::move(fields)), m_sink(std::move(sink))
 {
     // Rows of the notes table take about 270 bytes; growing once costs a copy of it all.
-    m_out.resize(qsizetype(m_sink ? SinkPiece + 65536 : 4096 + expectedRows * 320));
-    m_base = m_out.data();
-    m_capacity = size_t(m_out.size());
-    for (const PacketField &f : m_fields) {
-        ValuePrefix prefix;
-        if (f.name.size() + 3 <= sizeof prefix.text) {
-            prefix.text[0] = ' ';
-            std::memcpy(prefix.text + 1, f.name.data(), f.name.size());
-            prefix.text[f.name.size() + 1] = '=';
-            prefix.text[f.name.size() + 2] = '"';
-            prefix.length = quint8(f.name.size() + 3);
-        }
-        m_prefixes.push_back(prefix);
-    }
+    reserveOut(m_sink ? SinkPiece + 65536 : 4096 + expectedRows * 320);
+    makePrefixes();
     append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketField &f : m_fields) {
@@ -574,11 +636,53 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows,
     append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
 }
 
+PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows, Part part)
+    : m_fields(std::move(fields)), m_part(part)
+{
+    reserveOut(4096 + expectedRows * 320);
+    makePrefixes();
+}
+
+void PacketWriter::reserveOut(size_t bytes)
+{
+    m_out.resize(qsizetype(bytes));
+    m_base = m_out.data();
+    m_capacity = size_t(m_out.size());
+    AdviseHugePages(m_base, m_capacity);
+}
+
+void PacketWriter::makePrefixes()
+{
+    for (const PacketField &f : m_fields) {
+        ValuePrefix prefix;
+        if (f.name.size() + 3 <= sizeof prefix.text) {
+            prefix.text[0] = ' ';
+            std::memcpy(prefix.text + 1, f.name.data(), f.name.size());
+            prefix.text[f.name.size() + 1] = '=';
+            prefix.text[f.name.size() + 2] = '"';
+            prefix.length = quint8(f.name.size() + 3);
+        }
+        m_prefixes.push_back(prefix);
+    }
+}
+
 void PacketWriter::grow(size_t bytes)
 {
     m_out.resize(qsizetype(std::max(m_size + bytes, m_capacity * 2)));
     m_base = m_out.data();
     m_capacity = size_t(m_out.size());
+}
+
+void PacketWriter::appendRows(const QByteArray &rows)
+{
+    if (!m_sink) {
+        append(std::string_view(rows.constData(), size_t(rows.size())));
+        return;
+    }
+    // Handed on in pieces, so that writing to disk starts early as before.
+    flush();
+    for (qsizetype at = 0; at < rows.size(); at += qsizetype(SinkPiece))
+        m_sink(rows.constData() + at, size_t(std::min<qsizetype>(qsizetype(SinkPiece), rows.size() - at)));
 }
 
 void PacketWriter::append(std::string_view text)
@@ -669,7 +773,8 @@ void PacketWriter::flush()
 
 QByteArray PacketWriter::finish()
 {
-    append("</ROWDATA></DATAPACKET>\n");
+    if (m_part == Part::Whole)
+        append("</ROWDATA></DATAPACKET>\n");
     if (m_sink) {
         flush();
         return {};

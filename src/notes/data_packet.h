@@ -102,18 +102,27 @@ public:
 
     explicit PacketWriter(std::vector<PacketField> fields, size_t expectedRows = 0, Sink sink = {});
 
+    // Only rows, without the packet around them: a part of a large table
+    // made on another thread, for appendRows() of the writer of the whole.
+    enum class Part { Whole, RowsOnly };
+    PacketWriter(std::vector<PacketField> fields, size_t expectedRows, Part part);
+
     void beginRow();
     void addText(int field, QStringView text);
     void addDateTime(int field, TDateTime value);
     void addFloat(int field, double value);
     void addInt(int field, qint32 value);
     void endRow();
+    // Rows made by a RowsOnly writer of the same fields.
+    void appendRows(const QByteArray &rows);
 
     // The whole packet, or, with a sink, the end of it handed on and nothing.
     QByteArray finish();
 
 private:
     void flush();
+    void reserveOut(size_t bytes);
+    void makePrefixes();
 
     void beginValue(int field);
     // A place for that many more bytes; the caller advances m_size.
@@ -150,6 +159,7 @@ private:
     char *m_base = nullptr;
     size_t m_capacity = 0;
     std::array<FloatText, FloatCacheSize> m_floatTexts{};
+    Part m_part = Part::Whole;
 };
 
 // Value texts of the layout. The parsers accept surrounding blanks and the

@@ -5,6 +5,7 @@
 #include "due_groups.h"
 #include "items.h"
 #include "options.h"
+#include "translate.h"
 
 #include <QFont>
 #include <QHash>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int ColumnTags[] = {ColumnTagNote, ColumnTagDueDate, ColumnTagCategory};
 constexpr int ColumnCount = int(std::size(ColumnTags));
-const char *const ColumnCaptions[] = {"Note", "Due Date", "Category"};
+const char *const ColumnCaptions[] = {N_("Note"), N_("Due Date"), N_("Category")};
 
 // Refuses the focus on group rows, wherever the request comes from.
 class NotesSelection : public QItemSelectionModel
@@ -225,7 +226,7 @@ QVariant TNotesList::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(ColumnCaptions[section]);
+        return Tr(ColumnCaptions[section]);
     if (role == TagRole)
         return ColumnTags[section];
     return {};

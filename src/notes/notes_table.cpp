@@ -2,9 +2,13 @@
 
 #include "app_error.h"
 #include "data_packet.h"
+#include "huge_pages.h"
 #include "translate.h"
 
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -144,6 +148,7 @@ void NotesTable::loadPacket(QByteArray bytes)
 
     NotesTable loaded;
     loaded.m_slots.reserve(size_t(reader.rowCount()));
+    AdviseHugePages(loaded.m_slots.data(), loaded.m_slots.capacity() * sizeof(Slot));
     // Category ids repeat across thousands of notes; they share one string.
     std::unordered_map<std::string_view, QString> categories;
     qsizetype rowNumber = 0;
@@ -176,13 +181,13 @@ void NotesTable::loadPacket(QByteArray bytes)
                 double value = 0;
                 if (!ParsePacketDateTime(text, value)
                     && !(isNumericType(fileType[size_t(c)]) && ParsePacketFloat(text, value)))
-                    wrongKind(rowNumber, column, text, "a date and time");
+                    wrongKind(rowNumber, column, text, N_("a date and time"));
                 (column == ColDueDate ? r.dueDate : r.createdDate) = value;
                 break;
             }
             case ColEasiness:
                 if (!ParsePacketFloat(text, r.easiness))
-                    wrongKind(rowNumber, column, text, "a number");
+                    wrongKind(rowNumber, column, text, N_("a number"));
                 break;
             case ColIterations:
             case ColLastGrade:
@@ -190,7 +195,7 @@ void NotesTable::loadPacket(QByteArray bytes)
             case ColLastInterval: {
                 qint32 value = 0;
                 if (!ParsePacketInt(text, value))
-                    wrongKind(rowNumber, column, text, "a whole number");
+                    wrongKind(rowNumber, column, text, N_("a whole number"));
                 (column == ColIterations   ? r.iterations
                  : column == ColLastGrade  ? r.lastGrade
                  : column == ColStatus     ? r.status
@@ -216,34 +221,95 @@ QByteArray NotesTable::savePacket() const
     return all;
 }
 
+namespace {
+
+void writeRecord(PacketWriter &writer, const NoteRecord &r)
+{
+    writer.beginRow();
+    if (r.has(ColTitle))
+        writer.addText(ColTitle, r.title);
+    if (r.has(ColDueDate))
+        writer.addDateTime(ColDueDate, r.dueDate);
+    if (r.has(ColCreatedDate))
+        writer.addDateTime(ColCreatedDate, r.createdDate);
+    if (r.has(ColEasiness))
+        writer.addFloat(ColEasiness, r.easiness);
+    if (r.has(ColIterations))
+        writer.addInt(ColIterations, r.iterations);
+    if (r.has(ColCategoryId))
+        writer.addText(ColCategoryId, r.categoryId);
+    if (r.has(ColUniqueId))
+        writer.addText(ColUniqueId, r.uniqueId);
+    if (r.has(ColLastGrade))
+        writer.addInt(ColLastGrade, r.lastGrade);
+    if (r.has(ColStatus))
+        writer.addInt(ColStatus, r.status);
+    if (r.has(ColLastInterval))
+        writer.addInt(ColLastInterval, r.lastInterval);
+    writer.endRow();
+}
+
+// Below this many rows a second thread costs more than it saves.
+constexpr qsizetype RowsPerThread = 20000;
+
+} // namespace
+
 void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sink) const
 {
-    const auto &fields = noteFields();
-    PacketWriter writer(std::vector<PacketField>(fields.begin(), fields.end()), size_t(m_count), sink);
-    for (qint32 i = m_head; i >= 0; i = m_slots[size_t(i)].next) {
-        const NoteRecord &r = m_slots[size_t(i)].record;
-        writer.beginRow();
-        if (r.has(ColTitle))
-            writer.addText(ColTitle, r.title);
-        if (r.has(ColDueDate))
-            writer.addDateTime(ColDueDate, r.dueDate);
-        if (r.has(ColCreatedDate))
-            writer.addDateTime(ColCreatedDate, r.createdDate);
-        if (r.has(ColEasiness))
-            writer.addFloat(ColEasiness, r.easiness);
-        if (r.has(ColIterations))
-            writer.addInt(ColIterations, r.iterations);
-        if (r.has(ColCategoryId))
-            writer.addText(ColCategoryId, r.categoryId);
-        if (r.has(ColUniqueId))
-            writer.addText(ColUniqueId, r.uniqueId);
-        if (r.has(ColLastGrade))
-            writer.addInt(ColLastGrade, r.lastGrade);
-        if (r.has(ColStatus))
-            writer.addInt(ColStatus, r.status);
-        if (r.has(ColLastInterval))
-            writer.addInt(ColLastInterval, r.lastInterval);
-        writer.endRow();
+    const auto &noteFieldList = noteFields();
+    const std::vector<PacketField> fields(noteFieldList.begin(), noteFieldList.end());
+
+    // The table is written after every grade, so a large one is made in
+    // parts on several cores; the first part goes to the sink as it is made
+    // and the others follow in order.
+    const qsizetype parts = std::clamp<qsizetype>(
+        std::min<qsizetype>(m_count / RowsPerThread, qsizetype(std::thread::hardware_concurrency())), 1, 4);
+    std::vector<qint32> starts{m_head};
+    qsizetype row = 0;
+    for (qint32 i = m_head; i >= 0 && qsizetype(starts.size()) < parts; i = m_slots[size_t(i)].next, ++row) {
+        if (row == m_count * qsizetype(starts.size()) / parts && row > 0)
+            starts.push_back(i);
     }
-    writer.finish();
+    starts.push_back(-1);
+    const auto writeRows = [this](PacketWriter &writer, qint32 from, qint32 to) {
+        for (qint32 i = from; i != to; i = m_slots[size_t(i)].next)
+            writeRecord(writer, m_slots[size_t(i)].record);
+    };
+
+    const size_t partRows = size_t(m_count / qsizetype(starts.size() - 1) + 1);
+    std::vector<QByteArray> made(starts.size() - 1);
+    std::vector<std::exception_ptr> errors(made.size());
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < made.size(); ++k) {
+        threads.emplace_back([&, k] {
+            try {
+                PacketWriter part(fields, partRows, PacketWriter::Part::RowsOnly);
+                writeRows(part, starts[k], starts[k + 1]);
+                made[k] = part.finish();
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        });
+    }
+    std::exception_ptr firstError;
+    try {
+        PacketWriter writer(fields, size_t(m_count), sink);
+        writeRows(writer, starts[0], starts[1]);
+        for (size_t k = 1; k < made.size(); ++k) {
+            threads[k - 1].join();
+            if (errors[k])
+                std::rethrow_exception(errors[k]);
+            writer.appendRows(made[k]);
+            made[k] = QByteArray();
+        }
+        writer.finish();
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    for (std::thread &t : threads) {
+        if (t.joinable())
+            t.join();
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }

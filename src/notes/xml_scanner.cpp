@@ -5,6 +5,10 @@
 
 #include <QStringDecoder>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -16,17 +20,32 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Characters that end a plain run inside an attribute value.
-struct ValueStops
+// The first byte at or after p that may end a plain run inside an attribute
+// value: the closing quote, '&', '<' or a control character (only tab, line
+// feed and carriage return among these need work). Table rows are mostly
+// such runs, so sixteen bytes are looked at a time.
+const char *findValueStop(const char *p, const char *end, char quote)
 {
-    bool table[256] = {};
-    constexpr ValueStops()
-    {
-        for (unsigned char c : {'"', '\'', '&', '<', '\t', '\n', '\r'})
-            table[c] = true;
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i control = _mm_set1_epi8(0x0D);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lt),
+                                                      _mm_cmpeq_epi8(_mm_min_epu8(v, control), v)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
     }
-};
-constexpr ValueStops valueStops;
+#endif
+    while (p < end && *p != quote && *p != '&' && *p != '<' && static_cast<unsigned char>(*p) > 0x0D)
+        ++p;
+    return p;
+}
 
 // Characters that end an element or attribute name.
 struct NameStops
@@ -43,6 +62,34 @@ constexpr NameStops nameStops;
 bool endsName(char c)
 {
     return nameStops.table[static_cast<unsigned char>(c)];
+}
+
+// The end of the name that starts at p, sixteen bytes at a time: a byte up
+// to space or one of the stops may end it, endsName decides.
+const char *findNameEnd(const char *p, const char *end)
+{
+    for (;;) {
+#ifdef __SSE2__
+        const __m128i space = _mm_set1_epi8(' ');
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
+            for (const char stop : {'>', '/', '=', '<', '"', '\''})
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(stop)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask) {
+                p += __builtin_ctz(unsigned(mask));
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && !endsName(*p) && static_cast<unsigned char>(*p) > 0x20)
+            ++p;
+        if (p >= end || endsName(*p))
+            return p;
+        ++p; // another control character belongs to the name
+    }
 }
 
 int hexDigit(char c)
@@ -145,14 +192,14 @@ XmlScanner::Token XmlScanner::next()
         if (!open) {
             m_p = m_end;
             if (!m_open.empty())
-                fail("the document ends before its elements are closed");
+                fail(N_("the document ends before its elements are closed"));
             if (!m_rootSeen)
-                fail("no element");
+                fail(N_("no element"));
             return Token::EndOfDocument;
         }
         m_p = open + 1;
         if (m_p >= m_end)
-            fail("the document ends inside a tag");
+            fail(N_("the document ends inside a tag"));
         const char c = *m_p;
         if (c == '?' || c == '!') {
             skipMarkup();
@@ -163,7 +210,7 @@ XmlScanner::Token XmlScanner::next()
             return Token::EndElement;
         }
         if (m_rootClosed)
-            fail("a second root element");
+            fail(N_("a second root element"));
         readStartTag();
         m_rootSeen = true;
         if (m_emptyElement && m_open.empty())
@@ -183,12 +230,12 @@ void XmlScanner::skipMarkup()
     };
     const size_t left = size_t(m_end - m_p);
     if (*m_p == '?') {
-        skipPast("?>", "a processing instruction is not closed");
+        skipPast("?>", N_("a processing instruction is not closed"));
     } else if (left >= 3 && std::memcmp(m_p, "!--", 3) == 0) {
         m_p += 3;
-        skipPast("-->", "a comment is not closed");
+        skipPast("-->", N_("a comment is not closed"));
     } else if (left >= 8 && std::memcmp(m_p, "![CDATA[", 8) == 0) {
-        skipPast("]]>", "a CDATA section is not closed");
+        skipPast("]]>", N_("a CDATA section is not closed"));
     } else if (left >= 8 && ::strncasecmp(m_p, "!DOCTYPE", 8) == 0) {
         // Skipped whole, internal subset included; nothing in it is used.
         int brackets = 0;
@@ -209,9 +256,9 @@ void XmlScanner::skipMarkup()
                 return;
             }
         }
-        fail("a document type is not closed");
+        fail(N_("a document type is not closed"));
     } else {
-        fail("unknown markup");
+        fail(N_("unknown markup"));
     }
 }
 
@@ -224,10 +271,10 @@ void XmlScanner::readEndTag()
     while (m_p < m_end && isSpace(*m_p))
         ++m_p;
     if (m_p >= m_end || *m_p != '>')
-        fail("an end tag is not closed");
+        fail(N_("an end tag is not closed"));
     ++m_p;
     if (m_open.empty() || m_open.back() != m_name)
-        fail("an end tag does not match its start tag");
+        fail(N_("an end tag does not match its start tag"));
     m_open.pop_back();
     if (m_open.empty())
         m_rootClosed = true;
@@ -239,7 +286,7 @@ void XmlScanner::readStartTag()
     while (m_p < m_end && !endsName(*m_p))
         ++m_p;
     if (m_p == start)
-        fail("an element has no name");
+        fail(N_("an element has no name"));
     m_name = std::string_view(start, size_t(m_p - start));
     m_attributes.clear();
     m_emptyElement = false;
@@ -247,33 +294,32 @@ void XmlScanner::readStartTag()
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
         if (m_p >= m_end)
-            fail("the document ends inside a tag");
+            fail(N_("the document ends inside a tag"));
         if (*m_p == '>') {
             ++m_p;
             break;
         }
         if (*m_p == '/') {
             if (m_p + 1 >= m_end || m_p[1] != '>')
-                fail("a tag is not closed");
+                fail(N_("a tag is not closed"));
             m_p += 2;
             m_emptyElement = true;
             break;
         }
         char *nameStart = m_p;
-        while (m_p < m_end && !endsName(*m_p))
-            ++m_p;
+        m_p = const_cast<char *>(findNameEnd(m_p, m_end));
         if (m_p == nameStart)
-            fail("an attribute has no name");
+            fail(N_("an attribute has no name"));
         const std::string_view name(nameStart, size_t(m_p - nameStart));
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
         if (m_p >= m_end || *m_p != '=')
-            fail("an attribute has no value");
+            fail(N_("an attribute has no value"));
         ++m_p;
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
         if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
-            fail("an attribute value is not quoted");
+            fail(N_("an attribute value is not quoted"));
         const char quote = *m_p++;
         m_attributes.push_back({name, readValue(quote)});
     }
@@ -289,25 +335,25 @@ std::string_view XmlScanner::readValue(char quote)
     char *out = nullptr; // set once the value needs rewriting in place
     for (;;) {
         char *run = m_p;
-        while (m_p < m_end && !valueStops.table[static_cast<unsigned char>(*m_p)])
-            ++m_p;
+        m_p = const_cast<char *>(findValueStop(m_p, m_end, quote));
         if (out && m_p > run) {
             std::memmove(out, run, size_t(m_p - run));
             out += m_p - run;
         }
         if (m_p >= m_end)
-            fail("an attribute value is not closed");
+            fail(N_("an attribute value is not closed"));
         const char c = *m_p;
         if (c == quote)
             break;
-        if (c == '"' || c == '\'') {
+        if (static_cast<unsigned char>(c) <= 0x0D && c != '\t' && c != '\n' && c != '\r') {
+            // Other control characters are kept as they are.
             if (out)
                 *out++ = c;
             ++m_p;
             continue;
         }
         if (c == '<')
-            fail("an attribute value holds '<'");
+            fail(N_("an attribute value holds '<'"));
         if (!out)
             out = m_p;
         if (c == '\r') {

@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include "app_error.h"
+#include "huge_pages.h"
 #include "translate.h"
 
 #include <QDir>
@@ -165,7 +166,21 @@ QByteArray ReadWholeFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(Tr("Could not read the file \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    QByteArray data = file.readAll();
+    // Read straight into a block of the file's size; a file that grows
+    // meanwhile is read to its end all the same.
+    const qint64 expected = file.size();
+    QByteArray data(expected > 0 && expected < (qint64(1) << 40) ? qsizetype(expected) : 0, Qt::Uninitialized);
+    AdviseHugePages(data.data(), size_t(data.size()));
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const qint64 got = file.read(data.data() + filled, data.size() - filled);
+        if (got <= 0)
+            break;
+        filled += qsizetype(got);
+    }
+    data.truncate(filled);
+    if (file.error() == QFileDevice::NoError && filled == data.size())
+        data += file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(Tr("Could not read the file \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));

@@ -6,5 +6,9 @@
 // translation from the "ravelstock" message catalogue, or the text itself.
 QString Tr(const char *text);
 
+// Marks a text for the catalogue where it is kept as it stands and looked up
+// with Tr() only when shown.
+#define N_(text) text
+
 // Points the catalogue lookup at a folder of <lang>/LC_MESSAGES/ravelstock.mo.
 void InitTranslations(const QString &localeFolder);

@@ -69,6 +69,8 @@ private slots:
     void titles();
     void plainTextBecomesArial10Paragraphs_data();
     void plainTextBecomesArial10Paragraphs();
+    void plainQuestionAndNoteJoinAsTheirDocumentsDo_data();
+    void plainQuestionAndNoteJoinAsTheirDocumentsDo();
     void findsLinks_data();
     void findsLinks();
     void detectLinksStylesTheAddressesOnly();
@@ -268,6 +270,35 @@ void TestContent::plainTextBecomesArial10Paragraphs()
         }
     const std::unique_ptr<QTextDocument> back = fromRtf(WriteRtf(*doc));
     QCOMPARE(describe(*back), describe(*doc));
+}
+
+void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("note");
+    QTest::addRow("one line each") << QStringLiteral("What is 2+2?") << QStringLiteral("4");
+    QTest::addRow("several lines") << QStringLiteral("a\r\nb\nc") << QStringLiteral("x\ry\r\n\r\nz\n");
+    QTest::addRow("question starts with a blank line") << QStringLiteral("\r\nsecond line") << QStringLiteral("n");
+    QTest::addRow("question starts with a tab") << QStringLiteral("\tindented\tmore") << QStringLiteral("n");
+    QTest::addRow("question of blanks and an empty line")
+        << QStringLiteral("   \r\n  ") << QStringLiteral("note");
+    QTest::addRow("long first line") << QString(300, u'q') << QStringLiteral("n");
+    QTest::addRow("RTF characters and other scripts")
+        << QStringLiteral(u"{braces} \\back\u00e9 \u4e2d\U0001F600") << QStringLiteral(u"\u0416\u00df{}\\");
+    QTest::addRow("line separator") << QStringLiteral(u"a\u2028b") << QStringLiteral(u"c\u2028d");
+}
+
+void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo()
+{
+    // An import makes its notes in one step; they must be the notes the two
+    // documents would give.
+    QFETCH(QString, question);
+    QFETCH(QString, note);
+    const std::unique_ptr<QTextDocument> questionDocument = PlainTextToRichText(question);
+    const std::unique_ptr<QTextDocument> noteDocument = PlainTextToRichText(note);
+    QString title;
+    QCOMPARE(JoinPlainQuestionAndNote(question, note, title), JoinQuestionAndNote(*questionDocument, *noteDocument));
+    QCOMPARE(title, RichTextTitle(*questionDocument));
 }
 
 void TestContent::findsLinks_data()

@@ -57,6 +57,19 @@ QString firstRunText(const QTextDocument &document)
     return text;
 }
 
+// A copy of the whole document, taken without laying out its last line.
+QTextDocumentFragment wholeDocument(const QTextDocument &document)
+{
+    // The edit block changes nothing in the document; it only keeps the
+    // cursor from measuring where it stands.
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QTextDocumentFragment fragment(cursor);
+    cursor.endEditBlock();
+    return fragment;
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> CreateHiddenEditor()
@@ -73,18 +86,22 @@ QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocumen
     // included; the text goes through RTF only once, at the end. A copied
     // first paragraph merges into the one it lands in, so each first
     // paragraph gets its own format back.
+    // Inside edit blocks no cursor lays text out to find its place on a
+    // line; that layout would cost more than the whole copy.
     const std::unique_ptr<QTextDocument> joint = CreateHiddenEditor();
     QTextCursor cursor(joint.get());
-    cursor.insertFragment(QTextDocumentFragment(&question));
+    cursor.beginEditBlock();
+    cursor.insertFragment(wholeDocument(question));
     QTextCursor(joint.get()).setBlockFormat(question.begin().blockFormat());
     QTextBlockFormat noteStart = note.begin().blockFormat();
     noteStart.setPageBreakPolicy(noteStart.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
     cursor.insertBlock(noteStart, note.begin().charFormat());
     const int notePosition = cursor.position();
-    cursor.insertFragment(QTextDocumentFragment(&note));
+    cursor.insertFragment(wholeDocument(note));
     QTextCursor noteCursor(joint.get());
     noteCursor.setPosition(notePosition);
     noteCursor.setBlockFormat(noteStart);
+    cursor.endEditBlock();
     return WriteRtf(*joint);
 }
 
@@ -152,15 +169,19 @@ QString RichTextTitle(const QTextDocument &document)
     return title.isEmpty() ? Tr("Picture") : title;
 }
 
-std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
+namespace {
+
+QTextCharFormat plainTextStyle()
 {
-    std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
     QTextCharFormat style;
     style.setFontFamilies(QStringList(DefaultFamily));
     style.setFontPointSize(DefaultPoints);
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    cursor.setBlockCharFormat(style);
+    return style;
+}
+
+// One paragraph per line (CR, LF or CR LF) at the cursor, in the style.
+void insertPlainText(QTextCursor &cursor, const QString &text, const QTextCharFormat &style)
+{
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
@@ -175,6 +196,39 @@ std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
         cursor.insertBlock(QTextBlockFormat(), style);
         start = i + 1;
     }
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
+{
+    std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
+    const QTextCharFormat style = plainTextStyle();
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(style);
+    insertPlainText(cursor, text, style);
     cursor.endEditBlock();
     return document;
+}
+
+QByteArray JoinPlainQuestionAndNote(const QString &question, const QString &note, QString &title)
+{
+    const std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
+    const QTextCharFormat style = plainTextStyle();
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(style);
+    insertPlainText(cursor, question, style);
+    QTextBlockFormat noteStart;
+    noteStart.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(noteStart, style);
+    insertPlainText(cursor, note, style);
+    cursor.endEditBlock();
+    // The first paragraph is the question's own; only a question that does
+    // not start with text needs the question alone for its title.
+    title = firstRunText(*document);
+    if (title.isEmpty())
+        title = RichTextTitle(*PlainTextToRichText(question));
+    return WriteRtf(*document);
 }

@@ -39,3 +39,8 @@ QString RichTextTitle(const QTextDocument &document);
 // A hidden editor holding the text in "Arial" 10 points, one paragraph per
 // line (CR, LF or CR LF), untrimmed.
 std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text);
+
+// The content JoinQuestionAndNote makes of the two PlainTextToRichText
+// documents, and the question's RichTextTitle, made as one document: an
+// import adds thousands of notes this way.
+QByteArray JoinPlainQuestionAndNote(const QString &question, const QString &note, QString &title);

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,8 +72,21 @@ char fallback(char16_t c)
 // end the name, and the reader drops tabs and line breaks there.
 void appendText(QByteArray &out, QStringView text, bool inTable = false)
 {
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // Characters that stand for themselves are copied a run at a time.
+        const char16_t *run = p;
+        while (p < end && *p >= 0x20 && *p < 0x7F && *p != u'\\' && *p != u'{' && *p != u'}' && *p != u';')
+            ++p;
+        if (p > run) {
+            const qsizetype at = out.size();
+            out.resize(at + (p - run));
+            std::transform(run, p, out.data() + at, [](char16_t c) { return char(c); });
+        }
+        if (p == end)
+            break;
+        const char16_t c = *p++;
         if (c >= 0x20 && c < 0x7F) {
             if (c == u'\\' || c == u'{' || c == u'}')
                 out.append('\\');

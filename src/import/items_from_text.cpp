@@ -26,12 +26,13 @@ bool TItems::AddItemFromText(const QString &categoryId, const QString &question,
 {
     if (isBlank(note))
         return false;
-    const std::unique_ptr<QTextDocument> noteDocument = PlainTextToRichText(note);
     if (isBlank(question)) {
+        const std::unique_ptr<QTextDocument> noteDocument = PlainTextToRichText(note);
         AddItem(categoryId, RichTextTitle(*noteDocument), WriteRtf(*noteDocument));
         return true;
     }
-    const std::unique_ptr<QTextDocument> questionDocument = PlainTextToRichText(question);
-    AddItem(categoryId, RichTextTitle(*questionDocument), JoinQuestionAndNote(*questionDocument, *noteDocument));
+    QString title;
+    const QByteArray content = JoinPlainQuestionAndNote(question, note, title);
+    AddItem(categoryId, title, content);
     return true;
 }

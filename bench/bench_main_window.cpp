@@ -210,6 +210,9 @@ int main(int argc, char **argv)
         Items().Table() = GenerateNotesTable(NoteCount);
         Items().Save();
         writeCategories();
+        // A long-time user has seen the getting-started dialog; it would wait for a click.
+        Options().ShowWelcomeDialog = false;
+        Options().Save();
         std::fprintf(stderr, "%d notes in %d categories in %s\n", NoteCount, int(categoryIds.size()),
                      qPrintable(GetItemsFileName()));
 

@@ -4,6 +4,7 @@
 #include "due_groups.h"
 #include "main_window.h"
 #include "message_boxes.h"
+#include "modal_dialog.h"
 #include "notes_list.h"
 #include "test_notes_list_fixture.h"
 #include "notes_list_view.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -40,7 +42,10 @@ private slots:
     {
         Items().CreateTable();
         Options().SetDefaults();
+        // A fresh options file opens the getting-started dialog; nobody is there to close it.
+        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     }
+    void cleanup() { SetDialogRunner({}); }
 
     void firstStartWithoutFiles();
     void allListsNotesOfNoCategoryThenByCategoryName();
@@ -191,7 +196,8 @@ void TestMainWindow::firstStartWithoutFiles()
         QVERIFY(!a->icon().pixmap(16, 16).isNull());
         QVERIFY(!a->text().isEmpty());
     }
-    QCOMPARE(buttons, 2);
+    // Categories, Add Category, Add Note, Statistics, Learn.
+    QCOMPARE(buttons, 5);
     QVERIFY(!toolbar->isMovable());
 
     // Hiding the tree through its toggle, and the option follows.

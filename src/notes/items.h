@@ -8,6 +8,7 @@
 #include <QString>
 
 struct StatsChart;
+class TfrmMain;
 class TNotesList;
 class QTextDocument;
 
@@ -104,6 +105,15 @@ public:
     // when there is a question, nothing, the note held back in the answer
     // buffer. Links are live. False, changing nothing, without a content file.
     bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, QByteArray &answerBuffer); // src/ui
+
+    // The note editor (src/ui). Adding: the notes go to the focused category
+    // as the user stores them; true when it closed with OK, after which the
+    // list is refreshed, keeping its selection, and the table written.
+    bool AddItemsWithDialog(TfrmMain &window);
+    // Editing the focused note: true when it closed with OK, after which its
+    // content file is written anew and the note shown again; the table is
+    // written at its next save point.
+    bool EditItemWithDialog(TfrmMain &window);
 
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }

@@ -110,7 +110,7 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportFromCsvDialog"));
-    setWindowTitle(QStringLiteral("Import From Delimited Text File"));
+    setWindowTitle(Tr("Import From Delimited Text File"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(515, 344);
 
@@ -124,33 +124,33 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
     gridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
     gridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
-    cbFirstRowEdit = new QCheckBox(QStringLiteral("First &row contains field names"), this);
+    cbFirstRowEdit = new QCheckBox(Tr("First &row contains field names"), this);
     cbFirstRowEdit->setObjectName(QStringLiteral("cbFirstRowEdit"));
     cbFirstRowEdit->setGeometry(8, 171, 221, 17);
     cbFirstRowEdit->setChecked(true);
 
-    DelimitersLabel = makeLabel(this, "DelimitersLabel", QStringLiteral("&Delimiter:"), 8, 197);
+    DelimitersLabel = makeLabel(this, "DelimitersLabel", Tr("&Delimiter:"), 8, 197);
     cbDelimiter = makeList(this, "cbDelimiter", QRect(76, 194, 118, 21));
-    cbDelimiter->addItems({QStringLiteral("Comma ( , )"), QStringLiteral("Semicolon ( ; )"),
-                           QStringLiteral("Tabulator"), QStringLiteral("Space")});
+    cbDelimiter->addItems({Tr("Comma ( , )"), Tr("Semicolon ( ; )"),
+                           Tr("Tabulator"), Tr("Space")});
     DelimitersLabel->setBuddy(cbDelimiter);
 
-    lbColumnSelections = makeLabel(this, "lbColumnSelections", QStringLiteral("Select columns to import:"), 9, 224);
+    lbColumnSelections = makeLabel(this, "lbColumnSelections", Tr("Select columns to import:"), 9, 224);
     Bevel1 = makeBevel(this, "Bevel1", QRect(8, 238, 499, 4));
 
-    lbQuestionColumn = makeLabel(this, "lbQuestionColumn", QStringLiteral("&Questions column:"), 8, 250);
+    lbQuestionColumn = makeLabel(this, "lbQuestionColumn", Tr("&Questions column:"), 8, 250);
     cbQuestionColumn = makeList(this, "cbQuestionColumn", QRect(120, 247, 185, 21));
     lbQuestionColumn->setBuddy(cbQuestionColumn);
-    lbNotesColumn = makeLabel(this, "lbNotesColumn", QStringLiteral("&Notes column:"), 8, 278);
+    lbNotesColumn = makeLabel(this, "lbNotesColumn", Tr("&Notes column:"), 8, 278);
     cbNotesColumn = makeList(this, "cbNotesColumn", QRect(120, 274, 185, 21));
     lbNotesColumn->setBuddy(cbNotesColumn);
 
     Bevel2 = makeBevel(this, "Bevel2", QRect(8, 307, 499, 3));
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new QPushButton(Tr("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(351, 316, 75, 22);
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(Tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(432, 316, 75, 22);
 

@@ -33,10 +33,11 @@ ImportFileChooser &fileChooser()
 
 // Patterns separated by spaces, as the file dialog reads them; matched
 // regardless of letter case, like the upper-case patterns of Windows.
-const QStringList ImportFilters = {
-    QStringLiteral("Comma and tab delimited files (*.csv *.tsv *.txt)"),
-    QStringLiteral("SuperMemo Q:/A: files (*.txt)"),
-};
+// Built when asked, so that they come in the user's language.
+QStringList importFilters()
+{
+    return {Tr("Comma and tab delimited files (*.csv *.tsv *.txt)"), Tr("SuperMemo Q:/A: files (*.txt)")};
+}
 
 } // namespace
 
@@ -48,8 +49,9 @@ void SetImportFileChooser(ImportFileChooser chooser)
 bool ImportNotes(const QString &categoryId, QWidget *parent)
 {
     const QString title = Tr("Import");
-    const ImportFileChoice choice = fileChooser() ? fileChooser()(parent, title, ImportFilters)
-                                                  : chooseWithFileDialog(parent, title, ImportFilters);
+    const QStringList filters = importFilters();
+    const ImportFileChoice choice = fileChooser() ? fileChooser()(parent, title, filters)
+                                                  : chooseWithFileDialog(parent, title, filters);
     if (choice.fileName.isEmpty())
         return false;
     try {

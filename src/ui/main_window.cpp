@@ -7,7 +7,11 @@
 #include "desktop.h"
 #include "due_groups.h"
 #include "form_placement.h"
+#include "about_dialog.h"
 #include "import_notes.h"
+#include "options_dialog.h"
+#include "stats_dialog.h"
+#include "welcome_dialog.h"
 #include "items.h"
 #include "message_boxes.h"
 #include "notes_list.h"
@@ -112,26 +116,30 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::createActions()
 {
-    acFileExit = makeAction(this, "acFileExit", QStringLiteral("E&xit"));
-    acShowCategoriesTree = makeAction(this, "acShowCategoriesTree", QStringLiteral("Categories"));
+    acFileExit = makeAction(this, "acFileExit", Tr("E&xit"));
+    acShowCategoriesTree = makeAction(this, "acShowCategoriesTree", Tr("Categories"));
     acShowCategoriesTree->setCheckable(true);
     acShowCategoriesTree->setIcon(PictureIcon(Picture::CategoriesTree));
-    acCategoryAdd = makeAction(this, "acCategoryAdd", QStringLiteral("A&dd Category"));
+    acCategoryAdd = makeAction(this, "acCategoryAdd", Tr("A&dd Category"));
     acCategoryAdd->setIcon(PictureIcon(Picture::AddCategory));
-    acCategoryRename = makeAction(this, "acCategoryRename", QStringLiteral("&Rename Category"));
-    acCategoryDelete = makeAction(this, "acCategoryDelete", QStringLiteral("&Delete Category"));
+    acCategoryRename = makeAction(this, "acCategoryRename", Tr("&Rename Category"));
+    acCategoryDelete = makeAction(this, "acCategoryDelete", Tr("&Delete Category"));
     acCategoryDelete->setIcon(PictureIcon(Picture::DeleteCategory));
-    acNoteDelete = makeAction(this, "acNoteDelete", QStringLiteral("&Delete Note"));
+    acNoteDelete = makeAction(this, "acNoteDelete", Tr("&Delete Note"));
     // Shown in the menus; the list itself handles the key.
     acNoteDelete->setShortcut(QKeySequence(Qt::Key_Delete));
     acNoteDelete->setShortcutContext(Qt::WidgetShortcut);
-    acNotePostpone = makeAction(this, "acNotePostpone", QStringLiteral("&Postpone"));
+    acNotePostpone = makeAction(this, "acNotePostpone", Tr("&Postpone"));
     acNotePostpone->setIcon(PictureIcon(Picture::Postpone));
-    acNoteRestart = makeAction(this, "acNoteRestart", QStringLiteral("&Restart"));
+    acNoteRestart = makeAction(this, "acNoteRestart", Tr("&Restart"));
     acNoteRestart->setIcon(PictureIcon(Picture::Restart));
-    acFileImport = makeAction(this, "acFileImport", QStringLiteral("&Import..."));
+    acFileImport = makeAction(this, "acFileImport", Tr("&Import..."));
+    acNoteLearn = makeAction(this, "acNoteLearn", Tr("&Learn"));
+    acNoteLearn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    acNoteLearn->setIcon(PictureIcon(Picture::Learn));
+    addAction(acNoteLearn);
     for (QAction *a : {acFileExit, acShowCategoriesTree, acCategoryAdd, acCategoryRename, acCategoryDelete,
-                       acNoteDelete, acNotePostpone, acNoteRestart, acFileImport})
+                       acNoteDelete, acNotePostpone, acNoteRestart, acFileImport, acNoteLearn})
         setHint(a);
 
     connect(acFileExit, &QAction::triggered, this, &QWidget::close);
@@ -150,6 +158,36 @@ void TfrmMain::createActions()
     connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
     connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
     connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
+
+    acFileStats = makeAction(this, "acFileStats", Tr("&Statistics"));
+    acFileStats->setIcon(PictureIcon(Picture::Statistics));
+    acFileOptions = makeAction(this, "acFileOptions", Tr("&Options..."));
+    acHelpWelcome = makeAction(this, "acHelpWelcome", Tr("&Getting Started"));
+    acHelpAbout = makeAction(this, "acHelpAbout", Tr("&About"));
+    for (QAction *a : {acFileStats, acFileOptions, acHelpWelcome, acHelpAbout})
+        setHint(a);
+    connect(acFileStats, &QAction::triggered, this, [this] {
+        RunStatsDialog(*m_categories, this);
+        // The statistics leave the notes table at its first record.
+        RefreshKeepingSelection();
+    });
+    connect(acFileOptions, &QAction::triggered, this, [this] { RunOptionsDialog(this); });
+    connect(acHelpWelcome, &QAction::triggered, this, [this] { RunWelcomeDialog(this); });
+    connect(acHelpAbout, &QAction::triggered, this, [this] { RunAboutDialog(this); });
+    connect(acNoteLearn, &QAction::triggered, this, [this] { acNoteLearnExecute(); });
+
+    acNoteNew = makeAction(this, "acNoteNew", Tr("&Add Note..."));
+    acNoteNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    acNoteNew->setIcon(PictureIcon(Picture::AddNote));
+    addAction(acNoteNew);
+    acNoteEdit = makeAction(this, "acNoteEdit", Tr("&Edit Note..."));
+    for (QAction *a : {acNoteNew, acNoteEdit})
+        setHint(a);
+    connect(acNoteNew, &QAction::triggered, this, [this] {
+        Items().AddItemsWithDialog(*this);
+        UpdateActions();
+    });
+    connect(acNoteEdit, &QAction::triggered, this, [this] { acNoteEditExecute(); });
 }
 
 void TfrmMain::createLayout()
@@ -196,8 +234,7 @@ void TfrmMain::createLayout()
     pnlButtons = new QWidget(pnlNote);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedHeight(24);
-    auto *buttonsLayout = new QHBoxLayout(pnlButtons);
-    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    createReviewBar();
     noteLayout->addWidget(rvQuestion);
     noteLayout->addWidget(rvNote, 1);
     noteLayout->addWidget(pnlButtons);
@@ -219,26 +256,35 @@ void TfrmMain::createLayout()
 
 void TfrmMain::createMenus()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile = menuBar()->addMenu(Tr("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->addAction(acFileStats);
+    mnuFile->addSeparator();
+    mnuFile->addAction(acFileOptions);
+    mnuFile->addSeparator();
     mnuFile->addAction(acFileImport);
     mnuFile->addSeparator();
     mnuFile->addAction(acFileExit);
 
-    mnuNotes = menuBar()->addMenu(QStringLiteral("&Notes"));
+    mnuNotes = menuBar()->addMenu(Tr("&Notes"));
     mnuNotes->setObjectName(QStringLiteral("mnuNotes"));
+    mnuNotes->addAction(acNoteNew);
+    mnuNotes->addAction(acNoteEdit);
     mnuNotes->addAction(acNoteDelete);
     mnuNotes->addSeparator();
     mnuNotes->addAction(acCategoryAdd);
     mnuNotes->addAction(acCategoryRename);
     mnuNotes->addAction(acCategoryDelete);
+    mnuNotes->addSeparator();
+    mnuNotes->addAction(acNoteLearn);
 
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp = menuBar()->addMenu(Tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    // Shown once it holds a command.
-    mnuHelp->menuAction()->setVisible(false);
+    mnuHelp->addAction(acHelpWelcome);
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(acHelpAbout);
 
-    tbMain = addToolBar(QStringLiteral("Toolbar"));
+    tbMain = addToolBar(Tr("Toolbar"));
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setMovable(false);
     tbMain->setFloatable(false);
@@ -248,6 +294,11 @@ void TfrmMain::createMenus()
     tbMain->addAction(acShowCategoriesTree);
     tbMain->addSeparator();
     tbMain->addAction(acCategoryAdd);
+    tbMain->addAction(acNoteNew);
+    tbMain->addSeparator();
+    tbMain->addAction(acFileStats);
+    tbMain->addSeparator();
+    tbMain->addAction(acNoteLearn);
 
     pmCategories = new QMenu(this);
     pmCategories->setObjectName(QStringLiteral("pmCategories"));
@@ -257,6 +308,8 @@ void TfrmMain::createMenus()
 
     pmItems = new QMenu(this);
     pmItems->setObjectName(QStringLiteral("pmItems"));
+    pmItems->addAction(acNoteNew);
+    pmItems->addAction(acNoteEdit);
     pmItems->addAction(acNoteDelete);
     pmItems->addSeparator();
     pmItems->addAction(acNotePostpone);
@@ -333,6 +386,7 @@ void TfrmMain::vtreeItemsChange()
         rvNote->setEnabled(true);
         setPaneColour(rvNote, QPalette::Base);
         HideReviewButtons();
+        ShowReviewButtons();
     } else {
         rvQuestion->hide();
         rvNote->clear();
@@ -373,11 +427,14 @@ void TfrmMain::UpdateActions()
     acCategoryAdd->setEnabled(notTrash);
     acCategoryRename->setEnabled(categoryFocused);
     acCategoryDelete->setEnabled(categoryFocused);
+    acNoteNew->setEnabled(notTrash);
+    acNoteEdit->setEnabled(IsSingleNoteSelected());
     acNoteDelete->setEnabled(selection);
     acNotePostpone->setEnabled(selection);
     acNoteRestart->setEnabled(selection);
     acFileImport->setEnabled(notTrash);
-    mnuHelp->menuAction()->setVisible(!mnuHelp->isEmpty());
+    acFileStats->setEnabled(notTrash);
+    acNoteLearn->setEnabled(notTrash);
 }
 
 void TfrmMain::acShowCategoriesTreeExecute()
@@ -412,6 +469,20 @@ void TfrmMain::acNoteDeleteExecute()
 void TfrmMain::acNoteRestartExecute()
 {
     Items().RestartSelectedItems(*m_notes);
+    GoToNextNote();
+}
+
+void TfrmMain::acNoteEditExecute()
+{
+    const Bookmark b = m_notes->bookmark(m_notes->selectionModel()->currentIndex());
+    if (!Items().Table().isValid(b))
+        return;
+    const QString before = Items().GetCategoryId(b);
+    // A note edited into another category leaves a category's list, not All's.
+    if (Items().EditItemWithDialog(*this) && Items().Table().isValid(b) && Items().GetCategoryId(b) != before
+        && !IsAllFocused(*m_categories))
+        vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+    UpdateActions();
 }
 
 void TfrmMain::acFileImportExecute()
@@ -457,6 +528,24 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         m_shutDown = true;
     }
     event->accept();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || m_shownBefore)
+        return;
+    m_shownBefore = true;
+    if (!Options().ShowWelcomeDialog)
+        return;
+    // Once the window is on screen, so that the dialog opens over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            acHelpWelcome->trigger();
+            Options().ShowWelcomeDialog = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent *event)

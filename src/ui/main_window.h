@@ -6,7 +6,10 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
+class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QTextBrowser;
 class QToolBar;
@@ -47,6 +50,19 @@ public:
     bool IsSingleNoteSelected() const;
     void HideReviewButtons();
 
+    // Reviewing (main_window_review.cpp).
+    // Shows the buttons that fit the focused note, after it was shown.
+    void ShowReviewButtons();
+    // Focuses and selects the next due, ungraded note after the focused one,
+    // wrapping round to the top; false when there is none.
+    bool SelectNextDueNote();
+    bool FindDueNoteFrom(const QModelIndex &row);
+    // The next due note, or the focused note shown again.
+    void GoToNextNote();
+    // Clicks the visible review button whose accelerator is the key; true when one was.
+    bool ClickButtonByAccelerator(const QKeyEvent *key);
+    void pnlButtonsResize();
+
     // Works out which actions can run now; called after every change that matters.
     void UpdateActions();
 
@@ -57,6 +73,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The first showing offers the getting-started dialog.
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     QMenu *createPopupMenu() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,7 +89,13 @@ private:
     void acCategoryDeleteExecute();
     void acNoteDeleteExecute();
     void acNoteRestartExecute();
+    void acNoteEditExecute();
     void acFileImportExecute();
+    void createReviewBar();
+    void acNoteLearnExecute();
+    void btnShowAnswerClick();
+    void btnGradeClick(const QPushButton *button);
+    void btnLearnAheadClick();
     void vtreeCategoriesNotesDropped(const QModelIndex &target);
     void vtreeCategoriesCategoryDropped(const QModelIndex &target);
 
@@ -85,10 +109,18 @@ private:
     QAction *acCategoryAdd = nullptr;
     QAction *acCategoryRename = nullptr;
     QAction *acCategoryDelete = nullptr;
+    QAction *acNoteNew = nullptr;
+    QAction *acNoteEdit = nullptr;
     QAction *acNoteDelete = nullptr;
     QAction *acNotePostpone = nullptr;
     QAction *acNoteRestart = nullptr;
     QAction *acFileImport = nullptr;
+    QAction *acFileStats = nullptr;
+    QAction *acFileOptions = nullptr;
+    QAction *acHelpWelcome = nullptr;
+    QAction *acHelpAbout = nullptr;
+    bool m_shownBefore = false;
+    QAction *acNoteLearn = nullptr;
 
     QMenu *mnuFile = nullptr;
     QMenu *mnuNotes = nullptr;
@@ -107,6 +139,16 @@ private:
     QTextBrowser *rvQuestion = nullptr;
     QTextBrowser *rvNote = nullptr;
     QWidget *pnlButtons = nullptr;
+    QLabel *lblGradeAnswer = nullptr;
+    QPushButton *btnLearn = nullptr;
+    QPushButton *btnShowAnswer = nullptr;
+    QPushButton *btnSkip = nullptr;
+    QPushButton *btnLearnAhead = nullptr;
+    QPushButton *btnGrade1 = nullptr;
+    QPushButton *btnGrade2 = nullptr;
+    QPushButton *btnGrade3 = nullptr;
+    QPushButton *btnGrade4 = nullptr;
+    QPushButton *btnGrade5 = nullptr;
 
     QMetaObject::Connection m_focusConnection;
 };

@@ -1,0 +1,776 @@
+#include "add_items_dialog.h"
+
+#include "app_error.h"
+#include "categories.h"
+#include "combo_utils.h"
+#include "file_io.h"
+#include "form_placement.h"
+#include "items.h"
+#include "message_boxes.h"
+#include "options.h"
+#include "paste.h"
+#include "pictures.h"
+#include "rich_text.h"
+#include "rtf_picture.h"
+#include "rtf_reader.h"
+#include "rtf_writer.h"
+#include "translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Our own drag keeps its formatting when dropped back into a note; a paste
+// never does.
+const QString OwnFragmentType = QStringLiteral("application/x-ravelstock-note-fragment");
+
+// Both panes of the editor: what they take from the clipboard follows the
+// note's paste rule, and what they copy offers RTF and a lone picture too.
+class TRichEditor : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return source && (CanPasteIntoNote(*source) || (m_dropping && source->hasFormat(OwnFragmentType)));
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!source)
+            return;
+        if (m_dropping && source->hasFormat(OwnFragmentType)) {
+            QTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        if (PasteIntoNote(cursor, *source)) {
+            setTextCursor(cursor);
+            ensureCursorVisible();
+        }
+    }
+
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        QMimeData *mime = QTextEdit::createMimeDataFromSelection();
+        const QTextCursor cursor = textCursor();
+        const std::unique_ptr<QTextDocument> selection = CreateHiddenEditor();
+        QTextCursor(selection.get()).insertFragment(cursor.selection());
+        mime->setData(QStringLiteral("text/rtf"), WriteRtf(*selection));
+        mime->setData(OwnFragmentType, QByteArray());
+        // A picture goes as a bitmap only on its own, so that copied text
+        // with a picture in it pastes as text.
+        if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
+            QTextCursor one(document());
+            one.setPosition(cursor.selectionEnd());
+            const QTextCharFormat format = one.charFormat();
+            if (format.isImageFormat()) {
+                const QImage image = PictureImage(*document(), format.toImageFormat());
+                if (!image.isNull())
+                    mime->setImageData(image);
+            }
+        }
+        return mime;
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        m_dropping = true;
+        QTextEdit::dropEvent(event);
+        m_dropping = false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Redo is Ctrl+Y on every desktop.
+        if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Y) {
+            redo();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+
+private:
+    bool m_dropping = false;
+};
+
+PictureFileChooser &pictureChooser()
+{
+    static PictureFileChooser chooser;
+    return chooser;
+}
+
+QString choosePictureFile(QWidget *parent)
+{
+    if (pictureChooser())
+        return pictureChooser()(parent);
+    return QFileDialog::getOpenFileName(parent, Tr("Insert Picture"), QString(),
+                                        Tr("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All files (*)"));
+}
+
+// A toolbar picture from the desktop's theme, or a letter in the style it stands for.
+QIcon formatIcon(const char *themeName, const QString &letter, const std::function<void(QFont &)> &style)
+{
+    const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
+    if (!themed.isNull())
+        return themed;
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        QFont font(QStringLiteral("Serif"));
+        font.setPixelSize(size * 3 / 4);
+        style(font);
+        p.setFont(font);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QAction *makeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
+                    const QKeySequence &shortcut = {})
+{
+    auto *action = new QAction(caption, owner);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    action->setShortcut(shortcut);
+    owner->addAction(action);
+    return action;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, QPoint place)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+const char *QuestionShownCaption = N_("&Question (optional) <<");
+const char *QuestionHiddenCaption = N_("&Question (optional) >>");
+
+// Large enough for any photograph a user would put in a note.
+constexpr qint64 PicturePixelBudget = 100'000'000;
+
+} // namespace
+
+void SetPictureFileChooser(PictureFileChooser chooser)
+{
+    pictureChooser() = std::move(chooser);
+}
+
+TAddItemsDialog::TAddItemsDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AddItemsDialog"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(Tr("Add Note"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    createActions();
+    createControls();
+    resize(406, 412);
+    setMinimumSize(406, 412);
+
+    ResetEditor(rveQuestion, Options().QuestionFont);
+    ResetEditor(rveNote, Options().NoteFont);
+    SetActiveEditor(rveNote);
+    LayoutControls();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
+}
+
+TAddItemsDialog::~TAddItemsDialog() = default;
+
+void TAddItemsDialog::createActions()
+{
+    auto letter = [](const char *theme, const char *text, const std::function<void(QFont &)> &style) {
+        return formatIcon(theme, QLatin1String(text), style);
+    };
+    acBold = makeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    acBold->setIcon(letter("format-text-bold", "B", [](QFont &f) { f.setBold(true); }));
+    acItalic = makeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
+                          QKeySequence(Qt::CTRL | Qt::Key_I));
+    acItalic->setIcon(letter("format-text-italic", "I", [](QFont &f) { f.setItalic(true); }));
+    acUnderline = makeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
+                             QKeySequence(Qt::CTRL | Qt::Key_U));
+    acUnderline->setIcon(letter("format-text-underline", "U", [](QFont &f) { f.setUnderline(true); }));
+    acSuperscript = makeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
+    acSuperscript->setIcon(letter("format-text-superscript", "x\u00B2", [](QFont &) {}));
+    acSubscript = makeAction(this, "acSubscript", Tr("Subscript"), Tr("Subscript"));
+    acSubscript->setIcon(letter("format-text-subscript", "x\u2082", [](QFont &) {}));
+    for (QAction *a : {acBold, acItalic, acUnderline, acSuperscript, acSubscript}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a] { ToggleStyle(a); });
+    }
+    acInsertPicture = makeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
+    acInsertPicture->setIcon(QIcon::fromTheme(QStringLiteral("insert-image")));
+    connect(acInsertPicture, &QAction::triggered, this, [this] { InsertPictureExecute(); });
+
+    acCut = makeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    acCut->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut")));
+    acCopy = makeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
+                        QKeySequence(Qt::CTRL | Qt::Key_C));
+    acCopy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+    acPaste = makeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    acPaste->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
+    acUndo = makeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    acRedo = makeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    acSelectAll = makeAction(this, "acSelectAll", Tr("Select &All"), QString(),
+                             QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(acCut, &QAction::triggered, this, [this] { ActiveEditor()->cut(); });
+    connect(acCopy, &QAction::triggered, this, [this] { ActiveEditor()->copy(); });
+    connect(acPaste, &QAction::triggered, this, [this] { ActiveEditor()->paste(); });
+    connect(acUndo, &QAction::triggered, this, [this] { ActiveEditor()->undo(); });
+    connect(acRedo, &QAction::triggered, this, [this] { ActiveEditor()->redo(); });
+    connect(acSelectAll, &QAction::triggered, this, [this] { ActiveEditor()->selectAll(); });
+
+    pmEditor = new QMenu(this);
+    pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    pmEditor->addAction(acUndo);
+    pmEditor->addSeparator();
+    pmEditor->addAction(acCut);
+    pmEditor->addAction(acCopy);
+    pmEditor->addAction(acPaste);
+    pmEditor->addSeparator();
+    pmEditor->addAction(acSelectAll);
+}
+
+void TAddItemsDialog::createControls()
+{
+    lbCategory = makeLabel(this, "lbCategory", Tr("&Category:"), {8, 12});
+    cmbCategories = new QComboBox(this);
+    cmbCategories->setObjectName(QStringLiteral("cmbCategories"));
+    cmbCategories->setGeometry(77, 8, 323, 22);
+    cmbCategories->setMaxVisibleItems(12);
+    cmbCategories->setIconSize(QSize(16, 16));
+    lbCategory->setBuddy(cmbCategories);
+
+    bvlCategories = new QFrame(this);
+    bvlCategories->setObjectName(QStringLiteral("bvlCategories"));
+    bvlCategories->setFrameShape(QFrame::HLine);
+    bvlCategories->setFrameShadow(QFrame::Sunken);
+    bvlCategories->setGeometry(8, 35, 392, 1);
+
+    tlbFormat = new QToolBar(this);
+    tlbFormat->setObjectName(QStringLiteral("tlbFormat"));
+    tlbFormat->setIconSize(QSize(16, 16));
+    tlbFormat->setFloatable(false);
+    tlbFormat->setMovable(false);
+    tlbFormat->setGeometry(8, 42, 392, 22);
+    cmbFont = new QComboBox(tlbFormat);
+    cmbFont->setObjectName(QStringLiteral("cmbFont"));
+    cmbFont->setEditable(true);
+    cmbFont->setInsertPolicy(QComboBox::NoInsert);
+    cmbFont->setCompleter(nullptr);
+    cmbFont->setMaxVisibleItems(12);
+    cmbFont->setMinimumContentsLength(14);
+    cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const QString &family : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(family))
+            cmbFont->addItem(family);
+    }
+    cmbFontSize = new QComboBox(tlbFormat);
+    cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
+    cmbFontSize->setEditable(true);
+    cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
+    cmbFontSize->setCompleter(nullptr);
+    cmbFontSize->setMaxVisibleItems(12);
+    cmbFontSize->setMinimumContentsLength(3);
+    cmbFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    tlbFormat->addWidget(cmbFont);
+    tlbFormat->addWidget(cmbFontSize);
+    tlbFormat->addSeparator();
+    tlbFormat->addActions({acBold, acItalic, acUnderline, acSuperscript, acSubscript});
+    tlbFormat->addSeparator();
+    tlbFormat->addAction(acInsertPicture);
+    // The one button that shows its caption.
+    if (auto *button = qobject_cast<QToolButton *>(tlbFormat->widgetForAction(acInsertPicture)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbFormat->addSeparator();
+    tlbFormat->addActions({acCut, acCopy, acPaste});
+    for (QComboBox *box : {cmbFont, cmbFontSize}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
+    connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontChosen(); });
+    connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeChosen(); });
+
+    lbQuestion = makeLabel(this, "lbQuestion", Tr("&Question (optional) >>"), {8, 71});
+    lbQuestion->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    lbQuestion->setCursor(Qt::PointingHandCursor);
+    lbQuestion->installEventFilter(this);
+    rveQuestion = createEditor("rveQuestion");
+    rveQuestion->setGeometry(8, 88, 392, 125);
+    rveQuestion->hide();
+    // For its access key, which folds and unfolds the pane as a click does.
+    lbQuestion->setBuddy(rveQuestion);
+
+    lbNote = makeLabel(this, "lbNote", Tr("&Note:"), {8, 92});
+    rveNote = createEditor("rveNote");
+    rveNote->setGeometry(8, 111, 392, 265);
+    lbNote->setBuddy(rveNote);
+
+    btnAdd = makeButton(this, "btnAdd", Tr("&Add"), {118, 382, 100, 25});
+    btnAddAndClose = makeButton(this, "btnAddAndClose", Tr("A&dd && Close"), {224, 382, 100, 25});
+    btnOK = makeButton(this, "btnOK", Tr("OK"), {224, 382, 100, 25});
+    btnOK->hide();
+    btnCancel = makeButton(this, "btnCancel", Tr("Cancel"), {330, 382, 70, 25});
+    btnAdd->setDefault(true);
+    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(btnAddAndClose, &QPushButton::clicked, this, [this] { btnAddAndCloseClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    setTabOrder(cmbCategories, cmbFont);
+    setTabOrder(cmbFont, cmbFontSize);
+    setTabOrder(cmbFontSize, rveQuestion);
+    setTabOrder(rveQuestion, rveNote);
+    setTabOrder(rveNote, btnAdd);
+    setTabOrder(btnAdd, btnAddAndClose);
+    setTabOrder(btnAddAndClose, btnOK);
+    setTabOrder(btnOK, btnCancel);
+}
+
+QTextEdit *TAddItemsDialog::createEditor(const char *name)
+{
+    auto *editor = new TRichEditor(this);
+    editor->setObjectName(QLatin1String(name));
+    editor->setAcceptRichText(true);
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    editor->installEventFilter(this);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
+        SetActiveEditor(editor);
+        UpdateEditActions();
+        pmEditor->popup(editor->viewport()->mapToGlobal(pos));
+    });
+    connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { CaretStyleToBoxes(); });
+    for (auto signal : {&QTextEdit::copyAvailable, &QTextEdit::undoAvailable})
+        connect(editor, signal, this, [this] { UpdateEditActions(); });
+    return editor;
+}
+
+void TAddItemsDialog::FillCategories(const TCategoryTree &tree, const QString &selectedId)
+{
+    auto *choices = new QStandardItemModel(cmbCategories);
+    FillCategoryChoices(tree, *choices);
+    const QIcon folder = PictureIcon(Picture::FolderClosed);
+    for (int r = 0; r < choices->rowCount(); ++r)
+        choices->item(r)->setIcon(folder);
+    cmbCategories->setModel(choices);
+    SelectCategoryId(selectedId);
+}
+
+void TAddItemsDialog::SelectCategoryId(const QString &id)
+{
+    cmbCategories->setCurrentIndex(FindComboItemByData(cmbCategories, id));
+}
+
+QString TAddItemsDialog::CategoryId() const
+{
+    return cmbCategories->currentData(Qt::UserRole).toString();
+}
+
+void TAddItemsDialog::SetEditMode()
+{
+    setWindowTitle(Tr("Edit Note"));
+    btnAdd->hide();
+    btnAddAndClose->hide();
+    btnOK->show();
+    btnAdd->setDefault(false);
+    btnOK->setDefault(true);
+}
+
+void TAddItemsDialog::LoadContent(const QByteArray &note, const QByteArray &question)
+{
+    for (const auto &[editor, rtf] : {std::pair{rveNote, &note}, std::pair{rveQuestion, &question}}) {
+        if (rtf->isEmpty())
+            continue;
+        ReadRtf(*editor->document(), *rtf);
+        editor->moveCursor(QTextCursor::Start);
+        editor->document()->clearUndoRedoStacks();
+    }
+    SetQuestionShown(!question.isEmpty());
+}
+
+void TAddItemsDialog::SetQuestionShown(bool shown)
+{
+    rveQuestion->setVisible(shown);
+    lbQuestion->setText(Tr(shown ? QuestionShownCaption : QuestionHiddenCaption));
+    lbQuestion->adjustSize();
+    if (!shown && ActiveEditor() == rveQuestion)
+        SetActiveEditor(rveNote);
+    LayoutControls();
+}
+
+bool TAddItemsDialog::QuestionShown() const
+{
+    return !rveQuestion->isHidden();
+}
+
+QByteArray TAddItemsDialog::Content() const
+{
+    if (QuestionShown() && !IsRichTextEmpty(*rveQuestion->document()))
+        return JoinQuestionAndNote(*rveQuestion->document(), *rveNote->document());
+    return WriteRtf(*rveNote->document());
+}
+
+QString TAddItemsDialog::Title() const
+{
+    if (QuestionShown() && !IsRichTextEmpty(*rveQuestion->document()))
+        return RichTextTitle(*rveQuestion->document());
+    return RichTextTitle(*rveNote->document());
+}
+
+void TAddItemsDialog::LayoutControls()
+{
+    const int width = this->width();
+    const int height = this->height();
+    cmbCategories->setGeometry(cmbCategories->x(), cmbCategories->y(), width - cmbCategories->x() - 8,
+                               cmbCategories->height());
+    bvlCategories->setGeometry(bvlCategories->x(), bvlCategories->y(), width - bvlCategories->x() - 8, 1);
+    // The toolbar widens with the rest, so that no command hides behind its overflow button.
+    tlbFormat->setGeometry(tlbFormat->x(), tlbFormat->y(), width - tlbFormat->x() - 8, tlbFormat->height());
+    QWidget *anchor = lbQuestion;
+    if (QuestionShown()) {
+        const int free = height - (rveQuestion->y() + lbNote->height() + btnCancel->height() + 24);
+        rveQuestion->setGeometry(rveQuestion->x(), rveQuestion->y(), width - rveQuestion->x() - 8,
+                                 std::max(0, free / 2));
+        anchor = rveQuestion;
+    } else {
+        rveQuestion->resize(width - rveQuestion->x() - 8, rveQuestion->height());
+    }
+    lbNote->move(lbNote->x(), anchor->y() + anchor->height() + 4);
+    const int noteTop = lbNote->y() + lbNote->height() + 4;
+    rveNote->setGeometry(rveNote->x(), noteTop, width - rveNote->x() - 8,
+                         std::max(0, height - noteTop - btnCancel->height() - 12));
+    const int buttonTop = height - btnCancel->height() - 6;
+    btnCancel->move(width - btnCancel->width() - 8, buttonTop);
+    btnOK->move(btnCancel->x() - btnOK->width() - 4, buttonTop);
+    btnAddAndClose->move(btnCancel->x() - btnAddAndClose->width() - 4, buttonTop);
+    btnAdd->move(btnAddAndClose->x() - btnAddAndClose->width() - 4, buttonTop);
+}
+
+void TAddItemsDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    LayoutControls();
+}
+
+void TAddItemsDialog::showEvent(QShowEvent *event)
+{
+    // Placed once the dialog has found its default place over its owner,
+    // which stays when nothing is stored yet.
+    if (!m_placed) {
+        m_placed = true;
+        LoadFormPlacement(this);
+    }
+    QDialog::showEvent(event);
+    ActiveEditor()->setFocus();
+}
+
+void TAddItemsDialog::closeEvent(QCloseEvent *event)
+{
+    // The close box cancels, even after notes were added.
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void TAddItemsDialog::reject()
+{
+    done(m_cancelResult);
+}
+
+bool TAddItemsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == rveQuestion || watched == rveNote) {
+        auto *editor = static_cast<QTextEdit *>(watched);
+        if (type == QEvent::FocusIn) {
+            SetActiveEditor(editor);
+        } else if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            // Esc while writing throws the dialog away, whatever was added.
+            done(QDialog::Rejected);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == lbQuestion) {
+        if ((type == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            || type == QEvent::Shortcut) {
+            lbQuestionClick();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    const bool fontBox = watched == cmbFont || watched == cmbFont->lineEdit();
+    const bool sizeBox = watched == cmbFontSize || watched == cmbFontSize->lineEdit();
+    if (fontBox || sizeBox) {
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Never the dialog's default button: Enter chooses what the box holds.
+                fontBox ? cmbFontChosen() : cmbFontSizeChosen();
+                return true;
+            }
+        } else if (type == QEvent::FocusOut && (watched == cmbFont || watched == cmbFontSize)) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            const QString text = static_cast<QComboBox *>(watched)->currentText();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+                && text != (fontBox ? m_fontHandled : m_sizeHandled))
+                fontBox ? cmbFontChosen() : cmbFontSizeChosen();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAddItemsDialog::lbQuestionClick()
+{
+    const bool shown = !QuestionShown();
+    SetQuestionShown(shown);
+    (shown ? rveQuestion : rveNote)->setFocus();
+    SetActiveEditor(shown ? rveQuestion : rveNote);
+}
+
+bool TAddItemsDialog::ValidateNote()
+{
+    if (!IsRichTextEmpty(*rveNote->document()))
+        return true;
+    ShowWarning(Tr("Please write any text in the notes editor first!"));
+    return false;
+}
+
+void TAddItemsDialog::StoreNote()
+{
+    Items().AddItem(CategoryId(), Title(), Content());
+    ClearEditors();
+    LayoutControls();
+}
+
+void TAddItemsDialog::btnAddClick()
+{
+    if (!ValidateNote())
+        return;
+    StoreNote();
+    btnCancel->setText(Tr("Close"));
+    m_cancelResult = QDialog::Accepted;
+    (QuestionShown() ? rveQuestion : rveNote)->setFocus();
+}
+
+void TAddItemsDialog::btnAddAndCloseClick()
+{
+    if (!ValidateNote())
+        return;
+    StoreNote();
+    SaveFormPlacement(this);
+    done(QDialog::Accepted);
+}
+
+void TAddItemsDialog::btnOKClick()
+{
+    if (!ValidateNote())
+        return;
+    SaveFormPlacement(this);
+    done(QDialog::Accepted);
+}
+
+void TAddItemsDialog::ClearEditors()
+{
+    ResetEditor(rveQuestion, Options().QuestionFont);
+    ResetEditor(rveNote, Options().NoteFont);
+}
+
+void TAddItemsDialog::ResetEditor(QTextEdit *editor, const QFont &font)
+{
+    // The font of the options is the style of new text: set on the empty
+    // paragraph and the caret, it goes into the content file with the text.
+    editor->setFont(font);
+    editor->clear();
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList(font.family()));
+    format.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 10);
+    format.setFontWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(font.italic());
+    QTextCursor(editor->document()).setBlockCharFormat(format);
+    editor->setCurrentCharFormat(format);
+    editor->document()->clearUndoRedoStacks();
+}
+
+void TAddItemsDialog::SetActiveEditor(QTextEdit *editor)
+{
+    if (m_activeEditor == editor)
+        return;
+    m_activeEditor = editor;
+    CaretStyleToBoxes();
+    UpdateEditActions();
+}
+
+void TAddItemsDialog::CaretStyleToBoxes()
+{
+    const QTextEdit *editor = ActiveEditor();
+    if (!editor)
+        return;
+    const QTextCharFormat format = editor->currentCharFormat();
+    const QFont base = editor->document()->defaultFont();
+    const QStringList families = format.fontFamilies().toStringList();
+    const QString family = families.isEmpty() || families.first().isEmpty() ? base.family() : families.first();
+    const double points = format.fontPointSize() > 0 ? format.fontPointSize() : base.pointSizeF();
+
+    m_fillingFontBoxes = true;
+    cmbFont->setCurrentIndex(cmbFont->findText(family, Qt::MatchFixedString));
+    cmbFont->setEditText(family);
+    FillSizes(family);
+    cmbFontSize->setEditText(QString::number(qRound(points)));
+    m_fontHandled = cmbFont->currentText();
+    m_sizeHandled = cmbFontSize->currentText();
+    m_fillingFontBoxes = false;
+
+    acBold->setChecked(format.fontWeight() >= QFont::DemiBold);
+    acItalic->setChecked(format.fontItalic());
+    acUnderline->setChecked(format.fontUnderline());
+    acSuperscript->setChecked(format.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    acSubscript->setChecked(format.verticalAlignment() == QTextCharFormat::AlignSubScript);
+}
+
+void TAddItemsDialog::FillSizes(const QString &family)
+{
+    QList<int> sizes = QFontDatabase::pointSizes(family);
+    if (sizes.isEmpty())
+        sizes = QFontDatabase::standardSizes();
+    const QString text = cmbFontSize->currentText();
+    cmbFontSize->clear();
+    for (const int size : sizes)
+        cmbFontSize->addItem(QString::number(size));
+    cmbFontSize->setCurrentIndex(cmbFontSize->findText(text));
+    cmbFontSize->setEditText(text);
+}
+
+void TAddItemsDialog::cmbFontChosen()
+{
+    const QString text = cmbFont->currentText();
+    if (m_fillingFontBoxes)
+        return;
+    m_fontHandled = text;
+    FillSizes(text);
+    int entry = cmbFont->findText(text, Qt::MatchFixedString);
+    if (entry < 0) {
+        QApplication::beep();
+        return;
+    }
+    cmbFont->setCurrentIndex(entry);
+    m_fontHandled = cmbFont->currentText();
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList(cmbFont->itemText(entry)));
+    ActiveEditor()->mergeCurrentCharFormat(format);
+    ActiveEditor()->setFocus();
+}
+
+void TAddItemsDialog::cmbFontSizeChosen()
+{
+    if (m_fillingFontBoxes)
+        return;
+    const QString text = cmbFontSize->currentText();
+    m_sizeHandled = text;
+    bool ok = false;
+    const int points = text.trimmed().toInt(&ok);
+    if (ok && points > 0) {
+        QTextCharFormat format;
+        format.setFontPointSize(points);
+        ActiveEditor()->mergeCurrentCharFormat(format);
+    }
+    ActiveEditor()->setFocus();
+}
+
+void TAddItemsDialog::ToggleStyle(QAction *action)
+{
+    const bool on = action->isChecked();
+    QTextCharFormat format;
+    if (action == acBold) {
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    } else if (action == acItalic) {
+        format.setFontItalic(on);
+    } else if (action == acUnderline) {
+        format.setFontUnderline(on);
+    } else {
+        const auto raised = action == acSuperscript ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
+        format.setVerticalAlignment(on ? raised : QTextCharFormat::AlignNormal);
+    }
+    ActiveEditor()->mergeCurrentCharFormat(format);
+    CaretStyleToBoxes();
+}
+
+void TAddItemsDialog::InsertPictureExecute()
+{
+    const QString fileName = choosePictureFile(this);
+    if (fileName.isEmpty())
+        return;
+    const QByteArray data = ReadWholeFile(fileName);
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        throw AppError(Tr("The file \"%1\" is not a picture that can be shown.").arg(fileName));
+    QTextCursor cursor = ActiveEditor()->textCursor();
+    const PictureKind kind = SniffPicture(data);
+    if (kind == PictureKind::Png || kind == PictureKind::Jpeg) {
+        // Kept as the bytes it came as; a photograph stays a JPEG.
+        PictureSource source;
+        source.data = data;
+        qint64 budget = PicturePixelBudget;
+        cursor.insertImage(PreparePicture(*ActiveEditor()->document(), source, budget));
+    } else {
+        InsertPicture(cursor, image);
+    }
+    ActiveEditor()->setTextCursor(cursor);
+    ActiveEditor()->setFocus();
+}
+
+void TAddItemsDialog::UpdateEditActions()
+{
+    const QTextEdit *editor = ActiveEditor();
+    if (!editor)
+        return;
+    const bool selection = editor->textCursor().hasSelection();
+    acCut->setEnabled(selection);
+    acCopy->setEnabled(selection);
+    acPaste->setEnabled(editor->canPaste());
+    acUndo->setEnabled(editor->document()->isUndoAvailable());
+}

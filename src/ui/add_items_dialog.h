@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFont;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTextEdit;
+class QToolBar;
+class TCategoryTree;
+
+// Picks the picture file to insert into a note; an empty name when the user
+// cancelled. The program uses a file-open dialog; tests install one that
+// answers in advance. An empty function puts the file-open dialog back.
+using PictureFileChooser = std::function<QString(QWidget *parent)>;
+void SetPictureFileChooser(PictureFileChooser chooser);
+
+// The note editor: a question, folded away unless wanted, a note and its
+// category. In add mode it stores each note itself (Add, Add & Close); in
+// edit mode its caller writes the note back after OK. The title is never
+// typed: it comes from the question, or from the note when there is none.
+class TAddItemsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TAddItemsDialog(QWidget *parent = nullptr);
+    ~TAddItemsDialog() override;
+
+    // All, then the live categories in tree order; selects the entry of the
+    // id, or All when no entry has it.
+    void FillCategories(const TCategoryTree &tree, const QString &selectedId);
+    void SelectCategoryId(const QString &id);
+    // "Edit Note": OK in place of Add and Add & Close.
+    void SetEditMode();
+    // A stored note's two parts; a question of 0 bytes means the note has
+    // none, and the question pane stays folded.
+    void LoadContent(const QByteArray &note, const QByteArray &question);
+
+    void SetQuestionShown(bool shown);
+    // A folded question pane means the note has no question, whatever it holds.
+    bool QuestionShown() const;
+
+    // The content file's bytes: question and note when there is a question,
+    // else the note alone.
+    QByteArray Content() const;
+    QString Title() const;
+    QString CategoryId() const;
+
+    QLabel *lbCategory = nullptr;
+    QComboBox *cmbCategories = nullptr;
+    QFrame *bvlCategories = nullptr;
+    QToolBar *tlbFormat = nullptr;
+    QComboBox *cmbFont = nullptr;
+    QComboBox *cmbFontSize = nullptr;
+    QLabel *lbQuestion = nullptr;
+    QTextEdit *rveQuestion = nullptr;
+    QLabel *lbNote = nullptr;
+    QTextEdit *rveNote = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnAddAndClose = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public slots:
+    // Esc outside the editors, and btnCancel: Cancel, or OK once a note was added.
+    void reject() override;
+
+private:
+    void createActions();
+    void createControls();
+    QTextEdit *createEditor(const char *name);
+    void LayoutControls();
+
+    void lbQuestionClick();
+    void btnAddClick();
+    void btnAddAndCloseClick();
+    void btnOKClick();
+    bool ValidateNote();
+    void StoreNote();
+    void ClearEditors();
+    void ResetEditor(QTextEdit *editor, const QFont &font);
+
+    QTextEdit *ActiveEditor() const { return m_activeEditor; }
+    void SetActiveEditor(QTextEdit *editor);
+    void CaretStyleToBoxes();
+    void cmbFontChosen();
+    void cmbFontSizeChosen();
+    void FillSizes(const QString &family);
+    void ToggleStyle(QAction *action);
+    void InsertPictureExecute();
+    void UpdateEditActions();
+
+    QTextEdit *m_activeEditor = nullptr;
+    // Set while the caret's style fills the font boxes: their handlers wait.
+    bool m_fillingFontBoxes = false;
+    // What the font boxes last acted on, so that leaving a box acts only on new text.
+    QString m_fontHandled;
+    QString m_sizeHandled;
+    int m_cancelResult = QDialog::Rejected;
+    bool m_placed = false;
+
+    QAction *acBold = nullptr;
+    QAction *acItalic = nullptr;
+    QAction *acUnderline = nullptr;
+    QAction *acSuperscript = nullptr;
+    QAction *acSubscript = nullptr;
+    QAction *acInsertPicture = nullptr;
+    QAction *acCut = nullptr;
+    QAction *acCopy = nullptr;
+    QAction *acPaste = nullptr;
+    QAction *acUndo = nullptr;
+    QAction *acRedo = nullptr;
+    QAction *acSelectAll = nullptr;
+    QMenu *pmEditor = nullptr;
+};

@@ -1,0 +1,261 @@
+// Reviewing in the main window: the button bar under the note, the search
+// for the next due note, and grading.
+
+#include "main_window.h"
+
+#include "categories.h"
+#include "items.h"
+#include "link_scan.h"
+#include "message_boxes.h"
+#include "notes_list.h"
+#include "notes_list_view.h"
+#include "rtf_reader.h"
+#include "translate.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int ButtonTop = 2;
+constexpr int ButtonHeight = 22;
+
+// Lays the bar out when it changes size, and lets the two panes hand their
+// keys to the review buttons.
+class ReviewBarEvents : public QObject
+{
+public:
+    ReviewBarEvents(TfrmMain *window, QWidget *bar) : QObject(window), m_window(window), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar) {
+            if (event->type() == QEvent::Resize)
+                m_window->pnlButtonsResize();
+        } else if (event->type() == QEvent::KeyPress) {
+            if (m_window->ClickButtonByAccelerator(static_cast<QKeyEvent *>(event)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TfrmMain *m_window;
+    QWidget *m_bar;
+};
+
+QPushButton *makeButton(QWidget *bar, const char *name, const QString &caption, int width,
+                        const QString &hint = {}, int tag = 0)
+{
+    auto *button = new QPushButton(caption, bar);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(0, ButtonTop, width, ButtonHeight);
+    button->setToolTip(hint);
+    // The grade a grading button gives.
+    button->setProperty("tag", tag);
+    // The keys of the list and the panes drive the review, so a click must
+    // not pull the focus away from them.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->hide();
+    return button;
+}
+
+// The character after the ampersand of a caption, or a null character.
+QChar accelerator(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1];
+        ++i;
+    }
+    return {};
+}
+
+} // namespace
+
+void TfrmMain::createReviewBar()
+{
+    lblGradeAnswer = new QLabel(Tr("Grade your answer:"), pnlButtons);
+    lblGradeAnswer->setObjectName(QStringLiteral("lblGradeAnswer"));
+    lblGradeAnswer->adjustSize();
+    lblGradeAnswer->move(2, 6);
+    lblGradeAnswer->hide();
+
+    btnLearn = makeButton(pnlButtons, "btnLearn", Tr("Mark Learned (&L)"), 130, {}, 4);
+    btnShowAnswer = makeButton(pnlButtons, "btnShowAnswer", Tr("Show Answer (&A)"), 130);
+    btnSkip = makeButton(pnlButtons, "btnSkip", Tr("Skip Note (&S)"), 130,
+                         Tr("Skip this note and go to the next one"));
+    btnLearnAhead = makeButton(pnlButtons, "btnLearnAhead", Tr("Learn Ahead Of Shedule (&A)"), 170);
+    btnGrade1 = makeButton(pnlButtons, "btnGrade1", QStringLiteral("&1"), 60, Tr("Wrong answer."), 1);
+    btnGrade2 = makeButton(pnlButtons, "btnGrade2", QStringLiteral("&2"), 60, Tr("Almost correct answer."), 2);
+    btnGrade3 = makeButton(pnlButtons, "btnGrade3", QStringLiteral("&3"), 60,
+                           Tr("Correct answer, after much effort."), 3);
+    btnGrade4 = makeButton(pnlButtons, "btnGrade4", QStringLiteral("&4"), 60,
+                           Tr("Correct answer, after some hesitation."), 4);
+    btnGrade5 = makeButton(pnlButtons, "btnGrade5", QStringLiteral("&5"), 60,
+                           Tr("Correct answer. Instant recall."), 5);
+
+    for (QPushButton *button : {btnLearn, btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
+        connect(button, &QPushButton::clicked, this, [this, button] { btnGradeClick(button); });
+    connect(btnShowAnswer, &QPushButton::clicked, this, [this] { btnShowAnswerClick(); });
+    connect(btnSkip, &QPushButton::clicked, this, [this] {
+        HideReviewButtons();
+        GoToNextNote();
+    });
+    connect(btnLearnAhead, &QPushButton::clicked, this, [this] { btnLearnAheadClick(); });
+
+    auto *events = new ReviewBarEvents(this, pnlButtons);
+    pnlButtons->installEventFilter(events);
+    rvQuestion->installEventFilter(events);
+    rvNote->installEventFilter(events);
+    vtreeItems->setKeyHandler([this](QKeyEvent *key) { return ClickButtonByAccelerator(key); });
+}
+
+void TfrmMain::pnlButtonsResize()
+{
+    const int w = pnlButtons->width();
+    btnSkip->move(w - btnSkip->width(), ButtonTop);
+    btnLearnAhead->move(w - btnLearnAhead->width(), ButtonTop);
+    // Mark Learned and Show Answer are never shown together.
+    btnShowAnswer->move(btnSkip->x() - btnShowAnswer->width() - 2, ButtonTop);
+    btnLearn->move(btnShowAnswer->x(), ButtonTop);
+
+    // Grades read 5, 4, 3, 2 from the label on, and 1 apart at the right edge.
+    const int g = (w - lblGradeAnswer->width() - 18) / 5;
+    int left = w - g;
+    btnGrade1->setGeometry(left, ButtonTop, g, ButtonHeight);
+    left -= g + 8;
+    for (QPushButton *button : {btnGrade2, btnGrade3, btnGrade4, btnGrade5}) {
+        button->setGeometry(left, ButtonTop, g, ButtonHeight);
+        left -= g + 2;
+    }
+}
+
+void TfrmMain::ShowReviewButtons()
+{
+    const QModelIndex focused = m_notes->selectionModel()->currentIndex();
+    if (!m_notes->isNoteRow(focused))
+        return;
+    const Bookmark b = m_notes->bookmark(focused);
+    if (!Items().Table().isValid(b))
+        return;
+    if (Items().IsDue(b)) {
+        btnLearn->setVisible(rvQuestion->isHidden());
+        btnShowAnswer->setVisible(!rvQuestion->isHidden());
+        btnSkip->show();
+    } else {
+        btnLearnAhead->setEnabled(!Items().IsCompleted(b));
+        btnLearnAhead->show();
+    }
+}
+
+bool TfrmMain::SelectNextDueNote()
+{
+    const QModelIndex focused = m_notes->selectionModel()->currentIndex();
+    if (focused.isValid()) {
+        // The next sibling only: after the last note of a group the search starts over at the top.
+        const QModelIndex next = m_notes->index(focused.row() + 1, 0, focused.parent());
+        if (FindDueNoteFrom(next))
+            return true;
+    }
+    return FindDueNoteFrom(m_notes->index(0, 0));
+}
+
+bool TfrmMain::FindDueNoteFrom(const QModelIndex &row)
+{
+    const NotesTable &table = Items().Table();
+    // Due at this moment, not when the list was filled; one clock for the whole walk.
+    const DueGroupClock clock;
+    for (QModelIndex r = row; r.isValid(); r = m_notes->rowAfter(r)) {
+        const NoteRow *note = m_notes->row(r);
+        if (note->RowKind != TRowKind::Note || note->Graded || !table.isValid(note->Bookmark))
+            continue;
+        const NoteRecord &record = table.record(note->Bookmark);
+        if (clock.group(record.dueDate, record.status) != GroupDue)
+            continue;
+        // Clearing first makes the note show again even when it is the one already selected.
+        m_notes->selectionModel()->clear();
+        m_notes->focusRow(r);
+        vtreeItems->scrollTo(r);
+        return true;
+    }
+    return false;
+}
+
+void TfrmMain::GoToNextNote()
+{
+    if (!SelectNextDueNote())
+        vtreeItemsChange();
+}
+
+void TfrmMain::acNoteLearnExecute()
+{
+    if (SelectNextDueNote())
+        return;
+    if (IsAllFocused(*m_categories))
+        ShowInformation(Tr("You have already learned all notes due for today!"));
+    else
+        ShowInformation(Tr("You have already learned all notes in this category, due for today!"));
+}
+
+void TfrmMain::btnShowAnswerClick()
+{
+    QTextDocument &note = *rvNote->document();
+    note.clear();
+    if (!m_answerBuffer.isEmpty()) {
+        ReadRtf(note, m_answerBuffer);
+        DetectLinks(note);
+    }
+    HideReviewButtons();
+    lblGradeAnswer->show();
+    for (QPushButton *button : {btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
+        button->show();
+}
+
+void TfrmMain::btnGradeClick(const QPushButton *button)
+{
+    const QModelIndex focused = m_notes->selectionModel()->currentIndex();
+    if (m_notes->isNoteRow(focused)) {
+        if (Items().GradeItem(m_notes->bookmark(focused), button->property("tag").toInt()))
+            m_notes->setGraded(focused, true);
+        for (int column = 0; column < m_notes->columnCount(); ++column)
+            vtreeItems->update(focused.siblingAtColumn(column));
+        Items().Save();
+    }
+    HideReviewButtons();
+    GoToNextNote();
+}
+
+void TfrmMain::btnLearnAheadClick()
+{
+    HideReviewButtons();
+    btnLearn->setVisible(rvQuestion->isHidden());
+    btnShowAnswer->setVisible(!rvQuestion->isHidden());
+    btnSkip->show();
+}
+
+bool TfrmMain::ClickButtonByAccelerator(const QKeyEvent *key)
+{
+    // Only the main keyboard's digits grade; modifier keys are not looked at.
+    if (key->modifiers() & Qt::KeypadModifier)
+        return false;
+    const int code = key->key();
+    if (code <= 0 || code > 0xFFFF)
+        return false;
+    const QChar pressed = QChar(char16_t(code)).toUpper();
+    for (QPushButton *button : {btnLearn, btnShowAnswer, btnSkip, btnLearnAhead, btnGrade1, btnGrade2, btnGrade3,
+                                btnGrade4, btnGrade5}) {
+        if (button->isHidden() || accelerator(button->text()).toUpper() != pressed)
+            continue;
+        button->click();
+        return true;
+    }
+    return false;
+}

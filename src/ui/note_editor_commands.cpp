@@ -1,0 +1,58 @@
+// The notes store's two commands that run the note editor; they need its
+// dialog and the main window, so they live with the user interface.
+#include "add_items_dialog.h"
+#include "categories.h"
+#include "items.h"
+#include "main_window.h"
+#include "modal_dialog.h"
+#include "notes_list.h"
+#include "options.h"
+#include "rich_text.h"
+
+#include <QFile>
+
+bool TItems::AddItemsWithDialog(TfrmMain &window)
+{
+    TAddItemsDialog dialog(&window);
+    dialog.FillCategories(window.categories(), FocusedCategoryId(window.categories()));
+    dialog.SetQuestionShown(Options().ShowQuestion);
+    // The dialog stores each note itself; what is left is to show and write them.
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    Options().ShowQuestion = dialog.QuestionShown();
+    window.RefreshKeepingSelection();
+    Save();
+    return true;
+}
+
+bool TItems::EditItemWithDialog(TfrmMain &window)
+{
+    TNotesList &list = window.notesList();
+    const QModelIndex focused = list.selectionModel()->currentIndex();
+    if (!list.isNoteRow(focused) || !cdsItems.isValid(list.bookmark(focused)))
+        return false;
+    const Bookmark b = list.bookmark(focused);
+
+    TAddItemsDialog dialog(&window);
+    dialog.FillCategories(window.categories(), FocusedCategoryId(window.categories()));
+    dialog.SetEditMode();
+    // A note in the Trash finds no entry and is offered All.
+    dialog.SelectCategoryId(GetCategoryId(b));
+    const QString fileName = ContentFileName(b);
+    if (!fileName.isEmpty() && QFile::exists(fileName)) {
+        QByteArray note;
+        QByteArray question;
+        SplitQuestionAndNote(fileName, note, question);
+        dialog.LoadContent(note, question);
+    }
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return false;
+
+    // The text first: should it fail, the note keeps its old title and category.
+    WriteContent(b, dialog.Content());
+    SetCategoryId(b, dialog.CategoryId());
+    SetTitle(b, dialog.Title());
+    list.repaintAll();
+    window.vtreeItemsChange();
+    return true;
+}

@@ -1,0 +1,784 @@
+#include "add_items_dialog.h"
+#include "app_error.h"
+#include "application.h"
+#include "categories.h"
+#include "combo_utils.h"
+#include "due_groups.h"
+#include "main_window.h"
+#include "message_boxes.h"
+#include "modal_dialog.h"
+#include "notes_list.h"
+#include "notes_list_view.h"
+#include "options.h"
+#include "paths.h"
+#include "rtf_picture.h"
+#include "rtf_reader.h"
+#include "test_notes_list_fixture.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QToolBar>
+
+#include <functional>
+
+class TestAddItemsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Items().CreateTable();
+        Options().SetDefaults();
+        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    }
+    void cleanup()
+    {
+        SetDialogRunner({});
+        SetPictureFileChooser({});
+    }
+
+    void commandsSitWhereTheWindowPlacesThem();
+    void addsThenCloseStoreRefreshAndWrite_data();
+    void addsThenCloseStoreRefreshAndWrite();
+    void addsThenEscOrCloseBoxOnlyStore_data();
+    void addsThenEscOrCloseBoxOnlyStore();
+    void validationAndWhatIsStored_data();
+    void validationAndWhatIsStored();
+    void editCancelLeavesTheNoteAsItWas_data();
+    void editCancelLeavesTheNoteAsItWas();
+    void editOkWritesTheNoteBack();
+    void pasteTakesPicturesAndPlainTextOnly_data();
+    void pasteTakesPicturesAndPlainTextOnly();
+    void newTextTakesTheOptionFontsAndTheFontBoxes();
+    void insertedPictureKeepsItsBytes();
+    void layoutFollowsTheWindowAndThePane();
+};
+
+namespace {
+
+const QString IdA = QStringLiteral("aaaaaaaaaa");
+const QString IdB = QStringLiteral("bbbbbbbbbb");
+
+struct Boxes : MessageBoxHandler
+{
+    QStringList warnings;
+    Boxes() { SetMessageBoxHandler(this); }
+    ~Boxes() override { SetMessageBoxHandler(nullptr); }
+    bool askYesNo(const QString &, const QString &) override { return false; }
+    void showWarning(const QString &text) override { warnings << text; }
+    void showInformation(const QString &) override {}
+    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
+};
+
+// Categories "a" and "b" under All, the clock on Wednesday, the
+// getting-started dialog already seen; notes are added by each test.
+struct Files
+{
+    AppFolderFixture folder;
+    Boxes boxes;
+
+    Files()
+    {
+        SetNowForTesting(Wednesday);
+        TCategoryTree tree;
+        CreateCategoryRoots(tree);
+        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
+        tree.appendChild(AllNode(tree), {QStringLiteral("b"), CategoryKindUser, IdB});
+        SaveCategories(tree);
+        writeFile(GetOptionsFileName(), "[options]\nShowWelcomeDialog=0\n");
+    }
+};
+
+QAction *action(const QObject &owner, const char *name)
+{
+    auto *a = owner.findChild<QAction *>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}
+
+using Play = std::function<void(TAddItemsDialog &)>;
+
+// Runs the command; the note editor it opens is shown and played by the
+// test, and ends with the result the play left it with.
+void runEditor(const TfrmMain &w, const char *command, const Play &play)
+{
+    bool played = false;
+    SetDialogRunner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TAddItemsDialog *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        played = true;
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("the note editor was not shown");
+        play(*dialog);
+        return dialog->result();
+    });
+    action(w, command)->trigger();
+    SetDialogRunner({});
+    QVERIFY2(played, "the note editor did not open");
+}
+
+void type(QTextEdit *editor, const QString &text)
+{
+    editor->setFocus();
+    QTest::keyClicks(editor, text);
+}
+
+void showQuestion(TAddItemsDialog &d, bool shown)
+{
+    if (d.QuestionShown() != shown)
+        QTest::mouseClick(d.lbQuestion, Qt::LeftButton);
+    QCOMPARE(d.rveQuestion->isVisible(), shown);
+}
+
+QStringList storedTitles()
+{
+    QStringList out;
+    for (const Bookmark b : Items().Table())
+        out << Items().GetTitle(b);
+    return out;
+}
+
+QStringList listedTitles(const TNotesList &list)
+{
+    QStringList out;
+    for (int g = 0; g < list.rowCount(); ++g) {
+        const QModelIndex group = list.index(g, 0);
+        for (int r = 0; r < list.rowCount(group); ++r)
+            out << list.index(r, 0, group).data().toString();
+    }
+    return out;
+}
+
+// The question and note parts of a stored note's file.
+struct Parts
+{
+    QByteArray note;
+    QByteArray question;
+};
+
+Parts partsOf(Bookmark b)
+{
+    Parts p;
+    SplitQuestionAndNote(Items().ContentFileName(b), p.note, p.question);
+    return p;
+}
+
+QString plainTextOf(const QByteArray &rtf)
+{
+    QTextDocument document;
+    ReadRtf(document, rtf);
+    return document.toPlainText();
+}
+
+Bookmark firstNote()
+{
+    return *Items().Table().begin();
+}
+
+// Every text run of the document, in order.
+QList<QTextCharFormat> runFormats(const QTextDocument &document)
+{
+    QList<QTextCharFormat> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            out << it.fragment().charFormat();
+    }
+    return out;
+}
+
+int pictureCount(const QTextDocument &document)
+{
+    int n = 0;
+    for (const QTextCharFormat &f : runFormats(document))
+        n += f.isImageFormat();
+    return n;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QImage testImage()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 200));
+    return image;
+}
+
+// The smallest header of an enhanced metafile: its frame 0..2000 by 0..1000
+// hundredths of a millimetre, and the signature.
+QByteArray emfHeader()
+{
+    QByteArray emf(88, '\0');
+    auto put = [&emf](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            emf[at + i] = char(v >> (8 * i));
+    };
+    put(0, 1);
+    put(4, 88);
+    put(32, 2000);
+    put(36, 1000);
+    put(40, 0x464D4520);
+    return emf;
+}
+
+enum class Ending { CancelButton, AddAndClose, EscInNote, EscInQuestion, CloseBox, EscInCategoryBox };
+
+} // namespace
+
+void TestAddItemsDialog::commandsSitWhereTheWindowPlacesThem()
+{
+    Files files;
+    addNote(IdA, QStringLiteral("one"), 0);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    auto names = [](const QList<QAction *> &actions, int n) {
+        QStringList out;
+        for (QAction *a : actions.mid(0, n))
+            out << a->objectName();
+        return out;
+    };
+    const QStringList first3 = {QStringLiteral("acNoteNew"), QStringLiteral("acNoteEdit"), QStringLiteral("acNoteDelete")};
+    QCOMPARE(names(w.findChild<QMenu *>(QStringLiteral("mnuNotes"))->actions(), 3), first3);
+    QCOMPARE(names(w.findChild<QMenu *>(QStringLiteral("pmItems"))->actions(), 3), first3);
+    const QList<QAction *> bar = w.findChild<QToolBar *>(QStringLiteral("tbMain"))->actions();
+    QCOMPARE(bar.indexOf(action(w, "acNoteNew")), bar.indexOf(action(w, "acCategoryAdd")) + 1);
+    QCOMPARE(action(w, "acNoteNew")->text(), QStringLiteral("&Add Note..."));
+    QCOMPARE(action(w, "acNoteNew")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // Edit wants one note; adding is off in the Trash only.
+    QVERIFY(action(w, "acNoteNew")->isEnabled());
+    QVERIFY(!action(w, "acNoteEdit")->isEnabled());
+    SelectNoteById(w.notesList(), Items().GetUniqueId(firstNote()));
+    QVERIFY(action(w, "acNoteEdit")->isEnabled());
+    SelectCategory(w.categories(), TrashCategoryId);
+    QVERIFY(!action(w, "acNoteNew")->isEnabled());
+    QVERIFY(!action(w, "acNoteEdit")->isEnabled());
+
+    // Ctrl+N opens the editor in add mode, on the focused category.
+    SelectCategory(w.categories(), IdB);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QString caption;
+    QString category;
+    bool opened = false;
+    bool addMode = false;
+    SetDialogRunner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TAddItemsDialog *>(&d);
+        opened = dialog != nullptr;
+        if (dialog) {
+            caption = dialog->windowTitle();
+            category = dialog->CategoryId();
+            addMode = dialog->btnAdd->isVisibleTo(dialog) && !dialog->btnOK->isVisibleTo(dialog);
+        }
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(w.notesView(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(opened);
+    QVERIFY(addMode);
+    QCOMPARE(caption, QStringLiteral("Add Note"));
+    QCOMPARE(category, IdB);
+}
+
+void TestAddItemsDialog::addsThenCloseStoreRefreshAndWrite_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addRow("three Adds, then Close") << Ending::CancelButton;
+    QTest::addRow("two Adds, then Add & Close") << Ending::AddAndClose;
+    QTest::addRow("three Adds, then Esc outside the editors") << Ending::EscInCategoryBox;
+}
+
+void TestAddItemsDialog::addsThenCloseStoreRefreshAndWrite()
+{
+    QFETCH(Ending, ending);
+    Files files;
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    QCOMPARE(w.notesList().rowCount(), 0);
+
+    runEditor(w, "acNoteNew", [&](TAddItemsDialog &d) {
+        QCOMPARE(d.CategoryId(), IdA);
+        QVERIFY(!d.QuestionShown());
+        type(d.rveNote, QStringLiteral("first note"));
+        d.btnAdd->click();
+        QCOMPARE(d.btnCancel->text(), QStringLiteral("Close"));
+        // The pane stays as the user left it; the editors start empty again.
+        showQuestion(d, true);
+        type(d.rveQuestion, QStringLiteral("second question"));
+        type(d.rveNote, QStringLiteral("second answer"));
+        d.btnAdd->click();
+        QVERIFY(d.QuestionShown());
+        QVERIFY(d.rveQuestion->document()->isEmpty() && d.rveNote->document()->isEmpty());
+        type(d.rveNote, QStringLiteral("third"));
+        if (ending == Ending::AddAndClose) {
+            d.btnAddAndClose->click();
+            return;
+        }
+        d.btnAdd->click();
+        if (ending == Ending::CancelButton)
+            d.btnCancel->click();
+        else
+            QTest::keyClick(d.cmbCategories, Qt::Key_Escape);
+    });
+
+    const QStringList titles = {QStringLiteral("first note"), QStringLiteral("second question"), QStringLiteral("third")};
+    QCOMPARE(storedTitles(), titles);
+    for (const Bookmark b : Items().Table())
+        QCOMPARE(Items().GetCategoryId(b), IdA);
+    QList<Bookmark> notes;
+    for (const Bookmark b : Items().Table())
+        notes << b;
+    const Bookmark second = notes.at(1);
+    QCOMPARE(plainTextOf(partsOf(second).question), QStringLiteral("second question"));
+    QCOMPARE(plainTextOf(partsOf(second).note), QStringLiteral("second answer"));
+    // On OK: the list shows them, the table is written, the pane's state kept.
+    QCOMPARE(listedTitles(w.notesList()), titles);
+    const QByteArray table = readFile(GetItemsFileName());
+    for (const QString &title : titles)
+        QVERIFY2(table.contains(title.toUtf8()), qPrintable(title));
+    QVERIFY(Options().ShowQuestion);
+    // The placement is stored by Add & Close only.
+    QCOMPARE(readFile(GetOptionsFileName()).contains("[AddItemsDialog]"), ending == Ending::AddAndClose);
+}
+
+void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addRow("Esc in the note editor") << Ending::EscInNote;
+    QTest::addRow("Esc in the question editor") << Ending::EscInQuestion;
+    QTest::addRow("close box") << Ending::CloseBox;
+}
+
+void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore()
+{
+    QFETCH(Ending, ending);
+    Files files;
+    addNote(IdA, QStringLiteral("older"), 0);
+    Items().Save();
+    const QByteArray tableBefore = readFile(GetItemsFileName());
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+
+    runEditor(w, "acNoteNew", [&](TAddItemsDialog &d) {
+        showQuestion(d, true);
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            type(d.rveNote, text);
+            d.btnAdd->click();
+        }
+        type(d.rveNote, QStringLiteral("never stored"));
+        if (ending == Ending::CloseBox)
+            d.close();
+        else
+            QTest::keyClick(ending == Ending::EscInNote ? d.rveNote : d.rveQuestion, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+    });
+
+    // Stored with their files, but neither listed nor written yet.
+    QCOMPARE(storedTitles(), (QStringList{QStringLiteral("older"), QStringLiteral("one"), QStringLiteral("two"),
+                                          QStringLiteral("three")}));
+    for (const Bookmark b : Items().Table())
+        QVERIFY(QFile::exists(Items().ContentFileName(b)));
+    QCOMPARE(listedTitles(w.notesList()), QStringList{QStringLiteral("older")});
+    QCOMPARE(readFile(GetItemsFileName()), tableBefore);
+    QVERIFY(!Options().ShowQuestion);
+    QVERIFY(!readFile(GetOptionsFileName()).contains("[AddItemsDialog]"));
+}
+
+void TestAddItemsDialog::validationAndWhatIsStored_data()
+{
+    QTest::addColumn<bool>("paneShown");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("foldAgain");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("title"); // empty: nothing stored
+    QTest::addColumn<QString>("storedQuestion");
+
+    QTest::addRow("question, empty note") << true << "what?" << false << "" << "" << "";
+    QTest::addRow("empty note and question") << false << "" << false << "" << "" << "";
+    QTest::addRow("a single space") << false << "" << false << " " << " " << "";
+    QTest::addRow("question and note") << true << "what?" << false << "that" << "what?" << "what?";
+    QTest::addRow("pane shown, question empty") << true << "" << false << "that" << "that" << "";
+    QTest::addRow("pane folded over a question") << true << "what?" << true << "that" << "that" << "";
+}
+
+void TestAddItemsDialog::validationAndWhatIsStored()
+{
+    QFETCH(bool, paneShown);
+    QFETCH(QString, question);
+    QFETCH(bool, foldAgain);
+    QFETCH(QString, note);
+    QFETCH(QString, title);
+    QFETCH(QString, storedQuestion);
+    Files files;
+    TfrmMain w;
+    w.show();
+
+    runEditor(w, "acNoteNew", [&](TAddItemsDialog &d) {
+        showQuestion(d, paneShown);
+        type(d.rveQuestion, question);
+        if (foldAgain)
+            showQuestion(d, false);
+        type(d.rveNote, note);
+        d.btnAddAndClose->click();
+        if (title.isEmpty()) {
+            // Warned, still open, nothing stored.
+            QCOMPARE(files.boxes.warnings, QStringList{QStringLiteral("Please write any text in the notes editor first!")});
+            QVERIFY(d.isVisible());
+            QCOMPARE(Items().Table().count(), 0);
+            d.btnCancel->click();
+        }
+    });
+
+    if (title.isEmpty()) {
+        QCOMPARE(Items().Table().count(), 0);
+        QVERIFY(!QFile::exists(GetItemsFileName()));
+        return;
+    }
+    QCOMPARE(files.boxes.warnings, QStringList());
+    QCOMPARE(storedTitles(), QStringList{title});
+    QCOMPARE(Items().GetCategoryId(firstNote()), QString());
+    const Parts parts = partsOf(firstNote());
+    QCOMPARE(parts.question.isEmpty(), storedQuestion.isEmpty());
+    if (!storedQuestion.isEmpty())
+        QCOMPARE(plainTextOf(parts.question), storedQuestion);
+    QCOMPARE(plainTextOf(parts.note), note);
+}
+
+void TestAddItemsDialog::editCancelLeavesTheNoteAsItWas_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addRow("Cancel") << Ending::CancelButton;
+    QTest::addRow("Esc in the note editor") << Ending::EscInNote;
+    QTest::addRow("close box") << Ending::CloseBox;
+}
+
+void TestAddItemsDialog::editCancelLeavesTheNoteAsItWas()
+{
+    QFETCH(Ending, ending);
+    Files files;
+    const Bookmark b = addNote(IdA, QStringLiteral("answer"), 0, QStringLiteral("the question"));
+    Items().Save();
+    const QString fileName = Items().ContentFileName(b);
+    const QByteArray before = readFile(fileName);
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(b));
+
+    runEditor(w, "acNoteEdit", [&](TAddItemsDialog &d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("Edit Note"));
+        QVERIFY(d.btnOK->isVisible());
+        QVERIFY(!d.btnAdd->isVisible() && !d.btnAddAndClose->isVisible());
+        QVERIFY(d.QuestionShown());
+        QCOMPARE(d.rveQuestion->toPlainText(), QStringLiteral("the question"));
+        QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("answer note"));
+        QCOMPARE(d.CategoryId(), IdA);
+        type(d.rveNote, QStringLiteral("changed "));
+        d.cmbCategories->setCurrentIndex(FindComboItemByData(d.cmbCategories, IdB));
+        if (ending == Ending::CancelButton)
+            d.btnCancel->click();
+        else if (ending == Ending::CloseBox)
+            d.close();
+        else
+            QTest::keyClick(d.rveNote, Qt::Key_Escape);
+    });
+
+    QCOMPARE(readFile(fileName), before);
+    QCOMPARE(Items().GetTitle(b), QStringLiteral("answer"));
+    QCOMPARE(Items().GetCategoryId(b), IdA);
+    QCOMPARE(listedTitles(w.notesList()), QStringList{QStringLiteral("answer")});
+}
+
+void TestAddItemsDialog::editOkWritesTheNoteBack()
+{
+    Files files;
+    const Bookmark b = addNote(IdA, QStringLiteral("answer"), 0, QStringLiteral("the question"));
+    const Bookmark trashed = addNote(TrashCategoryId, QStringLiteral("trashed"), 0);
+    Items().Save();
+    QFile::remove(Items().ContentFileName(trashed));
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(b));
+
+    // Fold the question away, so the note loses it, and move it to "b".
+    runEditor(w, "acNoteEdit", [&](TAddItemsDialog &d) {
+        showQuestion(d, false);
+        d.rveNote->moveCursor(QTextCursor::Start);
+        type(d.rveNote, QStringLiteral("New "));
+        d.cmbCategories->setCurrentIndex(FindComboItemByData(d.cmbCategories, IdB));
+        d.btnOK->click();
+    });
+    QCOMPARE(Items().GetTitle(b), QStringLiteral("New answer note"));
+    QCOMPARE(Items().GetCategoryId(b), IdB);
+    const Parts parts = partsOf(b);
+    QVERIFY(parts.question.isEmpty());
+    QCOMPARE(plainTextOf(parts.note), QStringLiteral("New answer note"));
+    // It left the list of "a"; the table waits for its next save point.
+    QCOMPARE(listedTitles(w.notesList()), QStringList());
+    QVERIFY(readFile(GetItemsFileName()).contains("CategoryId=\"aaaaaaaaaa\""));
+    QVERIFY(readFile(GetOptionsFileName()).contains("[AddItemsDialog]"));
+    QVERIFY(!Options().ShowQuestion);
+
+    // A note in the Trash without its file: All offered, empty editors, and
+    // OK takes it out of the Trash with a new file.
+    SelectCategory(w.categories(), TrashCategoryId);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(trashed));
+    runEditor(w, "acNoteEdit", [&](TAddItemsDialog &d) {
+        QCOMPARE(d.cmbCategories->currentIndex(), 0);
+        QCOMPARE(d.cmbCategories->count(), 3);
+        QVERIFY(d.rveNote->document()->isEmpty());
+        QVERIFY(!d.QuestionShown());
+        type(d.rveNote, QStringLiteral("written again"));
+        d.btnOK->click();
+    });
+    QCOMPARE(Items().GetCategoryId(trashed), QString());
+    QCOMPARE(plainTextOf(partsOf(trashed).note), QStringLiteral("written again"));
+}
+
+void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<QString>("text");     // what the note holds afterwards
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QByteArray>("pictureTag");
+
+    QTest::addRow("text from a word processor")
+        << QStringList{"html", "text"} << "Big bold\nnext" << 0 << QByteArray();
+    QTest::addRow("formatted text only") << QStringList{"html"} << "Big bold\nnext" << 0 << QByteArray();
+    QTest::addRow("CR LF lines") << QStringList{"crlf"} << "one\ntwo" << 0 << QByteArray();
+    QTest::addRow("screenshot") << QStringList{"image"} << QString(QChar::ObjectReplacementCharacter) << 1
+                                << QByteArray("\\pngblip\\picw40\\pich30");
+    QTest::addRow("picture with text") << QStringList{"image", "text", "html"}
+                                       << QString(QChar::ObjectReplacementCharacter) << 1
+                                       << QByteArray("\\pngblip\\picw40\\pich30");
+    QTest::addRow("metafile") << QStringList{"emf", "text"} << QString(QChar::ObjectReplacementCharacter) << 1
+                              << QByteArray("\\emfblip\\picw2000\\pich1000");
+}
+
+void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(QString, text);
+    QFETCH(int, pictures);
+    QFETCH(QByteArray, pictureTag);
+    Files files;
+    TfrmMain w;
+    w.show();
+    // After the window has read the options.
+    Options().NoteFont = QFont(QStringLiteral("Liberation Serif"), 13);
+
+    auto *mime = new QMimeData;
+    for (const QString &format : formats) {
+        if (format == QLatin1String("html"))
+            mime->setHtml(QStringLiteral("<p><span style=\"font-size:30pt\">Big</span> <b>bold</b></p><p>next</p>"));
+        else if (format == QLatin1String("text"))
+            mime->setText(QStringLiteral("Big bold\nnext"));
+        else if (format == QLatin1String("crlf"))
+            mime->setText(QStringLiteral("one\r\ntwo"));
+        else if (format == QLatin1String("image"))
+            mime->setImageData(testImage());
+        else if (format == QLatin1String("emf"))
+            mime->setData(QStringLiteral("image/x-emf"), emfHeader());
+    }
+    QApplication::clipboard()->setMimeData(mime);
+
+    runEditor(w, "acNoteNew", [&](TAddItemsDialog &d) {
+        QVERIFY(action(d, "acPaste")->isEnabled());
+        d.rveNote->setFocus();
+        QTest::keyClick(d.rveNote, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.rveNote->toPlainText(), text);
+        QCOMPARE(pictureCount(*d.rveNote->document()), pictures);
+        // Text comes in the note's own style, never the clipboard's.
+        for (const QTextCharFormat &f : runFormats(*d.rveNote->document())) {
+            if (f.isImageFormat())
+                continue;
+            QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
+            QCOMPARE(f.fontPointSize(), 13.0);
+            QVERIFY(f.fontWeight() < QFont::DemiBold);
+        }
+        d.btnAddAndClose->click();
+    });
+
+    QCOMPARE(Items().Table().count(), 1);
+    QTextDocument stored;
+    ReadRtf(stored, partsOf(firstNote()).note);
+    QCOMPARE(stored.toPlainText(), text);
+    QCOMPARE(pictureCount(stored), pictures);
+    if (pictures) {
+        const QTextImageFormat picture = runFormats(stored).first().toImageFormat();
+        QCOMPARE(picture.property(PictureProperty::Tag).toByteArray(), pictureTag);
+        QCOMPARE(Items().GetTitle(firstNote()), QStringLiteral("Picture"));
+    }
+    QApplication::clipboard()->clear();
+}
+
+void TestAddItemsDialog::newTextTakesTheOptionFontsAndTheFontBoxes()
+{
+    AppFolderFixture folder;
+    Boxes boxes;
+    Options().NoteFont = QFont(QStringLiteral("Note Face"), 14);
+    Options().NoteFont.setBold(true);
+    Options().QuestionFont = QFont(QStringLiteral("Question Face"), 9);
+    TAddItemsDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+
+    // The boxes show the caret's style from the start.
+    QCOMPARE(d.cmbFont->currentText(), QStringLiteral("Note Face"));
+    QCOMPARE(d.cmbFontSize->currentText(), QStringLiteral("14"));
+    type(d.rveNote, QStringLiteral("abc"));
+    d.SetQuestionShown(true);
+    type(d.rveQuestion, QStringLiteral("q"));
+    // Both fonts reach the content file, through the join as well.
+    const QByteArray content = d.Content();
+    QByteArray note;
+    QByteArray question;
+    SplitQuestionAndNote(content, note, question);
+    QVERIFY2(note.contains("Note Face") && note.contains("\\fs28\\b "), note.constData());
+    QVERIFY2(question.contains("Question Face") && question.contains("\\fs18 "), question.constData());
+    QCOMPARE(d.cmbFont->currentText(), QStringLiteral("Question Face"));
+
+    // Ctrl+B on the selection, then undo and redo (Ctrl+Z, Ctrl+Y).
+    d.rveNote->setFocus();
+    d.rveNote->selectAll();
+    QTest::keyClick(d.rveNote, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(runFormats(*d.rveNote->document()).first().fontWeight() < QFont::DemiBold);
+    QVERIFY(!action(d, "acBold")->isChecked());
+    QTest::keyClick(d.rveNote, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(runFormats(*d.rveNote->document()).first().fontWeight() >= QFont::DemiBold);
+    QTest::keyClick(d.rveNote, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(runFormats(*d.rveNote->document()).first().fontWeight() < QFont::DemiBold);
+
+    // A size typed into its box and Enter; text that is no number changes nothing.
+    d.rveNote->selectAll();
+    for (const auto &[typed, expected] : {std::pair{"20", 20.0}, std::pair{"big", 20.0}}) {
+        d.cmbFontSize->setFocus();
+        d.cmbFontSize->lineEdit()->selectAll();
+        QTest::keyClicks(d.cmbFontSize, QLatin1String(typed));
+        QTest::keyClick(d.cmbFontSize, Qt::Key_Return);
+        QVERIFY(d.isVisible()); // Enter never reaches the default button
+        QCOMPARE(runFormats(*d.rveNote->document()).first().fontPointSize(), expected);
+    }
+    QCOMPARE(QApplication::focusWidget(), d.rveNote);
+
+    // A typeface typed into its box: one of the list is applied, any other not.
+    if (d.cmbFont->count() == 0)
+        QSKIP("no typefaces installed");
+    const QString installed = d.cmbFont->itemText(d.cmbFont->count() - 1);
+    for (const QString &typed : {installed.toLower(), QStringLiteral("No Such Face")}) {
+        d.rveNote->selectAll();
+        d.cmbFont->setFocus();
+        d.cmbFont->lineEdit()->selectAll();
+        QTest::keyClicks(d.cmbFont, typed);
+        QTest::keyClick(d.cmbFont, Qt::Key_Return);
+        QVERIFY(d.isVisible());
+        QCOMPARE(runFormats(*d.rveNote->document()).first().fontFamilies().toStringList().value(0), installed);
+    }
+    QCOMPARE(Items().Table().count(), 0);
+}
+
+void TestAddItemsDialog::insertedPictureKeepsItsBytes()
+{
+    AppFolderFixture folder;
+    Boxes boxes;
+    const QString pngFile = folder.path() + QStringLiteral("/picture.png");
+    const QByteArray png = pngOf(testImage());
+    writeFile(pngFile, png);
+    const QString textFile = folder.path() + QStringLiteral("/notes.txt");
+    writeFile(textFile, "no picture");
+    QString chosen = pngFile;
+    SetPictureFileChooser([&chosen](QWidget *) { return chosen; });
+
+    TAddItemsDialog d;
+    d.show();
+    type(d.rveNote, QStringLiteral("see "));
+    action(d, "acInsertPicture")->trigger();
+    QCOMPARE(pictureCount(*d.rveNote->document()), 1);
+    const QTextImageFormat picture = runFormats(*d.rveNote->document()).last().toImageFormat();
+    QCOMPARE(picture.property(PictureProperty::Data).toByteArray(), png);
+    QCOMPARE(picture.verticalAlignment(), QTextCharFormat::AlignNormal); // on the baseline
+
+    chosen = textFile;
+    QVERIFY_THROWS_EXCEPTION(AppError, action(d, "acInsertPicture")->trigger());
+    chosen.clear();
+    action(d, "acInsertPicture")->trigger();
+    QCOMPARE(pictureCount(*d.rveNote->document()), 1);
+}
+
+void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
+{
+    AppFolderFixture folder;
+    TAddItemsDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.minimumSize(), QSize(406, 412));
+    auto places = [&d] {
+        QList<QRect> out;
+        for (QWidget *widget : std::initializer_list<QWidget *>{d.cmbCategories, d.lbNote, d.rveNote, d.btnAdd,
+                                                               d.btnAddAndClose, d.btnCancel})
+            out << widget->geometry();
+        return out;
+    };
+    for (const QSize size : {QSize(406, 412), QSize(640, 701)}) {
+        d.resize(size);
+        QTRY_COMPARE(d.size(), size);
+        const int w = size.width();
+        const int h = size.height();
+        QCOMPARE(d.cmbCategories->geometry().right(), w - 9);
+        QCOMPARE(d.btnCancel->geometry(), QRect(w - 78, h - 31, 70, 25));
+        QCOMPARE(d.btnAddAndClose->geometry(), QRect(w - 182, h - 31, 100, 25));
+        QCOMPARE(d.btnAdd->geometry(), QRect(w - 286, h - 31, 100, 25));
+        QCOMPARE(d.lbNote->y(), d.lbQuestion->geometry().bottom() + 5);
+        const QList<QRect> folded = places();
+
+        // Unfolded, the question takes half of what the fixed controls leave.
+        QTest::mouseClick(d.lbQuestion, Qt::LeftButton);
+        const int questionHeight = (h - (88 + d.lbNote->height() + 25 + 24)) / 2;
+        QCOMPARE(d.rveQuestion->geometry(), QRect(8, 88, w - 16, questionHeight));
+        QCOMPARE(d.lbNote->y(), 88 + questionHeight + 4);
+        QCOMPARE(d.rveNote->y(), d.lbNote->y() + d.lbNote->height() + 4);
+        QCOMPARE(d.rveNote->geometry().bottom(), h - 25 - 12 - 1);
+        QCOMPARE(QApplication::focusWidget(), d.rveQuestion);
+        QCOMPARE(d.lbQuestion->text(), QStringLiteral("&Question (optional) <<"));
+
+        QTest::mouseClick(d.lbQuestion, Qt::LeftButton);
+        QCOMPARE(places(), folded);
+        QVERIFY(!d.rveQuestion->isVisible());
+        QCOMPARE(d.lbQuestion->text(), QStringLiteral("&Question (optional) >>"));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    // The program's own application object, so that failures reach its error handling.
+    TApplication app(argc, argv);
+    TestAddItemsDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_add_items_dialog.moc"

@@ -1,0 +1,353 @@
+#include "application.h"
+#include "categories.h"
+#include "main_window.h"
+#include "message_boxes.h"
+#include "modal_dialog.h"
+#include "notes_list.h"
+#include "notes_list_view.h"
+#include "options.h"
+#include "paths.h"
+#include "test_notes_list_fixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <cmath>
+
+class TestReview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Items().CreateTable();
+        Options().SetDefaults();
+        // A fresh options file opens the getting-started dialog; nobody is there to close it.
+        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    }
+    void cleanup() { SetDialogRunner({}); }
+
+    void wholeReviewRunsOnTheKeys_data();
+    void wholeReviewRunsOnTheKeys();
+    void failedQuestionComesBackAfterTheOthers();
+    void skipOnTheOnlyDueNoteShowsItAgain();
+    void learnAheadGradesANoteDueTomorrow();
+    void trashDisablesLearnButKeepsTheButtons();
+    void barLayout();
+};
+
+namespace {
+
+const QString IdA = QStringLiteral("aaaaaaaaaa");
+
+struct Boxes : MessageBoxHandler
+{
+    QStringList information;
+    Boxes() { SetMessageBoxHandler(this); }
+    ~Boxes() override { SetMessageBoxHandler(nullptr); }
+    bool askYesNo(const QString &, const QString &) override { return false; }
+    void showWarning(const QString &text) override { QFAIL(qPrintable(text)); }
+    void showInformation(const QString &text) override { information << text; }
+    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
+};
+
+// The data folder with category "a" under All and the clock on Wednesday;
+// notes are added by each test.
+struct Files
+{
+    AppFolderFixture folder;
+    Boxes boxes;
+
+    Files()
+    {
+        SetNowForTesting(Wednesday);
+        TCategoryTree tree;
+        CreateCategoryRoots(tree);
+        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
+        SaveCategories(tree);
+    }
+};
+
+// The notes added so far, written before the window reads them.
+struct SavedNotes
+{
+    SavedNotes() { Items().Save(); }
+};
+
+// The main window on the saved notes, shown and active so that shortcuts
+// reach it.
+struct Window : SavedNotes
+{
+    TfrmMain w;
+
+    explicit Window(const QString &categoryId = IdA)
+    {
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        SelectCategory(w.categories(), categoryId);
+    }
+
+    QPushButton *button(const char *name) const { return w.findChild<QPushButton *>(QLatin1String(name)); }
+    QAction *action(const char *name) const { return w.findChild<QAction *>(QLatin1String(name)); }
+
+    // The names of the bar's visible controls, in the bar's order.
+    QStringList visibleControls() const
+    {
+        QStringList out;
+        for (QWidget *control : w.buttonPanel()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isVisible())
+                out << control->objectName();
+        }
+        return out;
+    }
+
+    QString focusedTitle() const { return w.notesView()->currentIndex().data().toString(); }
+    Bookmark focusedNote() const { return w.notesList().bookmark(w.notesView()->currentIndex()); }
+    void select(Bookmark b) { SelectNoteById(w.notesList(), Items().GetUniqueId(b)); }
+};
+
+const QStringList QuestionDue{QStringLiteral("btnShowAnswer"), QStringLiteral("btnSkip")};
+const QStringList PlainDue{QStringLiteral("btnLearn"), QStringLiteral("btnSkip")};
+const QStringList AnswerShown{QStringLiteral("lblGradeAnswer"), QStringLiteral("btnGrade1"),
+                              QStringLiteral("btnGrade2"),      QStringLiteral("btnGrade3"),
+                              QStringLiteral("btnGrade4"),      QStringLiteral("btnGrade5")};
+const QStringList NotDue{QStringLiteral("btnLearnAhead")};
+
+bool isBold(const QModelIndex &row)
+{
+    return qvariant_cast<QFont>(row.data(Qt::FontRole)).bold();
+}
+
+} // namespace
+
+void TestReview::wholeReviewRunsOnTheKeys_data()
+{
+    QTest::addColumn<QString>("categoryId");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("category") << IdA
+                              << QStringLiteral("You have already learned all notes in this category, due for today!");
+    QTest::addRow("all") << QString() << QStringLiteral("You have already learned all notes due for today!");
+}
+
+// Five due notes, the third focused: Learn starts at the fourth and the
+// review wraps round to the third, every grade written at once; then Learn
+// has nothing left. Questions are answered with A and a digit, plain notes
+// with L; the keys go to the list and to both panes in turn.
+void TestReview::wholeReviewRunsOnTheKeys()
+{
+    QFETCH(QString, categoryId);
+    QFETCH(QString, message);
+    Files files;
+    QList<Bookmark> notes;
+    for (int i = 1; i <= 5; ++i) {
+        const QString question = i == 2 ? QString() : QStringLiteral("question %1").arg(i);
+        notes << addNote(IdA, QStringLiteral("n%1").arg(i), i == 5 ? -3 : 0, question);
+    }
+    addNote(IdA, QStringLiteral("later"), 1, QStringLiteral("not yet"));
+    Window window(categoryId);
+    TfrmMain &w = window.w;
+    window.select(notes[2]);
+    QCOMPARE(window.visibleControls(), QuestionDue);
+
+    // A digit before the answer is shown grades nothing.
+    QTest::keyClick(w.notesView(), Qt::Key_3);
+    QCOMPARE(Items().GetIterations(notes[2]), 1);
+    QCOMPARE(window.visibleControls(), QuestionDue);
+
+    QTest::keyClick(w.notesView(), Qt::Key_L, Qt::ControlModifier);
+    QStringList visited;
+    int step = 0;
+    while (Items().IsDue(window.focusedNote()) && step < 10) {
+        const Bookmark b = window.focusedNote();
+        visited << window.focusedTitle();
+        QWidget *target = step % 3 == 0 ? static_cast<QWidget *>(w.notesView())
+            : step % 3 == 1             ? w.questionPane()
+                                        : w.notePane();
+        const QByteArray fileBefore = readFile(GetItemsFileName());
+        const int grade = 3 + step % 3;
+        if (w.questionPane()->isVisible()) {
+            QCOMPARE(window.visibleControls(), QuestionDue);
+            QCOMPARE(w.notePane()->toPlainText(), QString());
+            QTest::keyClick(target, Qt::Key_A);
+            QCOMPARE(window.visibleControls(), AnswerShown);
+            QCOMPARE(w.notePane()->toPlainText(), window.focusedTitle() + QStringLiteral(" note"));
+            QTest::keyClick(target, Qt::Key(Qt::Key_0 + grade));
+            QCOMPARE(Items().Table().record(b).lastGrade, grade);
+        } else {
+            QCOMPARE(window.visibleControls(), PlainDue);
+            QTest::keyClick(target, Qt::Key_L);
+            QCOMPARE(Items().Table().record(b).lastGrade, 4);
+        }
+        QCOMPARE(Items().GetIterations(b), 2);
+        QVERIFY(readFile(GetItemsFileName()) != fileBefore);
+        ++step;
+    }
+    QCOMPARE(visited, (QStringList{QStringLiteral("n4"), QStringLiteral("n5"), QStringLiteral("n1"),
+                                   QStringLiteral("n2"), QStringLiteral("n3")}));
+    // The last graded note stays on view in its new state; no message yet.
+    QCOMPARE(window.focusedTitle(), QStringLiteral("n3"));
+    QCOMPARE(window.visibleControls(), NotDue);
+    QCOMPARE(files.boxes.information, QStringList());
+    const QModelIndex due = w.notesList().groupRow(GroupDue);
+    QCOMPARE(w.notesList().rowCount(due), 5);
+    for (int r = 0; r < 5; ++r)
+        QVERIFY(!isBold(w.notesList().index(r, 0, due)));
+    QCOMPARE(readFile(GetItemsFileName()).count("Iterations=\"2\""), 5);
+
+    w.findChild<QAction *>(QStringLiteral("acNoteLearn"))->trigger();
+    QCOMPARE(files.boxes.information, QStringList{message});
+    QCOMPARE(window.focusedTitle(), QStringLiteral("n3"));
+}
+
+void TestReview::failedQuestionComesBackAfterTheOthers()
+{
+    Files files;
+    const Bookmark first = addNote(IdA, QStringLiteral("first"), 0, QStringLiteral("q1"));
+    addNote(IdA, QStringLiteral("second"), 0, QStringLiteral("q2"));
+    addNote(IdA, QStringLiteral("third"), 0, QStringLiteral("q3"));
+    Window window;
+    TfrmMain &w = window.w;
+    window.action("acNoteLearn")->trigger();
+    QCOMPARE(window.focusedTitle(), QStringLiteral("first"));
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QTest::keyClick(w.notesView(), Qt::Key_1);
+    // Restarted: due again in ten minutes, and its row keeps inviting a review.
+    QCOMPARE(Items().GetIterations(first), 1);
+    QVERIFY(std::abs(Items().GetDueDate(first) - (Wednesday + 10.0 / 1440)) < 1e-9);
+    QVERIFY(isBold(w.notesList().index(0, 0, w.notesList().groupRow(GroupDue))));
+    QVERIFY(readFile(GetItemsFileName()).contains("LastGrade=\"1\""));
+
+    QStringList visited;
+    for (int i = 0; i < 2; ++i) {
+        visited << window.focusedTitle();
+        QTest::keyClick(w.notesView(), Qt::Key_A);
+        QTest::keyClick(w.notesView(), Qt::Key_4);
+    }
+    QCOMPARE(visited, (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
+    QCOMPARE(window.focusedTitle(), QStringLiteral("first"));
+    QVERIFY(w.questionPane()->isVisible());
+    QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("q1"));
+    QCOMPARE(w.notePane()->toPlainText(), QString());
+    QCOMPARE(window.visibleControls(), QuestionDue);
+
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QTest::keyClick(w.notesView(), Qt::Key_4);
+    QCOMPARE(Items().GetIterations(first), 2);
+    QCOMPARE(window.visibleControls(), NotDue);
+}
+
+void TestReview::skipOnTheOnlyDueNoteShowsItAgain()
+{
+    Files files;
+    const Bookmark only = addNote(IdA, QStringLiteral("only"), 0, QStringLiteral("the question"));
+    addNote(IdA, QStringLiteral("tomorrow"), 1, QStringLiteral("later"));
+    Window window;
+    TfrmMain &w = window.w;
+    const QByteArray fileBefore = readFile(GetItemsFileName());
+    const TDateTime dueBefore = Items().GetDueDate(only);
+    window.action("acNoteLearn")->trigger();
+    QCOMPARE(window.focusedTitle(), QStringLiteral("only"));
+
+    QCOMPARE(window.visibleControls(), QuestionDue);
+
+    // Skipped from the list and from the question pane: shown again each time.
+    for (QWidget *target : {static_cast<QWidget *>(w.notesView()), static_cast<QWidget *>(w.questionPane())}) {
+        QTest::keyClick(target, Qt::Key_S);
+        QCOMPARE(window.focusedTitle(), QStringLiteral("only"));
+        QCOMPARE(w.notesList().selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("the question"));
+        QCOMPARE(w.notePane()->toPlainText(), QString());
+        QCOMPARE(window.visibleControls(), QuestionDue);
+    }
+    QCOMPARE(Items().GetDueDate(only), dueBefore);
+    QCOMPARE(readFile(GetItemsFileName()), fileBefore);
+}
+
+void TestReview::learnAheadGradesANoteDueTomorrow()
+{
+    Files files;
+    const Bookmark tomorrow = addNote(IdA, QStringLiteral("tomorrow"), 1, QStringLiteral("early"));
+    const Bookmark done = addNote(IdA, QStringLiteral("done"), -40, {}, StatusCompleted, 9);
+    Window window;
+    TfrmMain &w = window.w;
+
+    // A completed note offers Learn Ahead, but it does nothing.
+    window.select(done);
+    QCOMPARE(window.visibleControls(), NotDue);
+    QVERIFY(!window.button("btnLearnAhead")->isEnabled());
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QCOMPARE(window.visibleControls(), NotDue);
+
+    window.select(tomorrow);
+    QCOMPARE(window.visibleControls(), NotDue);
+    QVERIFY(window.button("btnLearnAhead")->isEnabled());
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QCOMPARE(window.visibleControls(), QuestionDue);
+    QCOMPARE(w.notePane()->toPlainText(), QString());
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QCOMPARE(window.visibleControls(), AnswerShown);
+    QTest::keyClick(w.notesView(), Qt::Key_5);
+
+    // Scheduled from the moment of grading, at the same time of day.
+    QCOMPARE(Items().GetIterations(tomorrow), 2);
+    QCOMPARE(Items().Table().record(tomorrow).lastGrade, 5);
+    const double days = Items().GetDueDate(tomorrow) - Wednesday;
+    QVERIFY2(days >= 5 && days <= 7 && std::abs(days - std::round(days)) < 1e-6, qPrintable(QString::number(days)));
+    QCOMPARE(Items().Table().record(tomorrow).lastInterval, int(std::round(days)));
+    QCOMPARE(window.focusedTitle(), QStringLiteral("tomorrow"));
+    QCOMPARE(window.visibleControls(), NotDue);
+
+    // Restarted it is due in ten minutes; its row, graded, is not offered
+    // again, so the note itself is shown again, now due.
+    window.action("acNoteRestart")->trigger();
+    QCOMPARE(Items().GetIterations(tomorrow), 1);
+    QCOMPARE(window.focusedTitle(), QStringLiteral("tomorrow"));
+    QCOMPARE(window.visibleControls(), QuestionDue);
+}
+
+void TestReview::trashDisablesLearnButKeepsTheButtons()
+{
+    Files files;
+    addNote(TrashCategoryId, QStringLiteral("thrown away"), 0);
+    Window window(TrashCategoryId);
+    QVERIFY(!window.action("acNoteLearn")->isEnabled());
+    window.w.notesList().focusRow(window.w.notesList().index(0, 0));
+    QCOMPARE(window.visibleControls(), PlainDue);
+    SelectCategory(window.w.categories(), IdA);
+    QVERIFY(window.action("acNoteLearn")->isEnabled());
+}
+
+void TestReview::barLayout()
+{
+    Files files;
+    Window window;
+    TfrmMain &w = window.w;
+    w.findChild<QLabel *>(QStringLiteral("lblGradeAnswer"))->resize(96, 13);
+    w.buttonPanel()->resize(500, 24);
+    auto geometry = [&window](const char *name) { return window.button(name)->geometry(); };
+    QCOMPARE(geometry("btnGrade1"), QRect(423, 2, 77, 22));
+    QCOMPARE(geometry("btnGrade2"), QRect(338, 2, 77, 22));
+    QCOMPARE(geometry("btnGrade3"), QRect(259, 2, 77, 22));
+    QCOMPARE(geometry("btnGrade4"), QRect(180, 2, 77, 22));
+    QCOMPARE(geometry("btnGrade5"), QRect(101, 2, 77, 22));
+    QCOMPARE(geometry("btnSkip"), QRect(370, 2, 130, 22));
+    QCOMPARE(geometry("btnLearnAhead"), QRect(330, 2, 170, 22));
+    QCOMPARE(geometry("btnShowAnswer"), QRect(238, 2, 130, 22));
+    QCOMPARE(geometry("btnLearn"), QRect(238, 2, 130, 22));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblGradeAnswer"))->pos(), QPoint(2, 6));
+}
+
+int main(int argc, char **argv)
+{
+    // The program's own application object, so that failures reach its error handling.
+    TApplication app(argc, argv);
+    TestReview test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_review.moc"

@@ -3,12 +3,13 @@ BUILD := build
 BUILD_SANITIZE := build-sanitize
 BUILD_BENCH := build-bench
 BUILD_FUZZ := build-fuzz
+BUILD_PACKAGE := build-package
 JOBS := $(shell nproc)
 CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELSTOCK_WERROR=ON
 TEST_ENV := QT_QPA_PLATFORM=offscreen
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-sanitize bench fuzz clean
+.PHONY: all deps build run test test-sanitize bench fuzz pot package clean
 
 all: build
 
@@ -48,5 +49,17 @@ fuzz:
 	  dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$dict fuzz/corpus-$$name fuzz/seeds/$$name || exit 1; done
 
+# The texts of the sources into po/ravelstock.pot, merged into every po/<lang>.po.
+pot: deps
+	scripts/update-po.sh
+
+# A Debian package of the program (Release build) in $(BUILD_PACKAGE).
+package:
+	@scripts/install-deps.sh package
+	cmake -S . -B $(BUILD_PACKAGE) -DCMAKE_BUILD_TYPE=Release -DRAVELSTOCK_BUILD_TESTS=OFF
+	cmake --build $(BUILD_PACKAGE) -j $(JOBS)
+	cd $(BUILD_PACKAGE) && cpack -G DEB
+	@ls $(BUILD_PACKAGE)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_BENCH) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_BENCH) $(BUILD_FUZZ) $(BUILD_PACKAGE)

@@ -8,9 +8,13 @@
 #include "widget_message_boxes.h"
 
 #include <QDir>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <QWidget>
 
 #include <csignal>
@@ -27,16 +31,6 @@ QString messageOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-QString localeFolder()
-{
-    const QString exeFolder = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {exeFolder + QStringLiteral("/../share/locale"), exeFolder + QStringLiteral("/locale")}) {
-        if (QDir(candidate).exists())
-            return QDir(candidate).absolutePath();
-    }
-    return QStringLiteral("/usr/share/locale");
-}
-
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
 struct sigaction previousActions[std::size(EndSignals)];
@@ -49,6 +43,16 @@ void onEndSignal(int)
 }
 
 } // namespace
+
+QString LocaleFolder()
+{
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {exeFolder + QStringLiteral("/../share/locale"), exeFolder + QStringLiteral("/locale")}) {
+        if (QDir(candidate).exists())
+            return QDir(candidate).absolutePath();
+    }
+    return QStringLiteral("/usr/share/locale");
+}
 
 SessionEndGuard::SessionEndGuard(QWidget *window) : m_window(window)
 {
@@ -92,6 +96,12 @@ TApplication::TApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("ravelstock"));
     setApplicationDisplayName(AppTitle);
+    // The desktop matches the window to ravelstock.desktop and its icon.
+    setDesktopFileName(QStringLiteral("ravelstock"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ravelstock-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
@@ -108,7 +118,12 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 int RunProgram(TApplication &app, MessageBoxHandler *boxes)
 {
-    InitTranslations(localeFolder());
+    InitTranslations(LocaleFolder());
+    // Qt's own buttons and dialogs in the user's language, where Qt's translations are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     WidgetMessageBoxes widgetBoxes;
     SetMessageBoxHandler(boxes ? boxes : &widgetBoxes);

@@ -30,6 +30,10 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// The folder of <lang>/LC_MESSAGES/ravelstock.mo: share/locale beside the
+// program's bin folder, where both the build and an installation put it.
+QString LocaleFolder();
+
 class MessageBoxHandler;
 
 // Start-up to shut-down: the single-instance guard, the main window, the

@@ -147,7 +147,8 @@ void TestDataPacket::badDateTimeTexts_data()
     QTest::addColumn<QByteArray>("text");
     for (const char *t : {"", "2012", "20121315", "20120230", "20120315T", "20120315T25:00:00000", "20120315T14:61:00000",
                           "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23",
-                          "00000101", "19000229", "20230229", "20120431"})
+                          "00000101", "19000229", "20230229", "20120431", "2012031x", "20120315T14:23:0512x",
+                          "20120315T14:23:05123 x"})
         QTest::addRow("%s", t) << QByteArray(t);
 }
 
@@ -401,6 +402,15 @@ void TestDataPacket::aLargeTableIsWrittenInOrder()
     QByteArray streamed;
     whole.savePacket([&streamed](const char *data, size_t size) { streamed.append(data, qsizetype(size)); });
     QCOMPARE(streamed, saved);
+
+    // Read back, with values that repeat from row to row.
+    const NotesTable back = load(saved);
+    QCOMPARE(back.count(), whole.count());
+    for (auto a = whole.begin(), b = back.begin(); a != whole.end(); ++a, ++b) {
+        QCOMPARE(back.record(*b).easiness, whole.record(*a).easiness);
+        QCOMPARE(back.record(*b).dueDate, whole.record(*a).dueDate);
+        QCOMPARE(back.record(*b).has(ColCreatedDate), whole.record(*a).has(ColCreatedDate));
+    }
 }
 
 void TestDataPacket::missingValuesStayMissing()

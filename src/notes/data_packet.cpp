@@ -130,11 +130,47 @@ constexpr int RowModified = 8;
 
 // ---------------------------------------------------------------- values
 
-bool ParsePacketDateTime(std::string_view text, TDateTime &value)
+namespace {
+
+struct DateTimeParts
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+// n digits at p, which must all be digits.
+bool fixedDigits(const char *p, int n, int &out)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned d = unsigned(p[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + int(d);
+    }
+    out = v;
+    return true;
+}
+
+// The packet's own two forms, "yyyymmdd" and "yyyymmddThh:nn:sszzz", which
+// are nearly all a table holds.
+bool parsePacketForm(std::string_view s, DateTimeParts &t)
+{
+    if (s.size() != 8 && !(s.size() == 20 && s[8] == 'T' && s[11] == ':' && s[14] == ':'))
+        return false;
+    const char *p = s.data();
+    if (!fixedDigits(p, 4, t.year) || !fixedDigits(p + 4, 2, t.month) || !fixedDigits(p + 6, 2, t.day))
+        return false;
+    return s.size() == 8
+        || (fixedDigits(p + 9, 2, t.hour) && fixedDigits(p + 12, 2, t.minute) && fixedDigits(p + 15, 2, t.second)
+            && fixedDigits(p + 17, 3, t.msec));
+}
+
+// Any form the reader accepts, into its parts; the parts are checked.
+bool parseDateTimeParts(std::string_view text, DateTimeParts &t)
 {
     const std::string_view s = trimmed(text);
     size_t pos = 0;
-    int year = 0, month = 0, day = 0;
+    int &year = t.year, &month = t.month, &day = t.day;
     if (!digits(s, pos, 4, year))
         return false;
     const bool dashes = pos < s.size() && s[pos] == '-';
@@ -146,10 +182,8 @@ bool ParsePacketDateTime(std::string_view text, TDateTime &value)
         return false;
     if (!digits(s, pos, 2, day))
         return false;
-    if (!isValidCivilDate(year, month, day))
-        return false;
 
-    int hour = 0, minute = 0, second = 0, msec = 0;
+    int &hour = t.hour, &minute = t.minute, &second = t.second, &msec = t.msec;
     if (pos < s.size()) {
         if (s[pos] != 'T' && s[pos] != 't' && s[pos] != ' ')
             return false;
@@ -180,12 +214,25 @@ bool ParsePacketDateTime(std::string_view text, TDateTime &value)
         }
         if (pos != s.size())
             return false;
-        if (hour > 23 || minute > 59 || second > 59)
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParsePacketDateTime(std::string_view text, TDateTime &value)
+{
+    DateTimeParts t;
+    if (!parsePacketForm(text, t)) {
+        t = DateTimeParts();
+        if (!parseDateTimeParts(text, t))
             return false;
     }
+    if (!isValidCivilDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return false;
     constexpr qint64 EpochTo1970 = 25569; // days from 1899-12-30 to 1970-01-01
-    const double days = double(daysFromCivil(year, month, day) + EpochTo1970);
-    const double fraction = (((hour * 60 + minute) * 60 + second) * 1000 + msec) / MSecsPerDay;
+    const double days = double(daysFromCivil(t.year, t.month, t.day) + EpochTo1970);
+    const double fraction = (((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.msec) / MSecsPerDay;
     value = days < 0 ? days - fraction : days + fraction;
     return true;
 }

@@ -7,11 +7,53 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <unordered_map>
 
 namespace {
+
+// Easiness takes few distinct values, each written with up to 17 digits:
+// their texts are remembered rather than read again for every row.
+class FloatTextCache
+{
+public:
+    bool find(std::string_view text, double &value) const
+    {
+        const Entry &e = m_entries[slot(text)];
+        if (e.length == 0 || e.length != text.size() || std::memcmp(e.text, text.data(), text.size()) != 0)
+            return false;
+        value = e.value;
+        return true;
+    }
+    void remember(std::string_view text, double value)
+    {
+        if (text.empty() || text.size() > sizeof(Entry::text))
+            return;
+        Entry &e = m_entries[slot(text)];
+        std::memcpy(e.text, text.data(), text.size());
+        e.length = text.size();
+        e.value = value;
+    }
+
+private:
+    struct Entry
+    {
+        char text[24];
+        size_t length = 0;
+        double value = 0;
+    };
+    static size_t slot(std::string_view text)
+    {
+        size_t h = 14695981039346656037ULL;
+        for (const char c : text)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return (h ^ (h >> 29)) % EntryCount;
+    }
+    static constexpr size_t EntryCount = 512;
+    std::array<Entry, EntryCount> m_entries{};
+};
 
 const std::array<PacketField, NoteColumnCount> &noteFields()
 {
@@ -149,6 +191,7 @@ void NotesTable::loadPacket(QByteArray bytes)
     NotesTable loaded;
     loaded.m_slots.reserve(size_t(reader.rowCount()));
     AdviseHugePages(loaded.m_slots.data(), loaded.m_slots.capacity() * sizeof(Slot));
+    FloatTextCache easinessTexts;
     // Category ids repeat across thousands of notes; they share one string.
     std::unordered_map<std::string_view, QString> categories;
     qsizetype rowNumber = 0;
@@ -186,8 +229,11 @@ void NotesTable::loadPacket(QByteArray bytes)
                 break;
             }
             case ColEasiness:
-                if (!ParsePacketFloat(text, r.easiness))
-                    wrongKind(rowNumber, column, text, N_("a number"));
+                if (!easinessTexts.find(text, r.easiness)) {
+                    if (!ParsePacketFloat(text, r.easiness))
+                        wrongKind(rowNumber, column, text, N_("a number"));
+                    easinessTexts.remember(text, r.easiness);
+                }
                 break;
             case ColIterations:
             case ColLastGrade:

@@ -14,6 +14,7 @@
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "test_notes_list_fixture.h"
+#include "window_files_fixture.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -72,34 +73,11 @@ namespace {
 const QString IdA = QStringLiteral("aaaaaaaaaa");
 const QString IdB = QStringLiteral("bbbbbbbbbb");
 
-struct Boxes : MessageBoxHandler
-{
-    QStringList warnings;
-    Boxes() { SetMessageBoxHandler(this); }
-    ~Boxes() override { SetMessageBoxHandler(nullptr); }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void showWarning(const QString &text) override { warnings << text; }
-    void showInformation(const QString &) override {}
-    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
-};
-
 // Categories "a" and "b" under All, the clock on Wednesday, the
 // getting-started dialog already seen; notes are added by each test.
-struct Files
+struct Files : WindowFiles
 {
-    AppFolderFixture folder;
-    Boxes boxes;
-
-    Files()
-    {
-        SetNowForTesting(Wednesday);
-        TCategoryTree tree;
-        CreateCategoryRoots(tree);
-        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
-        tree.appendChild(AllNode(tree), {QStringLiteral("b"), CategoryKindUser, IdB});
-        SaveCategories(tree);
-        writeFile(GetOptionsFileName(), "[options]\nShowWelcomeDialog=0\n");
-    }
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) {}
 };
 
 QAction *action(const QObject &owner, const char *name)
@@ -640,7 +618,7 @@ void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
 void TestAddItemsDialog::newTextTakesTheOptionFontsAndTheFontBoxes()
 {
     AppFolderFixture folder;
-    Boxes boxes;
+    RecordingBoxes boxes;
     Options().NoteFont = QFont(QStringLiteral("Note Face"), 14);
     Options().NoteFont.setBold(true);
     Options().QuestionFont = QFont(QStringLiteral("Question Face"), 9);
@@ -706,7 +684,7 @@ void TestAddItemsDialog::newTextTakesTheOptionFontsAndTheFontBoxes()
 void TestAddItemsDialog::insertedPictureKeepsItsBytes()
 {
     AppFolderFixture folder;
-    Boxes boxes;
+    RecordingBoxes boxes;
     const QString pngFile = folder.path() + QStringLiteral("/picture.png");
     const QByteArray png = pngOf(testImage());
     writeFile(pngFile, png);

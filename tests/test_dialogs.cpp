@@ -12,6 +12,7 @@
 #include "stats_dialog.h"
 #include "test_notes_list_fixture.h"
 #include "welcome_dialog.h"
+#include "window_files_fixture.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -83,34 +84,11 @@ struct User
     ~User() { SetDialogRunner({}); }
 };
 
-struct NoBoxes : MessageBoxHandler
-{
-    NoBoxes() { SetMessageBoxHandler(this); }
-    ~NoBoxes() override { SetMessageBoxHandler(nullptr); }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void showWarning(const QString &text) override { QFAIL(qPrintable(text)); }
-    void showInformation(const QString &) override {}
-    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
-};
-
 // Categories "a" and "b" under All, the clock on Wednesday, the
 // getting-started dialog seen before; notes are added by each test.
-struct Files
+struct Files : WindowFiles
 {
-    AppFolderFixture folder;
-    NoBoxes boxes;
-
-    Files()
-    {
-        SetNowForTesting(Wednesday);
-        TCategoryTree tree;
-        CreateCategoryRoots(tree);
-        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
-        tree.appendChild(AllNode(tree), {QStringLiteral("b"), CategoryKindUser, IdB});
-        SaveCategories(tree);
-        Options().ShowWelcomeDialog = false;
-        Options().Save();
-    }
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) { boxes.warningFails = true; }
 };
 
 QAction *action(const QWidget &w, const char *name)
@@ -459,7 +437,8 @@ void TestDialogs::welcomeClosesWithOkFromAnyPage()
 void TestDialogs::welcomeOnTheFirstShowingOfAFreshOptionsFile()
 {
     AppFolderFixture folder;
-    NoBoxes boxes;
+    RecordingBoxes boxes;
+    boxes.warningFails = true;
     User user;
     user.play = [](QDialog &dialog) {
         QVERIFY(qobject_cast<TfrmMain *>(dialog.parentWidget()));

@@ -6,11 +6,11 @@
 #include "message_boxes.h"
 #include "modal_dialog.h"
 #include "notes_list.h"
-#include "test_notes_list_fixture.h"
 #include "notes_list_view.h"
 #include "options.h"
 #include "paths.h"
 #include "single_instance.h"
+#include "window_files_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -70,38 +70,11 @@ namespace {
 const QString IdA = QStringLiteral("aaaaaaaaaa");
 const QString IdB = QStringLiteral("bbbbbbbbbb");
 
-struct Boxes : MessageBoxHandler
-{
-    bool answer = false;
-    QStringList questions;
-    Boxes() { SetMessageBoxHandler(this); }
-    ~Boxes() override { SetMessageBoxHandler(nullptr); }
-    bool askYesNo(const QString &, const QString &text) override
-    {
-        questions << text;
-        return answer;
-    }
-    void showWarning(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
-};
-
 // Files as a user left them: categories "b" and "a" under All, the clock on
 // Wednesday; notes are added by each test and written before the window starts.
-struct Files
+struct Files : WindowFiles
 {
-    AppFolderFixture folder;
-    Boxes boxes;
-
-    Files()
-    {
-        SetNowForTesting(Wednesday);
-        TCategoryTree tree;
-        CreateCategoryRoots(tree);
-        tree.appendChild(AllNode(tree), {QStringLiteral("b"), CategoryKindUser, IdB});
-        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
-        SaveCategories(tree);
-    }
+    Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, false) {}
 };
 
 QAction *action(const TfrmMain &w, const char *name)

@@ -5,6 +5,7 @@
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
+#include "window_files_fixture.h"
 #include "options.h"
 #include "paths.h"
 #include "test_notes_list_fixture.h"
@@ -45,32 +46,11 @@ namespace {
 
 const QString IdA = QStringLiteral("aaaaaaaaaa");
 
-struct Boxes : MessageBoxHandler
-{
-    QStringList information;
-    Boxes() { SetMessageBoxHandler(this); }
-    ~Boxes() override { SetMessageBoxHandler(nullptr); }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void showWarning(const QString &text) override { QFAIL(qPrintable(text)); }
-    void showInformation(const QString &text) override { information << text; }
-    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
-};
-
 // The data folder with category "a" under All and the clock on Wednesday;
 // notes are added by each test.
-struct Files
+struct Files : WindowFiles
 {
-    AppFolderFixture folder;
-    Boxes boxes;
-
-    Files()
-    {
-        SetNowForTesting(Wednesday);
-        TCategoryTree tree;
-        CreateCategoryRoots(tree);
-        tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
-        SaveCategories(tree);
-    }
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, false) { boxes.warningFails = true; }
 };
 
 // The notes added so far, written before the window reads them.

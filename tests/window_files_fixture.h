@@ -1,0 +1,66 @@
+#pragma once
+
+// What the tests of the main window and its dialogs start from: a data folder
+// with user categories, the clock on Wednesday, and message boxes that the
+// test answers and looks at afterwards.
+
+#include "app_folder_fixture.h"
+#include "categories.h"
+#include "message_boxes.h"
+#include "options.h"
+#include "test_notes_list_fixture.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <initializer_list>
+#include <utility>
+
+// Every box is kept; questions get `answer`. An error box fails the test,
+// and so does a warning when the test expects none.
+struct RecordingBoxes : MessageBoxHandler
+{
+    bool answer = false;
+    bool warningFails = false;
+    QStringList questions;
+    QStringList warnings;
+    QStringList information;
+
+    RecordingBoxes() { SetMessageBoxHandler(this); }
+    ~RecordingBoxes() override { SetMessageBoxHandler(nullptr); }
+    bool askYesNo(const QString &, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    void showWarning(const QString &text) override
+    {
+        if (warningFails)
+            QFAIL(qPrintable(text));
+        warnings << text;
+    }
+    void showInformation(const QString &text) override { information << text; }
+    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
+};
+
+// The categories (name, id) under All in that order; notes are added by each
+// test. With welcomeSeen the getting-started dialog counts as seen before.
+struct WindowFiles
+{
+    AppFolderFixture folder;
+    RecordingBoxes boxes;
+
+    WindowFiles(std::initializer_list<std::pair<QString, QString>> categories, bool welcomeSeen)
+    {
+        SetNowForTesting(Wednesday);
+        TCategoryTree tree;
+        CreateCategoryRoots(tree);
+        for (const auto &[name, id] : categories)
+            tree.appendChild(AllNode(tree), {name, CategoryKindUser, id});
+        SaveCategories(tree);
+        if (welcomeSeen) {
+            Options().ShowWelcomeDialog = false;
+            Options().Save();
+        }
+    }
+};

@@ -39,12 +39,7 @@ class TestAddItemsDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Items().CreateTable();
-        Options().SetDefaults();
-        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-    }
+    void init() { StartWindowTest(); }
     void cleanup()
     {
         SetDialogRunner({});
@@ -79,14 +74,6 @@ struct Files : WindowFiles
 {
     Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) {}
 };
-
-QAction *action(const QObject &owner, const char *name)
-{
-    auto *a = owner.findChild<QAction *>(QLatin1String(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
 
 using Play = std::function<void(TAddItemsDialog &)>;
 

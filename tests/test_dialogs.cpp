@@ -91,14 +91,6 @@ struct Files : WindowFiles
     Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) { boxes.warningFails = true; }
 };
 
-QAction *action(const QWidget &w, const char *name)
-{
-    auto *a = w.findChild<QAction *>(QLatin1String(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
-
 template <class T>
 T *child(const QObject &parent, const char *name)
 {

@@ -38,13 +38,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Items().CreateTable();
-        Options().SetDefaults();
-        // A fresh options file opens the getting-started dialog; nobody is there to close it.
-        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { SetDialogRunner({}); }
 
     void firstStartWithoutFiles();
@@ -76,14 +70,6 @@ struct Files : WindowFiles
 {
     Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, false) {}
 };
-
-QAction *action(const TfrmMain &w, const char *name)
-{
-    auto *a = w.findChild<QAction *>(QLatin1String(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
 
 QStringList enabledActions(const TfrmMain &w)
 {

@@ -24,13 +24,7 @@ class TestReview : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Items().CreateTable();
-        Options().SetDefaults();
-        // A fresh options file opens the getting-started dialog; nobody is there to close it.
-        SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { SetDialogRunner({}); }
 
     void wholeReviewRunsOnTheKeys_data();

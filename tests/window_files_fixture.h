@@ -6,10 +6,14 @@
 
 #include "app_folder_fixture.h"
 #include "categories.h"
+#include "items.h"
 #include "message_boxes.h"
+#include "modal_dialog.h"
 #include "options.h"
 #include "test_notes_list_fixture.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QStringList>
 #include <QTest>
 
@@ -64,3 +68,21 @@ struct WindowFiles
         }
     }
 };
+
+// Every test starts from an empty store and the default options; a dialog
+// that no test answers (a fresh options file opens the getting-started
+// dialog) is closed at once.
+inline void StartWindowTest()
+{
+    Items().CreateTable();
+    Options().SetDefaults();
+    SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+}
+
+inline QAction *action(const QObject &owner, const char *name)
+{
+    auto *a = owner.findChild<QAction *>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}

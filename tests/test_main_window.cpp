@@ -520,6 +520,9 @@ void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto *panel = w.findChild<QWidget *>(QStringLiteral("pnlNote"));
+    // Already on the first showing, before any resize by the user.
+    QTRY_COMPARE(w.questionPane()->maximumHeight(), (panel->height() - w.buttonPanel()->height()) / 2);
+    QVERIFY(w.questionPane()->maximumHeight() > 50);
     for (const QSize size : {QSize(700, 500), QSize(900, 701)}) {
         w.resize(size);
         QTRY_COMPARE(w.questionPane()->maximumHeight(), (panel->height() - w.buttonPanel()->height()) / 2);

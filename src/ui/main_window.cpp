@@ -241,6 +241,7 @@ void TfrmMain::createLayout()
     // A click on a link hands its own text to the desktop.
     for (QTextBrowser *pane : {rvQuestion, rvNote})
         pane->viewport()->installEventFilter(this);
+    pnlNote->installEventFilter(this);
 
     spltCategoriesTree->setStretchFactor(0, 0);
     spltCategoriesTree->setStretchFactor(1, 1);
@@ -562,6 +563,13 @@ QMenu *TfrmMain::createPopupMenu()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The note panel learns its height from the layouts only after the
+    // window's own resize, the first showing included; the question pane
+    // follows it then. Moving the splitter alone leaves the pane as it is.
+    if (watched == pnlNote && event->type() == QEvent::Resize && size() != m_questionSizedFor) {
+        m_questionSizedFor = size();
+        rvQuestion->setFixedHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         for (QTextBrowser *pane : {rvQuestion, rvNote}) {
             if (watched != pane->viewport())

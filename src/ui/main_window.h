@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
 
 #include <memory>
 
@@ -100,6 +101,7 @@ private:
     void vtreeCategoriesCategoryDropped(const QModelIndex &target);
 
     QByteArray m_answerBuffer;
+    QSize m_questionSizedFor; // the window size the question pane was last sized for
     bool m_shutDown = false;
     std::unique_ptr<TCategoryTree> m_categories;
     std::unique_ptr<TNotesList> m_notes;

@@ -690,7 +690,9 @@ void TestAddItemsDialog::insertedPictureKeepsItsBytes()
     QCOMPARE(picture.verticalAlignment(), QTextCharFormat::AlignNormal); // on the baseline
 
     chosen = textFile;
-    QVERIFY_THROWS_EXCEPTION(AppError, action(d, "acInsertPicture")->trigger());
+    // Called directly: an exception thrown through QAction's own code
+    // leaves a guard of Qt's behind, which the leak checker reports.
+    QVERIFY_THROWS_EXCEPTION(AppError, d.InsertPictureExecute());
     chosen.clear();
     action(d, "acInsertPicture")->trigger();
     QCOMPARE(pictureCount(*d.rveNote->document()), 1);

@@ -35,6 +35,9 @@ public:
     explicit TAddItemsDialog(QWidget *parent = nullptr);
     ~TAddItemsDialog() override;
 
+    // "Picture...": throws AppError when the chosen file is not a picture.
+    void InsertPictureExecute();
+
     // All, then the live categories in tree order; selects the entry of the
     // id, or All when no entry has it.
     void FillCategories(const TCategoryTree &tree, const QString &selectedId);
@@ -102,7 +105,6 @@ private:
     void cmbFontSizeChosen();
     void FillSizes(const QString &family);
     void ToggleStyle(QAction *action);
-    void InsertPictureExecute();
     void UpdateEditActions();
 
     QTextEdit *m_activeEditor = nullptr;

@@ -3,6 +3,7 @@
 #include "app_error.h"
 #include "categories.h"
 #include "combo_utils.h"
+#include "designed_widgets.h"
 #include "file_io.h"
 #include "form_placement.h"
 #include "items.h"
@@ -169,14 +170,6 @@ QAction *makeAction(QWidget *owner, const char *name, const QString &caption, co
     action->setShortcut(shortcut);
     owner->addAction(action);
     return action;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, QPoint place)
@@ -351,11 +344,11 @@ void TAddItemsDialog::createControls()
     rveNote->setGeometry(8, 111, 392, 265);
     lbNote->setBuddy(rveNote);
 
-    btnAdd = makeButton(this, "btnAdd", Tr("&Add"), {118, 382, 100, 25});
-    btnAddAndClose = makeButton(this, "btnAddAndClose", Tr("A&dd && Close"), {224, 382, 100, 25});
-    btnOK = makeButton(this, "btnOK", Tr("OK"), {224, 382, 100, 25});
+    btnAdd = MakeButton(this, "btnAdd", Tr("&Add"), {118, 382, 100, 25});
+    btnAddAndClose = MakeButton(this, "btnAddAndClose", Tr("A&dd && Close"), {224, 382, 100, 25});
+    btnOK = MakeButton(this, "btnOK", Tr("OK"), {224, 382, 100, 25});
     btnOK->hide();
-    btnCancel = makeButton(this, "btnCancel", Tr("Cancel"), {330, 382, 70, 25});
+    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), {330, 382, 70, 25});
     btnAdd->setDefault(true);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnAddAndClose, &QPushButton::clicked, this, [this] { btnAddAndCloseClick(); });

@@ -1,5 +1,6 @@
 #include "options_dialog.h"
 
+#include "designed_widgets.h"
 #include "modal_dialog.h"
 #include "options.h"
 #include "translate.h"
@@ -20,14 +21,6 @@ QLabel *makeFontPanel(QWidget *parent, const char *name, const QString &caption,
     panel->setAutoFillBackground(true);
     panel->setGeometry(place);
     return panel;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
 }
 
 // Lets the user pick a font, starting from the panel's; the panel takes it
@@ -56,10 +49,10 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
 
     pnlQuestionFont =
         makeFontPanel(this, "pnlQuestionFont", Tr("Default font for new questions"), QRect(8, 30, 230, 45));
-    btnQuestionFont = makeButton(this, "btnQuestionFont", Tr("&Font..."), QRect(244, 41, 81, 22));
+    btnQuestionFont = MakeButton(this, "btnQuestionFont", Tr("&Font..."), QRect(244, 41, 81, 22));
     pnlNoteFont =
         makeFontPanel(this, "pnlNoteFont", Tr("Default font for new notes/answers"), QRect(8, 83, 230, 45));
-    btnNoteFont = makeButton(this, "btnNoteFont", Tr("F&ont..."), QRect(244, 94, 81, 22));
+    btnNoteFont = MakeButton(this, "btnNoteFont", Tr("F&ont..."), QRect(244, 94, 81, 22));
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -67,9 +60,9 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(8, 200, 317, 2);
 
-    btnOk = makeButton(this, "btnOk", Tr("OK"), QRect(169, 208, 75, 22));
+    btnOk = MakeButton(this, "btnOk", Tr("OK"), QRect(169, 208, 75, 22));
     btnOk->setDefault(true);
-    btnCancel = makeButton(this, "btnCancel", Tr("Cancel"), QRect(250, 208, 75, 22));
+    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), QRect(250, 208, 75, 22));
 
     pnlQuestionFont->setFont(Options().QuestionFont);
     pnlNoteFont->setFont(Options().NoteFont);

@@ -71,12 +71,8 @@ void findLast(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QCoreApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {

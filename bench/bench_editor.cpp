@@ -101,11 +101,8 @@ void readWriteContent(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {
@@ -139,10 +136,7 @@ int main(int argc, char **argv)
         // For the record: the editor splits, loads two editors, joins, writes
         // and shows the note again, some five times the baseline's RTF work;
         // the goal leaves room for the windows on top.
-        const char *figure = "note_editor_open_and_store_2kb_100kb_picture";
-        const char *baseline = "rtf_read_and_write_of_content_file";
-        if (reporter.has(figure) && reporter.has(baseline))
-            PrintTimeFigure(figure, 6, reporter.medianSeconds(figure), reporter.medianSeconds(baseline), baseline);
+        reporter.printPair("note_editor_open_and_store_2kb_100kb_picture", 6, "rtf_read_and_write_of_content_file");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -183,22 +183,18 @@ void plainWrites(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-
     // Notes are rich-text documents, which need the font system of a GUI application.
-    QGuiApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QGuiApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {
-        delimitedFile = folder.filePath(QStringLiteral("rows.csv"));
+        delimitedFile = program.folder().filePath(QStringLiteral("rows.csv"));
         const QByteArray delimited = makeDelimited();
         ReplaceFile(delimitedFile, delimited);
-        questionAnswerFile = folder.filePath(QStringLiteral("pairs.txt"));
+        questionAnswerFile = program.folder().filePath(QStringLiteral("pairs.txt"));
         ReplaceFile(questionAnswerFile, makeQuestionAnswer());
-        plainFolder = folder.filePath(QStringLiteral("plain"));
+        plainFolder = program.folder().filePath(QStringLiteral("plain"));
         QDir().mkpath(plainFolder);
         std::fprintf(stderr, "%d rows, %lld bytes in %s\n", RowCount, qlonglong(delimited.size()),
                      qPrintable(delimitedFile));
@@ -221,20 +217,8 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
 
-        const struct
-        {
-            const char *figure;
-            const char *baseline;
-            double goal;
-        } timed[] = {
-            {"delimited_read_50mb", "python_csv_reader", 1},
-            {"qa_import_10k", "plain_writes_10k", 3},
-        };
-        for (const auto &t : timed) {
-            if (reporter.has(t.figure) && reporter.has(t.baseline))
-                PrintTimeFigure(t.figure, t.goal, reporter.medianSeconds(t.figure),
-                                reporter.medianSeconds(t.baseline), t.baseline);
-        }
+        reporter.printPair("delimited_read_50mb", 1, "python_csv_reader");
+        reporter.printPair("qa_import_10k", 3, "plain_writes_10k");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -198,12 +198,8 @@ void scrollPage(benchmark::State &state, const QString &categoryId)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {

@@ -128,12 +128,8 @@ void saveTable(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {

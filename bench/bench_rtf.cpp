@@ -228,23 +228,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const struct
-    {
-        const char *figure;
-        const char *baseline;
-        double goal;
-    } timed[] = {
-        {"rtf_read_1mb", "qt_set_html", 1.5},
-        {"rtf_write_1mb", "qt_to_html", 1.5},
-        // For the record: a split is one read and two partial writes, a join
-        // two writes, two reads and a write of about the same content.
-        {"note_split_2kb_100kb_picture", "rtf_read_and_write_of_content", 1.5},
-        {"note_join_2kb_100kb_picture", "rtf_read_and_write_of_content", 3},
-    };
-    for (const auto &t : timed) {
-        if (reporter.has(t.figure) && reporter.has(t.baseline))
-            PrintTimeFigure(t.figure, t.goal, reporter.medianSeconds(t.figure), reporter.medianSeconds(t.baseline),
-                            t.baseline);
-    }
+    reporter.printPair("rtf_read_1mb", 1.5, "qt_set_html");
+    reporter.printPair("rtf_write_1mb", 1.5, "qt_to_html");
+    // For the record: a split is one read and two partial writes, a join
+    // two writes, two reads and a write of about the same content.
+    reporter.printPair("note_split_2kb_100kb_picture", 1.5, "rtf_read_and_write_of_content");
+    reporter.printPair("note_join_2kb_100kb_picture", 3, "rtf_read_and_write_of_content");
     return 0;
 }

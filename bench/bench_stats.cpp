@@ -104,8 +104,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    if (reporter.has("stats_series_1095d_100k") && reporter.has("per_point_filtered_count"))
-        PrintTimeFigure("stats_series_1095d_100k", 0.01, reporter.medianSeconds("stats_series_1095d_100k"),
-                        reporter.medianSeconds("per_point_filtered_count"), "per_point_filtered_count");
+    reporter.printPair("stats_series_1095d_100k", 0.01, "per_point_filtered_count");
     return 0;
 }

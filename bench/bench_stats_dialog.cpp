@@ -98,11 +98,8 @@ void computeAlone(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     Items().Table() = GenerateNotesTable(NoteCount);

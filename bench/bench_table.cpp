@@ -188,12 +188,8 @@ void walkTitles(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!InitializeBenchmarks(argc, argv))
-        return 1;
-
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!UseAppFolder(folder))
+    const BenchProgram<QCoreApplication> program(argc, argv);
+    if (!program.ready())
         return 1;
 
     try {
@@ -246,21 +242,9 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
 
-        const struct
-        {
-            const char *figure;
-            const char *baseline;
-            double goal;
-        } timed[] = {
-            {"table_load_100k", "pugixml_dom_parse", 1.5},
-            {"table_save_100k", "write_fsync", 2},
-            {"table_delete_10k_of_100k", "walk_100k_titles", 20},
-        };
-        for (const auto &t : timed) {
-            if (reporter.has(t.figure) && reporter.has(t.baseline))
-                PrintTimeFigure(t.figure, t.goal, reporter.medianSeconds(t.figure),
-                                reporter.medianSeconds(t.baseline), t.baseline);
-        }
+        reporter.printPair("table_load_100k", 1.5, "pugixml_dom_parse");
+        reporter.printPair("table_save_100k", 2, "write_fsync");
+        reporter.printPair("table_delete_10k_of_100k", 20, "walk_100k_titles");
         if (loader == 0) {
             std::fflush(nullptr);
             ::_exit(0); // the parent owns the folder and cleans it up

@@ -41,6 +41,12 @@ double FigureReporter::medianSeconds(const std::string &name) const
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
+void FigureReporter::printPair(const std::string &figure, double goal, const std::string &baseline) const
+{
+    if (has(figure) && has(baseline))
+        PrintTimeFigure(figure, goal, medianSeconds(figure), medianSeconds(baseline), baseline);
+}
+
 namespace {
 
 // Three significant digits at most, in ms down to 1 ms and in us below.

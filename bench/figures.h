@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,8 @@ public:
     bool has(const std::string &name) const;
     // The median over the repetitions of the mean time of one iteration.
     double medianSeconds(const std::string &name) const;
+    // The figure beside its baseline (PrintTimeFigure), when both have run.
+    void printPair(const std::string &figure, double goal, const std::string &baseline) const;
 
 private:
     std::map<std::string, std::vector<double>> m_seconds;
@@ -44,11 +48,29 @@ void RegisterPair(int repetitions, const char *name, BenchFunction function, int
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start);
 
-class QTemporaryDir;
-
 // Takes Google Benchmark's arguments; false when one is not understood.
 bool InitializeBenchmarks(int &argc, char **argv);
 
 // Keeps the program's files in the folder for the run, never in the user's;
 // false, said on stderr, when the folder could not be made.
 bool UseAppFolder(const QTemporaryDir &folder);
+
+// What a benchmark program starts with: Google Benchmark's arguments, the
+// Qt application of the kind it needs, and a data folder of its own.
+template <class Application>
+class BenchProgram
+{
+public:
+    BenchProgram(int &argc, char **argv)
+        : m_arguments(InitializeBenchmarks(argc, argv)), m_app(argc, argv), m_ready(m_arguments && UseAppFolder(m_folder))
+    {
+    }
+    bool ready() const { return m_ready; }
+    const QTemporaryDir &folder() const { return m_folder; }
+
+private:
+    bool m_arguments;
+    Application m_app;
+    QTemporaryDir m_folder;
+    bool m_ready;
+};

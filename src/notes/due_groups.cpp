@@ -6,25 +6,33 @@
 #include "relative_date.h"
 #include "translate.h"
 
-int TItems::GetDueGroup(TDateTime due, int status)
+DueGroupClock::DueGroupClock()
+{
+    m_today = Today();
+    const QDate todayDate = FromDateTime(m_today).date();
+    const QDate sunday = todayDate.addDays(7 - todayDate.dayOfWeek());
+    m_weekEnd = EncodeDateTime(sunday, QTime(23, 59, 59, 999));
+}
+
+int DueGroupClock::group(TDateTime due, int status) const
 {
     if (status != StatusActive)
         return GroupCompleted;
     const double day = DateOf(due);
-    const double today = Today();
-    // The week ends on Sunday at 23:59:59.999.
-    const QDate todayDate = FromDateTime(today).date();
-    const QDate sunday = todayDate.addDays(7 - todayDate.dayOfWeek());
-    const TDateTime weekEnd = EncodeDateTime(sunday, QTime(23, 59, 59, 999));
-    if (day <= today)
+    if (day <= m_today)
         return GroupDue;
-    if (day == today + 1)
+    if (day == m_today + 1)
         return GroupTomorrow;
-    if (day > today + 1 && day < weekEnd)
+    if (day > m_today + 1 && day < m_weekEnd)
         return GroupThisWeek;
-    if (day > weekEnd && day < weekEnd + 7)
+    if (day > m_weekEnd && day < m_weekEnd + 7)
         return GroupNextWeek;
     return GroupLater;
+}
+
+int TItems::GetDueGroup(TDateTime due, int status)
+{
+    return DueGroupClock().group(due, status);
 }
 
 QString TItems::DueGroupCaption(int group)

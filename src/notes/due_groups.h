@@ -1,10 +1,24 @@
 #pragma once
 
 #include "bookmark.h"
+#include "date_time.h"
 
 #include <QString>
 
 #include <functional>
+
+// The due group of many notes at one moment, without working out today and
+// the week's end again for each note; TItems::GetDueGroup asks it too.
+class DueGroupClock
+{
+public:
+    DueGroupClock(); // now
+    int group(TDateTime due, int status) const;
+
+private:
+    double m_today = 0;
+    TDateTime m_weekEnd = 0;
+};
 
 // Columns of the notes list, told apart by their tag.
 inline constexpr int ColumnTagNote = 1;

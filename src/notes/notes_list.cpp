@@ -1,7 +1,6 @@
 #include "notes_list.h"
 
 #include "categories.h"
-#include "clock.h"
 #include "due_groups.h"
 #include "items.h"
 #include "options.h"
@@ -47,30 +46,6 @@ int ProgressImageIndex(int iterations, int limit)
     if (limit == 0)
         return -1;
     return qint64(ProgressPictureCount) * iterations / limit - 1;
-}
-
-DueGroupClock::DueGroupClock()
-{
-    m_today = Today();
-    const QDate todayDate = FromDateTime(m_today).date();
-    const QDate sunday = todayDate.addDays(7 - todayDate.dayOfWeek());
-    m_weekEnd = EncodeDateTime(sunday, QTime(23, 59, 59, 999));
-}
-
-int DueGroupClock::group(TDateTime due, int status) const
-{
-    if (status != StatusActive)
-        return GroupCompleted;
-    const double day = DateOf(due);
-    if (day <= m_today)
-        return GroupDue;
-    if (day == m_today + 1)
-        return GroupTomorrow;
-    if (day > m_today + 1 && day < m_weekEnd)
-        return GroupThisWeek;
-    if (day > m_weekEnd && day < m_weekEnd + 7)
-        return GroupNextWeek;
-    return GroupLater;
 }
 
 TNotesList::TNotesList(QObject *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmark.h"
+#include "due_groups.h"
 #include "date_time.h"
 
 #include <QAbstractItemModel>
@@ -34,19 +35,6 @@ inline constexpr int ProgressPictureCount = 9;
 // The picture of a note that has been through `iterations` reviews of
 // `limit`; -1 means no picture.
 int ProgressImageIndex(int iterations, int limit);
-
-// The due group of many notes at one moment, without working out today and
-// the week's end again for each note. Agrees with TItems::GetDueGroup.
-class DueGroupClock
-{
-public:
-    DueGroupClock(); // now
-    int group(TDateTime due, int status) const;
-
-private:
-    double m_today = 0;
-    TDateTime m_weekEnd = 0;
-};
 
 // The notes of one category as the notes list shows them: group rows at the
 // top level holding note rows, or, for the Trash, note rows alone. The

@@ -137,6 +137,8 @@ void TestItems::saveKeepsOneBackupGeneration()
     const QStringList left = QDir(GetDataFolder()).entryList(QDir::Files);
     QCOMPARE(left.filter(QStringLiteral("Items.xml")), (QStringList{"Items.xml", "Items.xml.Backup"}));
     QCOMPARE(left.size(), 4);
+    // The backup before the last is removed off the save's path, and soon.
+    QTRY_COMPARE(QDir(GetDataFolder()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 void TestItems::loadReadsWhatSaveWrote()

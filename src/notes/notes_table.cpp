@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <thread>
 #include <unordered_map>
 
@@ -295,8 +296,10 @@ void writeRecord(PacketWriter &writer, const NoteRecord &r)
     writer.endRow();
 }
 
-// Below this many rows a second thread costs more than it saves.
+// Below this many rows a second thread costs more than it saves; pieces of
+// this size keep the writing to disk going while the rest is made.
 constexpr qsizetype RowsPerThread = 20000;
+constexpr qsizetype RowsPerPiece = 8000;
 
 } // namespace
 
@@ -306,56 +309,56 @@ void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sin
     const std::vector<PacketField> fields(noteFieldList.begin(), noteFieldList.end());
 
     // The table is written after every grade, so a large one is made in
-    // parts on several cores; the first part goes to the sink as it is made
-    // and the others follow in order.
-    const qsizetype parts = std::clamp<qsizetype>(
-        std::min<qsizetype>(m_count / RowsPerThread, qsizetype(std::thread::hardware_concurrency())), 1, 4);
-    std::vector<qint32> starts{m_head};
+    // pieces on several cores, taken in turn: this thread makes its pieces
+    // straight into the sink, and hands on the others' in order as they come.
+    const size_t threadCount = size_t(std::clamp<qsizetype>(
+        std::min<qsizetype>(m_count / RowsPerThread, qsizetype(std::thread::hardware_concurrency())), 1, 4));
+    const qsizetype pieceRows = threadCount > 1 ? RowsPerPiece : std::max<qsizetype>(m_count, 1);
+    std::vector<qint32> starts;
     qsizetype row = 0;
-    for (qint32 i = m_head; i >= 0 && qsizetype(starts.size()) < parts; i = m_slots[size_t(i)].next, ++row) {
-        if (row == m_count * qsizetype(starts.size()) / parts && row > 0)
+    for (qint32 i = m_head; i >= 0; i = m_slots[size_t(i)].next, ++row) {
+        if (row % pieceRows == 0)
             starts.push_back(i);
     }
+    if (starts.empty())
+        starts.push_back(-1);
     starts.push_back(-1);
-    const auto writeRows = [this](PacketWriter &writer, qint32 from, qint32 to) {
-        for (qint32 i = from; i != to; i = m_slots[size_t(i)].next)
+    const size_t pieceCount = starts.size() - 1;
+    const auto writeRows = [this, &starts](PacketWriter &writer, size_t piece) {
+        for (qint32 i = starts[piece]; i != starts[piece + 1]; i = m_slots[size_t(i)].next)
             writeRecord(writer, m_slots[size_t(i)].record);
     };
 
-    const size_t partRows = size_t(m_count / qsizetype(starts.size() - 1) + 1);
-    std::vector<QByteArray> made(starts.size() - 1);
-    std::vector<std::exception_ptr> errors(made.size());
+    std::vector<std::promise<QByteArray>> made(pieceCount);
     std::vector<std::thread> threads;
-    for (size_t k = 1; k < made.size(); ++k) {
-        threads.emplace_back([&, k] {
-            try {
-                PacketWriter part(fields, partRows, PacketWriter::Part::RowsOnly);
-                writeRows(part, starts[k], starts[k + 1]);
-                made[k] = part.finish();
-            } catch (...) {
-                errors[k] = std::current_exception();
+    for (size_t t = 1; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t piece = t; piece < pieceCount; piece += threadCount) {
+                try {
+                    PacketWriter part(fields, size_t(pieceRows), PacketWriter::Part::RowsOnly);
+                    writeRows(part, piece);
+                    made[piece].set_value(part.finish());
+                } catch (...) {
+                    made[piece].set_exception(std::current_exception());
+                }
             }
         });
     }
-    std::exception_ptr firstError;
+    std::exception_ptr error;
     try {
         PacketWriter writer(fields, size_t(m_count), sink);
-        writeRows(writer, starts[0], starts[1]);
-        for (size_t k = 1; k < made.size(); ++k) {
-            threads[k - 1].join();
-            if (errors[k])
-                std::rethrow_exception(errors[k]);
-            writer.appendRows(made[k]);
-            made[k] = QByteArray();
+        for (size_t piece = 0; piece < pieceCount; ++piece) {
+            if (piece % threadCount == 0)
+                writeRows(writer, piece);
+            else
+                writer.appendRows(made[piece].get_future().get());
         }
         writer.finish();
     } catch (...) {
-        firstError = std::current_exception();
+        error = std::current_exception();
     }
-    for (std::thread &t : threads) {
-        if (t.joinable())
-            t.join();
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    for (std::thread &t : threads)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
 }

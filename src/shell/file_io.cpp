@@ -11,11 +11,44 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Removes files nobody needs any more on a thread of its own, so that the
+// caller does not wait for their blocks to be freed. One removal at a time;
+// the last is finished before the program ends. A name left behind by a
+// crash is replaced, and so freed, at the next save.
+class StaleFileRemover
+{
+public:
+    ~StaleFileRemover()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void remove(const QByteArray &name)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+        m_thread = std::thread([name] { ::unlink(name.constData()); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
+StaleFileRemover &staleFiles()
+{
+    static StaleFileRemover remover;
+    return remover;
+}
 
 QString systemError(int error)
 {
@@ -115,9 +148,19 @@ void FileReplacer::commit()
         failWrite(m_fileName, errno);
 
     const QByteArray target = QFile::encodeName(m_fileName);
+    QByteArray stale;
     if (!m_backupName.isEmpty()) {
         const QByteArray backup = QFile::encodeName(m_backupName);
-        ::unlink(backup.constData());
+        // The previous backup steps aside, under a hidden name, and is
+        // removed once the new files are in place: freeing a large file's
+        // blocks takes about as long as writing it.
+        const QFileInfo backupInfo(m_backupName);
+        stale = QFile::encodeName(backupInfo.path() + QStringLiteral("/.") + backupInfo.fileName()
+                                  + QStringLiteral(".old"));
+        if (::rename(backup.constData(), stale.constData()) != 0) {
+            stale.clear();
+            ::unlink(backup.constData());
+        }
         // A hard link keeps the old file under its own name until the rename
         // below; file systems without links fall back to a rename.
         if (::link(target.constData(), backup.constData()) != 0 && errno != ENOENT)
@@ -131,6 +174,8 @@ void FileReplacer::commit()
         syncFolder(folder);
     else
         deferredFolders().insert(folder);
+    if (!stale.isEmpty())
+        staleFiles().remove(stale);
 }
 
 void WriteNewFile(const QString &fileName, const QByteArray &data)

@@ -49,8 +49,8 @@ private slots:
     void commandsSitWhereTheWindowPlacesThem();
     void addsThenCloseStoreRefreshAndWrite_data();
     void addsThenCloseStoreRefreshAndWrite();
-    void addsThenEscOrCloseBoxOnlyStore_data();
-    void addsThenEscOrCloseBoxOnlyStore();
+    void addsThenEscOrCloseBoxStoreAndWrite_data();
+    void addsThenEscOrCloseBoxStoreAndWrite();
     void validationAndWhatIsStored_data();
     void validationAndWhatIsStored();
     void editCancelLeavesTheNoteAsItWas_data();
@@ -329,7 +329,7 @@ void TestAddItemsDialog::addsThenCloseStoreRefreshAndWrite()
     QCOMPARE(readFile(GetOptionsFileName()).contains("[AddItemsDialog]"), ending == Ending::AddAndClose);
 }
 
-void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore_data()
+void TestAddItemsDialog::addsThenEscOrCloseBoxStoreAndWrite_data()
 {
     QTest::addColumn<Ending>("ending");
     QTest::addRow("Esc in the note editor") << Ending::EscInNote;
@@ -337,7 +337,7 @@ void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore_data()
     QTest::addRow("close box") << Ending::CloseBox;
 }
 
-void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore()
+void TestAddItemsDialog::addsThenEscOrCloseBoxStoreAndWrite()
 {
     QFETCH(Ending, ending);
     Files files;
@@ -362,13 +362,19 @@ void TestAddItemsDialog::addsThenEscOrCloseBoxOnlyStore()
         QVERIFY(!d.isVisible());
     });
 
-    // Stored with their files, but neither listed nor written yet.
-    QCOMPARE(storedTitles(), (QStringList{QStringLiteral("older"), QStringLiteral("one"), QStringLiteral("two"),
-                                          QStringLiteral("three")}));
+    // However the editor closed, every stored note is listed and on disk.
+    const QStringList all = {QStringLiteral("older"), QStringLiteral("one"), QStringLiteral("two"),
+                             QStringLiteral("three")};
+    QCOMPARE(storedTitles(), all);
     for (const Bookmark b : Items().Table())
         QVERIFY(QFile::exists(Items().ContentFileName(b)));
-    QCOMPARE(listedTitles(w.notesList()), QStringList{QStringLiteral("older")});
-    QCOMPARE(readFile(GetItemsFileName()), tableBefore);
+    const QStringList listed = listedTitles(w.notesList());
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(all.begin(), all.end()));
+    const QByteArray table = readFile(GetItemsFileName());
+    QVERIFY(table != tableBefore);
+    for (const QString &title : all)
+        QVERIFY2(table.contains("Title=\"" + title.toUtf8() + '"'), qPrintable(title));
+    QVERIFY(!table.contains("never stored"));
     QVERIFY(!Options().ShowQuestion);
     QVERIFY(!readFile(GetOptionsFileName()).contains("[AddItemsDialog]"));
 }
@@ -503,9 +509,10 @@ void TestAddItemsDialog::editOkWritesTheNoteBack()
     const Parts parts = partsOf(b);
     QVERIFY(parts.question.isEmpty());
     QCOMPARE(plainTextOf(parts.note), QStringLiteral("New answer note"));
-    // It left the list of "a"; the table waits for its next save point.
+    // It left the list of "a", and the table on disk says so at once.
     QCOMPARE(listedTitles(w.notesList()), QStringList());
-    QVERIFY(readFile(GetItemsFileName()).contains("CategoryId=\"aaaaaaaaaa\""));
+    QVERIFY(readFile(GetItemsFileName()).contains("CategoryId=\"bbbbbbbbbb\""));
+    QVERIFY(readFile(GetItemsFileName()).contains("Title=\"New answer note\""));
     QVERIFY(readFile(GetOptionsFileName()).contains("[AddItemsDialog]"));
     QVERIFY(!Options().ShowQuestion);
 

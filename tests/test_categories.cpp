@@ -101,6 +101,11 @@ public:
         asked << caption + QLatin1Char('|') + text;
         return m_yes;
     }
+    int askChoice(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        asked << caption + QLatin1Char('|') + text;
+        return int(buttons.size()) - 1;
+    }
     void showWarning(const QString &text) override { asked << text; }
     void showInformation(const QString &text) override { asked << text; }
     void showError(const QString &text) override { asked << text; }
@@ -209,13 +214,13 @@ void TestCategories::saveWritesLiveCategoriesInTreeOrder()
     s.load({"b/b1", "twin/t2", "a/a1", "twin/t1"});
     const QString special = QStringLiteral(u"<&\"> \u00dcber \U0001F600");
     RenameCategory(s.tree, FindCategory(s.tree, QStringLiteral("a1")), special);
-    const QByteArray afterRename = readFile(GetCategoriesFileName());
     SelectCategory(s.tree, QStringLiteral("b1"));
     QCOMPARE(DeleteCategory(s.tree), CategoryTrashed);
+    const QByteArray afterTrash = readFile(GetCategoriesFileName());
 
     SaveCategories(s.tree);
     QCOMPARE(fileRows(), (QStringList{special + "/a1", "twin/t2", "twin/t1"}));
-    QCOMPARE(readFile(GetCategoriesBackupFileName()), afterRename);
+    QCOMPARE(readFile(GetCategoriesBackupFileName()), afterTrash);
     const QByteArray saved = readFile(GetCategoriesFileName());
     SaveCategories(s.tree);
     QCOMPARE(readFile(GetCategoriesBackupFileName()), saved);
@@ -350,10 +355,9 @@ void TestCategories::deleteGoesThroughTheTrash()
     const QString fileOfA = Items().ContentFileName(noteOfA);
     Items().AddItem(QStringLiteral("a1"), QStringLiteral("of a too"), "text");
     const Bookmark noteOfB = Items().AddItem(QStringLiteral("b1"), QStringLiteral("of b"), "text");
-    const QByteArray written = readFile(GetCategoriesFileName());
     AnswerBox no(false);
 
-    // A live category goes last into the Trash, unsorted; the file waits for the next write.
+    // A live category goes last into the Trash, unsorted, and leaves the file at once.
     SelectCategory(s.tree, QStringLiteral("c1"));
     QCOMPARE(DeleteCategory(s.tree), CategoryTrashed);
     SelectCategory(s.tree, QStringLiteral("a1"));
@@ -361,7 +365,8 @@ void TestCategories::deleteGoesThroughTheTrash()
     QCOMPARE(s.trashed(), (QStringList{"c/c1", "a/a1"}));
     QCOMPARE(s.live(), QStringList{"b/b1"});
     QVERIFY(s.tree.isExpanded(s.trash()));
-    QCOMPARE(readFile(GetCategoriesFileName()), written);
+    QCOMPARE(fileRows(), QStringList{"b/b1"});
+    const QByteArray written = readFile(GetCategoriesFileName());
     QCOMPARE(Items().Table().count(), 3);
     QVERIFY(no.asked.isEmpty());
 

@@ -24,6 +24,7 @@ struct RecordingBoxes : MessageBoxHandler
 {
     QStringList warnings;
     bool askYesNo(const QString &, const QString &) override { return false; }
+    int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
     void showWarning(const QString &text) override { warnings << text; }
     void showInformation(const QString &) override {}
     void showError(const QString &) override {}

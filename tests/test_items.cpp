@@ -1,5 +1,6 @@
 #include "app_error.h"
 #include "app_folder_fixture.h"
+#include "file_size_limit.h"
 #include "clock.h"
 #include "items.h"
 #include "paths.h"
@@ -7,9 +8,6 @@
 
 #include <QDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -23,24 +21,6 @@ QList<Bookmark> bookmarks()
         out << b;
     return out;
 }
-
-// Makes writes past a few bytes fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 } // namespace
 
@@ -166,8 +146,9 @@ void TestItems::loadReadsWhatSaveWrote()
     Items().Save();
     QCOMPARE(readFile(GetItemsFileName()), saved);
 
-    // No file: an empty table.
+    // Neither the file nor its backup: an empty table.
     QFile::remove(GetItemsFileName());
+    QFile::remove(GetItemsBackupFileName());
     Items().Load();
     QVERIFY(Items().Table().isEmpty());
 }
@@ -208,6 +189,9 @@ void TestItems::bookmarksStayValidWhileOthersGo()
     QVERIFY(QFile::exists(deletedFile));
     Items().DeleteItem(added[1]);
     Items().DeleteItem(added[3]);
+    // The text goes once no table on disk names the note any more.
+    QVERIFY(QFile::exists(deletedFile));
+    Items().Save();
     QVERIFY(!QFile::exists(deletedFile));
     QCOMPARE(Items().GetTitle(added[4]), QStringLiteral("4"));
     QVERIFY_THROWS_EXCEPTION(AppError, Items().GetTitle(added[1]));

@@ -39,6 +39,7 @@ void TestOptions::firstRunGivesDefaultsAndWritesEveryKey()
     QCOMPARE(o.QuestionFontCharset, 255);
     QCOMPARE(o.NoteFontCharset, 255);
     QCOMPARE(o.CsvImportFieldDelimiter, 0);
+    QCOMPARE(o.SnapshotsKept, 10);
 
     o.ShowWelcomeDialog = false;
     o.Save();
@@ -58,7 +59,8 @@ void TestOptions::firstRunGivesDefaultsAndWritesEveryKey()
                         "NoteFontBold=0\n"
                         "NoteFontItalic=0\n"
                         "NoteFontCharset=255\n"
-                        "CsvImportFieldDelimiter=0\n"));
+                        "CsvImportFieldDelimiter=0\n"
+                        "SnapshotsKept=10\n"));
 }
 
 void TestOptions::readsWhatWasWritten()

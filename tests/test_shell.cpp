@@ -164,6 +164,11 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
             seen << caption + QLatin1Char('|') + text;
             return true;
         }
+        int askChoice(const QString &caption, const QString &text, const QStringList &buttons) override
+        {
+            seen << caption + QLatin1Char('|') + text + QLatin1Char('|') + buttons.join(QLatin1Char('/'));
+            return 1;
+        }
         void showWarning(const QString &text) override { seen << QStringLiteral("warning|") + text; }
         void showInformation(const QString &text) override { seen << QStringLiteral("information|") + text; }
         void showError(const QString &text) override { seen << QStringLiteral("error|") + text; }
@@ -173,14 +178,27 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
     SetMessageBoxHandler(nullptr);
     QTest::ignoreMessage(QtWarningMsg, "Unanswered question: Sure?");
     QVERIFY(!AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
+    // ... and a choice takes its last button, the safe way out.
+    QTest::ignoreMessage(QtWarningMsg, "Unanswered question: Which?");
+    QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
 
     SetMessageBoxHandler(&handler);
     QVERIFY(AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
+    QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
     ShowWarning(QStringLiteral("careful"));
     ShowInformation(QStringLiteral("done"));
     ShowError(QStringLiteral("failed"));
+    {
+        // Where nobody can answer, questions take their safe way out and the handler comes back after.
+        const StandardErrorMessageBoxes unattended;
+        QCOMPARE(CurrentMessageBoxHandler(), &unattended);
+        QVERIFY(!AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
+        QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
+    }
+    QCOMPARE(CurrentMessageBoxHandler(), &handler);
     SetMessageBoxHandler(nullptr);
-    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "warning|careful", "information|done", "error|failed"}));
+    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "Pick|Which?|Go/Stay", "warning|careful", "information|done",
+                                        "error|failed"}));
 }
 
 void TestShell::fileNames()

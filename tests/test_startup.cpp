@@ -42,6 +42,7 @@ struct RecordingBoxes : MessageBoxHandler
 {
     QStringList errors;
     bool askYesNo(const QString &, const QString &) override { return false; }
+    int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
     void showWarning(const QString &) override {}
     void showInformation(const QString &) override {}
     void showError(const QString &text) override { errors << text; }

@@ -20,12 +20,18 @@
 #include <initializer_list>
 #include <utility>
 
-// Every box is kept; questions get `answer`. An error box fails the test,
-// and so does a warning when the test expects none.
+// Every box is kept; questions get `answer`. An error box fails the test
+// unless it expects errors, and so does a warning when it expects none.
 struct RecordingBoxes : MessageBoxHandler
 {
     bool answer = false;
+    // The buttons chosen in turn for questions with buttons of their own;
+    // when none are left, the last button (the safe way out).
+    QList<int> choices;
     bool warningFails = false;
+    // An error box fails the test unless the test expects errors.
+    bool errorFails = true;
+    QStringList errors;
     QStringList questions;
     QStringList warnings;
     QStringList information;
@@ -37,6 +43,11 @@ struct RecordingBoxes : MessageBoxHandler
         questions << text;
         return answer;
     }
+    int askChoice(const QString &, const QString &text, const QStringList &buttons) override
+    {
+        questions << text;
+        return choices.isEmpty() ? int(buttons.size()) - 1 : choices.takeFirst();
+    }
     void showWarning(const QString &text) override
     {
         if (warningFails)
@@ -44,7 +55,12 @@ struct RecordingBoxes : MessageBoxHandler
         warnings << text;
     }
     void showInformation(const QString &text) override { information << text; }
-    void showError(const QString &text) override { QFAIL(qPrintable(text)); }
+    void showError(const QString &text) override
+    {
+        if (errorFails)
+            QFAIL(qPrintable(text));
+        errors << text;
+    }
 };
 
 // The categories (name, id) under All in that order; notes are added by each

@@ -54,7 +54,7 @@ QString LocaleFolder()
     return QStringLiteral("/usr/share/locale");
 }
 
-SessionEndGuard::SessionEndGuard(QWidget *window) : m_window(window)
+SessionEndGuard::SessionEndGuard(TfrmMain *window) : m_window(window)
 {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { closeWindow(); });
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
@@ -88,7 +88,9 @@ SessionEndGuard::~SessionEndGuard()
 void SessionEndGuard::closeWindow()
 {
     if (m_window && m_window->isVisible())
-        m_window->close();
+        m_window->CloseUnattended();
+    // Every event loop ends, a dialog's included: the program must end now.
+    QCoreApplication::exit(0);
 }
 
 TApplication::TApplication(int &argc, char **argv)
@@ -139,6 +141,8 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes)
     try {
         window = std::make_unique<TfrmMain>();
         window->show();
+    } catch (const StartCancelled &) {
+        return 0;
     } catch (const std::exception &e) {
         // Nothing was written: the files stay as they were for the next start.
         ShowError(messageOf(e));

@@ -13,13 +13,15 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+class TfrmMain;
+
 // While it lives, the end of the desktop session and the signals SIGTERM,
-// SIGINT and SIGHUP close the window as its close box does, so the program
-// shuts down in its usual order and nothing is lost.
+// SIGINT and SIGHUP close the window in its usual order, with nobody there
+// to answer: one more try to save, and then the program ends.
 class SessionEndGuard : public QObject
 {
 public:
-    explicit SessionEndGuard(QWidget *window);
+    explicit SessionEndGuard(TfrmMain *window);
     ~SessionEndGuard() override;
     SessionEndGuard(const SessionEndGuard &) = delete;
     SessionEndGuard &operator=(const SessionEndGuard &) = delete;
@@ -27,7 +29,7 @@ public:
 private:
     void closeWindow();
 
-    QPointer<QWidget> m_window;
+    QPointer<TfrmMain> m_window;
 };
 
 // The folder of <lang>/LC_MESSAGES/ravelstock.mo: share/locale beside the

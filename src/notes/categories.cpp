@@ -1,14 +1,20 @@
 #include "categories.h"
 
 #include "app_error.h"
+#include "collection_state.h"
 #include "data_packet.h"
 #include "file_io.h"
 #include "items.h"
 #include "message_boxes.h"
 #include "notes_table.h"
 #include "paths.h"
+#include "snapshot_points.h"
+#include "table_file.h"
+#include "table_recovery.h"
 #include "translate.h"
 #include "unique_id.h"
+
+#include <QSet>
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +38,9 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-std::vector<CategoryNode> readCategoriesFile(const QString &fileName)
+std::vector<CategoryNode> readCategories(QByteArray bytes)
 {
-    const PacketReader reader(ReadWholeFile(fileName));
+    const PacketReader reader(std::move(bytes));
     const int nameField = reader.fieldIndex("Name");
     const int idField = reader.fieldIndex("UniqueId");
     for (const auto &[field, name] : {std::pair(nameField, "Name"), std::pair(idField, "UniqueId")}) {
@@ -55,6 +61,9 @@ std::vector<CategoryNode> readCategoriesFile(const QString &fileName)
     });
     return loaded;
 }
+
+// Set while a change to the categories has not reached the disk.
+bool categoriesUnsaved = false;
 
 // The children of a root; none for an invalid index, which would name the top level.
 int childCount(const TCategoryTree &tree, const QModelIndex &root)
@@ -89,26 +98,37 @@ void CreateCategoryRoots(TCategoryTree &tree)
 
 void LoadCategories(TCategoryTree &tree)
 {
-    const QString fileName = GetCategoriesFileName();
+    static const TableTexts texts = {
+        N_("The categories table was missing. Ravelstock opened its backup of %1, with %2 categories."),
+        N_("The categories file \"%1\" cannot be read: %2."),
+    };
     std::vector<CategoryNode> loaded;
-    if (QFile::exists(fileName)) {
-        try {
-            loaded = readCategoriesFile(fileName);
-        } catch (const AppError &e) {
-            throw AppError(Tr("The categories file \"%1\" cannot be read: %2.")
-                               .arg(QDir::toNativeSeparators(fileName), e.message()));
-        }
-    }
+    const TableSource source =
+        LoadTable(GetCategoriesFileName(), GetCategoriesBackupFileName(), texts, [&loaded](QByteArray bytes) {
+            loaded = readCategories(std::move(bytes));
+            return qsizetype(loaded.size());
+        });
+    categoriesUnsaved = false;
     if (!AllNode(tree).isValid())
         CreateCategoryRoots(tree);
     const QModelIndex all = AllNode(tree);
     tree.appendChildren(all, std::move(loaded));
     tree.sortChildren();
     tree.setExpanded(all, true);
+    if (source != TableSource::Backup || IsCollectionReadOnly())
+        return;
+    try {
+        SaveCategories(tree);
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
+    }
 }
 
 void SaveCategories(const TCategoryTree &tree)
 {
+    categoriesUnsaved = true;
+    CheckCollectionWritable();
+    TakeDailySnapshotOrWarn();
     const QModelIndex all = AllNode(tree);
     const int count = childCount(tree, all);
     PacketWriter writer(categoryFields(), size_t(count));
@@ -119,7 +139,15 @@ void SaveCategories(const TCategoryTree &tree)
         writer.addText(ColId, node.UniqueId);
         writer.endRow();
     }
-    ReplaceFile(GetCategoriesFileName(), writer.finish(), GetCategoriesBackupFileName());
+    const QByteArray bytes = writer.finish();
+    WriteTableFile(GetCategoriesFileName(), GetCategoriesBackupFileName(),
+                   [&bytes](FileReplacer &file) { file.write(bytes.constData(), size_t(bytes.size())); });
+    categoriesUnsaved = false;
+}
+
+bool CategoriesUnsaved()
+{
+    return categoriesUnsaved;
 }
 
 QModelIndex AddCategory(TCategoryTree &tree)
@@ -138,6 +166,7 @@ void RenameCategory(TCategoryTree &tree, const QModelIndex &node, const QString 
     const CategoryNode *n = tree.node(node);
     if (!n || n->Kind != CategoryKindUser || text.isEmpty())
         return;
+    CheckCollectionWritable();
     tree.setName(node, text.left(CategoryNameWidth));
     SaveCategories(tree);
 }
@@ -158,6 +187,8 @@ int DeleteCategory(TCategoryTree &tree)
     if (focused.parent() != trash) {
         tree.moveToEnd(focused, trash);
         tree.setExpanded(trash, true);
+        // The file lists live categories only: it changes now.
+        SaveCategories(tree);
         return CategoryTrashed;
     }
     if (!AskYesNo(Tr("Confirm Delete"), Tr("Are you sure that you want to delete permanently the selected item(s)?")))
@@ -190,13 +221,28 @@ void MoveCategory(TCategoryTree &tree, const QModelIndex &node, const QModelInde
 
 void EmptyTrash(TCategoryTree &tree)
 {
-    Items().DeleteCategoryItems(TrashCategoryId);
     const QModelIndex trash = TrashNode(tree);
-    for (int r = 0; r < childCount(tree, trash); ++r)
-        deleteNotesOf(tree.node(tree.index(r, 0, trash))->UniqueId);
+    QSet<QString> ids = {TrashCategoryId};
+    for (int r = 0; r < childCount(tree, trash); ++r) {
+        // A category read without an id would otherwise take every note of All with it.
+        const QString id = tree.node(tree.index(r, 0, trash))->UniqueId;
+        if (!id.isEmpty())
+            ids.insert(id);
+    }
+    QList<Bookmark> doomed;
+    for (const Bookmark b : Items().Table()) {
+        if (ids.contains(Items().Table().record(b).categoryId))
+            doomed << b;
+    }
+    if (doomed.isEmpty() && childCount(tree, trash) == 0)
+        return;
+    TakeSnapshotBeforeChangeOrWarn();
+    for (const Bookmark b : std::as_const(doomed))
+        Items().DeleteItem(b);
+    // One write for the whole Trash, notes first: the categories file never lists the trashed ones.
+    Items().Save();
     tree.removeChildren(trash);
     SaveCategories(tree);
-    Items().Save();
 }
 
 QModelIndex FindCategory(const TCategoryTree &tree, const QString &id)

@@ -16,12 +16,16 @@ class QStandardItemModel;
 void CreateCategoryRoots(TCategoryTree &tree);
 // Adds the categories of Categories.xml under All (none when there is no
 // file; All and Trash are made first when missing), sorts the tree and
-// expands All. Throws AppError naming the file and
-// the problem when it cannot be read; the tree and the file stay as they were.
+// expands All. A missing or damaged file is replaced from its backup (see
+// LoadTable). Throws AppError naming the file and the problem when neither
+// can be read; the tree and the file stay as they were.
 void LoadCategories(TCategoryTree &tree);
 // Writes the children of All, in tree order, keeping the previous file as
-// Categories.xml.Backup. Trashed categories are not written.
+// Categories.xml.Backup. Trashed categories are not written. Throws AppError
+// when the collection is read-only or the file cannot be written.
 void SaveCategories(const TCategoryTree &tree);
+// True while a change to the categories has not reached the disk.
+bool CategoriesUnsaved();
 
 // Appends "New Category" under All, focuses it, asks the view to edit its
 // name and writes the file. Gives the new node.
@@ -36,7 +40,7 @@ inline constexpr int CategoryNotDeleted = 0;
 inline constexpr int CategoryTrashed = 1;
 inline constexpr int CategoryDeleted = 2;
 // Acts on the focused user category: a live one becomes the last child of
-// Trash (not written until the next save); a trashed one is deleted for good
+// Trash and the file is written; a trashed one is deleted for good
 // once the user confirms, and the file written. Leaves its notes alone.
 int DeleteCategory(TCategoryTree &tree);
 // DeleteCategory, then, when the category is gone for good, its notes too.
@@ -45,7 +49,8 @@ int DeleteCategoryWithNotes(TCategoryTree &tree);
 // are sorted; the root is expanded and the file written. Otherwise nothing.
 void MoveCategory(TCategoryTree &tree, const QModelIndex &node, const QModelIndex &targetRoot);
 // At program end: deletes the notes in the Trash and of every trashed
-// category, then the trashed categories, and writes both files.
+// category, then the trashed categories, and writes both files, once each,
+// after a snapshot. An empty Trash changes and writes nothing.
 void EmptyTrash(TCategoryTree &tree);
 
 // The first node, in the order All, its children, Trash, its children, whose

@@ -2,11 +2,18 @@
 
 #include "app_error.h"
 #include "clock.h"
+#include "collection_state.h"
 #include "file_io.h"
+#include "message_boxes.h"
 #include "paths.h"
 #include "random.h"
+#include "snapshot_points.h"
+#include "table_file.h"
+#include "table_recovery.h"
 #include "translate.h"
 #include "unique_id.h"
+
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -32,26 +39,47 @@ void TItems::CreateTable()
 
 void TItems::Load()
 {
-    const QString fileName = GetItemsFileName();
     cdsItems.clear();
-    if (!QFile::exists(fileName))
+    m_unsaved.clear();
+    m_filesToRemove.clear();
+    static const TableTexts texts = {
+        N_("The notes table was missing. Ravelstock opened its backup of %1, with %2 notes."),
+        N_("The notes file \"%1\" cannot be read: %2."),
+    };
+    const TableSource source = LoadTable(GetItemsFileName(), GetItemsBackupFileName(), texts, [this](QByteArray bytes) {
+        cdsItems.loadPacket(std::move(bytes));
+        return cdsItems.count();
+    });
+    if (source != TableSource::Backup || IsCollectionReadOnly())
         return;
+    // The backup becomes the table again; should that fail, the backup stays
+    // and the next save tries again.
     try {
-        cdsItems.loadPacket(ReadWholeFile(fileName));
+        Save();
     } catch (const AppError &e) {
-        throw AppError(Tr("The notes file \"%1\" cannot be read: %2.")
-                           .arg(QDir::toNativeSeparators(fileName), e.message()));
+        ShowWarning(e.message());
     }
 }
 
 void TItems::Save()
 {
+    CheckCollectionWritable();
+    TakeDailySnapshotOrWarn();
     // Notes added since the last save reach the disk before the table that lists them.
     SyncDeferredWrites();
     // Written as it is made: a large table is never held twice in memory.
-    FileReplacer file(GetItemsFileName(), GetItemsBackupFileName());
-    cdsItems.savePacket([&file](const char *data, size_t size) { file.write(data, size); });
-    file.commit();
+    WriteTableFile(GetItemsFileName(), GetItemsBackupFileName(), [this](FileReplacer &file) {
+        cdsItems.savePacket([&file](const char *data, size_t size) { file.write(data, size); });
+    });
+    m_unsaved.clear();
+    // The texts of notes deleted for good go once no table on disk names them.
+    for (const QString &fileName : std::exchange(m_filesToRemove, {}))
+        QFile::remove(fileName);
+}
+
+void TItems::Touch(Bookmark b)
+{
+    m_unsaved.insert(cdsItems.record(b).uniqueId);
 }
 
 Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)
@@ -72,11 +100,13 @@ Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const 
     r.lastInterval = 0;
     r.present = quint16((1u << NoteColumnCount) - 1);
     const Bookmark b = cdsItems.append(std::move(r));
+    Touch(b);
     // A new file: the table that names it is saved later, and syncs it first.
     try {
         WriteNewFile(ContentFileName(b), content);
     } catch (...) {
         // No note without its text: the failed note is taken out again.
+        m_unsaved.remove(cdsItems.record(b).uniqueId);
         cdsItems.remove(b);
         throw;
     }
@@ -93,6 +123,7 @@ void TItems::SetTitle(Bookmark b, const QString &title)
     NoteRecord &r = cdsItems.record(b);
     r.title = CutTitle(title);
     r.mark(ColTitle);
+    Touch(b);
 }
 
 TDateTime TItems::GetDueDate(Bookmark b) const
@@ -110,6 +141,7 @@ void TItems::SetCategoryId(Bookmark b, const QString &categoryId)
     NoteRecord &r = cdsItems.record(b);
     r.categoryId = categoryId;
     r.mark(ColCategoryId);
+    Touch(b);
 }
 
 QString TItems::GetUniqueId(Bookmark b) const
@@ -154,9 +186,10 @@ void TItems::WriteContent(Bookmark b, const QByteArray &content)
 void TItems::DeleteItem(Bookmark b)
 {
     const QString fileName = ContentFileName(b);
-    if (!fileName.isEmpty())
-        QFile::remove(fileName);
+    Touch(b);
     cdsItems.remove(b);
+    if (!fileName.isEmpty())
+        m_filesToRemove << fileName;
 }
 
 void TItems::DeleteCategoryItems(const QString &categoryId)

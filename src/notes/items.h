@@ -5,6 +5,8 @@
 #include "notes_table.h"
 
 #include <QByteArray>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 struct StatsChart;
@@ -43,11 +45,18 @@ public:
     TItems();
 
     void CreateTable();
-    // Reads Items.xml when it exists; throws AppError naming the file and the
-    // problem when it cannot be read, leaving the table empty.
+    // Reads Items.xml when it exists, or its backup when the table is missing
+    // or damaged (see LoadTable), writing the table back from the backup.
+    // Throws AppError naming the file and the problem when neither can be
+    // read, leaving the table empty.
     void Load();
-    // Writes Items.xml whole, keeping the previous file as Items.xml.Backup.
+    // Writes Items.xml whole, keeping the previous file as Items.xml.Backup;
+    // takes the day's snapshot first. Throws AppError when the collection is
+    // read-only or the table cannot be written; the changes stay in memory
+    // for the next save.
     void Save();
+    // How many notes changed, were added or deleted since the last save.
+    qsizetype UnsavedNoteCount() const { return m_unsaved.size(); }
 
     // Appends a new note and writes its content file; gives the new note.
     Bookmark AddItem(const QString &categoryId, const QString &title, const QByteArray &content);
@@ -70,7 +79,8 @@ public:
     // Replaces the note's content file whole.
     void WriteContent(Bookmark b, const QByteArray &content);
 
-    // Deletes the note for good with its content file.
+    // Deletes the note for good; its content file goes at the next save, once
+    // no table on disk names it any more.
     void DeleteItem(Bookmark b);
     // Deletes every note of the category for good, then saves.
     void DeleteCategoryItems(const QString &categoryId);
@@ -94,8 +104,9 @@ public:
 
     // The notes of the list's selected note rows, in list order; group rows
     // are skipped. Deleting trashes them, or deletes for good those already
-    // in the Trash, takes their rows out, focuses the row after the last one
-    // and writes the table; the others leave the table unwritten.
+    // in the Trash, takes their rows out and focuses the row after the last
+    // one. Each writes the table once, at its end, but moving, which its
+    // caller writes after refreshing the list.
     void DeleteSelectedItems(TNotesList &list);
     void MoveSelectedItems(TNotesList &list, const QString &categoryId);
     void RestartSelectedItems(TNotesList &list);
@@ -106,20 +117,25 @@ public:
     // buffer. Links are live. False, changing nothing, without a content file.
     bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, QByteArray &answerBuffer); // src/ui
 
-    // The note editor (src/ui). Adding: the notes go to the focused category
-    // as the user stores them; true when it closed with OK, after which the
-    // list is refreshed, keeping its selection, and the table written.
+    // The note editor (src/ui). Adding: each note goes to the category the
+    // editor names as the user stores it, shows in the list at once and is
+    // written at once, however the editor then closes; true when a note was
+    // stored.
     bool AddItemsWithDialog(TfrmMain &window);
     // Editing the focused note: true when it closed with OK, after which its
-    // content file is written anew and the note shown again; the table is
-    // written at its next save point.
+    // content file and the table are written anew and the note shown again.
     bool EditItemWithDialog(TfrmMain &window);
 
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }
 
 private:
+    // Remembers the note as changed since the last save.
+    void Touch(Bookmark b);
+
     NotesTable cdsItems;
+    QSet<QString> m_unsaved;
+    QStringList m_filesToRemove;
 };
 
 TItems &Items();

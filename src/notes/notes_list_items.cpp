@@ -45,10 +45,12 @@ void TItems::RestartSelectedItems(TNotesList &list)
 {
     forEachSelectedNote(list, [&](Bookmark b) { RestartItem(b, 2.5f); });
     list.repaintAll();
+    Save();
 }
 
 void TItems::PostponeSelectedItems(TNotesList &list)
 {
     forEachSelectedNote(list, [&](Bookmark b) { PostponeItem(b); });
     list.repaintAll();
+    Save();
 }

@@ -60,6 +60,7 @@ int TItems::IntervalSpread(int interval)
 bool TItems::GradeItem(Bookmark b, int grade)
 {
     NoteRecord &r = cdsItems.record(b);
+    Touch(b);
     const int q = grade < 0 || grade > 5 ? 4 : grade;
     const int n = r.iterations;
     const float easiness = NextEasiness(float(r.easiness), q);
@@ -97,6 +98,7 @@ bool TItems::GradeItem(Bookmark b, int grade)
 void TItems::RestartItem(Bookmark b, [[maybe_unused]] float easiness)
 {
     NoteRecord &r = cdsItems.record(b);
+    Touch(b);
     r.iterations = 1;
     r.dueDate = Now() + RestartDelay;
     r.status = StatusActive;
@@ -110,6 +112,7 @@ void TItems::PostponeItem(Bookmark b)
     if (IsCompleted(b))
         return;
     NoteRecord &r = cdsItems.record(b);
+    Touch(b);
     r.dueDate = Now() + 1.0;
     r.mark(ColDueDate);
 }

@@ -18,3 +18,12 @@ public:
 private:
     QString m_message;
 };
+
+// The user chose not to go on with the start (for example, to leave a
+// collection that another copy of the program writes): the program ends
+// quietly.
+class StartCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "start cancelled"; }
+};

@@ -76,13 +76,19 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-void syncFolder(const QString &folder)
+// A folder's entries on the disk: a rename is not done until they are.
+// Gives 0 or the error; a failed sync is a failed save.
+int syncFolder(const QString &folder, bool wholeFileSystem = false)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    // A folder removed since holds nothing left to sync.
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    const int result = wholeFileSystem ? ::syncfs(fd) : ::fsync(fd);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; their renames are as durable as they get.
+    return error == EINVAL || error == EROFS ? 0 : error;
 }
 
 QSet<QString> &deferredFolders()
@@ -95,14 +101,13 @@ QSet<QString> &deferredFolders()
 
 void SyncDeferredWrites()
 {
-    for (const QString &folder : std::as_const(deferredFolders())) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
+    // A folder whose sync failed stays on the list, so the next save tries again.
+    const QSet<QString> folders = deferredFolders();
+    for (const QString &folder : folders) {
+        if (const int error = syncFolder(folder, true))
+            failWrite(folder, error);
+        deferredFolders().remove(folder);
     }
-    deferredFolders().clear();
 }
 
 FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability)
@@ -142,6 +147,9 @@ void FileReplacer::commit()
     const bool sync = m_durability == Durability::Synced;
     if (sync && ::fsync(m_fd) != 0)
         failWrite(m_fileName, errno);
+    // What the file will look like in place: the owner of a table compares it
+    // with the disk before the next save.
+    m_stamp = StampOfDescriptor(m_fd);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
@@ -149,7 +157,9 @@ void FileReplacer::commit()
 
     const QByteArray target = QFile::encodeName(m_fileName);
     QByteArray stale;
-    if (!m_backupName.isEmpty()) {
+    struct stat targetInfo;
+    // Without a file to replace, the backup may be the last copy there is: it stays.
+    if (!m_backupName.isEmpty() && ::lstat(target.constData(), &targetInfo) == 0) {
         const QByteArray backup = QFile::encodeName(m_backupName);
         // The previous backup steps aside, under a hidden name, and is
         // removed once the new files are in place: freeing a large file's
@@ -170,12 +180,30 @@ void FileReplacer::commit()
         failWrite(m_fileName, errno);
     m_committed = true;
     const QString folder = QFileInfo(m_fileName).absolutePath();
-    if (sync)
-        syncFolder(folder);
-    else
+    if (!sync)
         deferredFolders().insert(folder);
+    else if (const int error = syncFolder(folder))
+        failWrite(m_fileName, error);
     if (!stale.isEmpty())
         staleFiles().remove(stale);
+}
+
+FileStamp StampOfDescriptor(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+FileStamp StampOfFile(const QString &fileName)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 void WriteNewFile(const QString &fileName, const QByteArray &data)

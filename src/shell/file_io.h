@@ -9,11 +9,27 @@ enum class Durability {
     Deferred, // at the next SyncDeferredWrites; for many new files at once
 };
 
+// Who a file on disk is: the same name may have been given to a new file,
+// or the file rewritten, since the program last looked.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp StampOfFile(const QString &fileName);
+FileStamp StampOfDescriptor(int fd);
+
 // Replaces a file without ever leaving it half written: the data goes to a
 // new file in the same folder, is synced to disk, and only then takes the
 // file's place. When a backup name is given, the replaced file becomes the
-// backup (the previous backup is dropped); a complete file stays under the
-// file's own name at every moment. Throws AppError when the data cannot be
+// backup (the previous backup is dropped; when there is no file to replace,
+// the backup stays as it is); a complete file stays under the file's own
+// name at every moment. A failed sync of the file or its folder is a failure. Throws AppError when the data cannot be
 // written; the old file is then untouched.
 void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {},
                  Durability durability = Durability::Synced);
@@ -32,6 +48,8 @@ public:
 
     void write(const char *data, size_t size);
     void commit();
+    // The committed file as it now stands in place.
+    const FileStamp &stamp() const { return m_stamp; }
 
 private:
     QString m_fileName;
@@ -41,6 +59,7 @@ private:
     int m_fd = -1;
     qint64 m_written = 0;
     bool m_committed = false;
+    FileStamp m_stamp;
 };
 
 // Writes a file that does not exist yet, with deferred durability: no file

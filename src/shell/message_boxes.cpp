@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+
 namespace {
 MessageBoxHandler *installed = nullptr;
 }
@@ -9,6 +11,48 @@ MessageBoxHandler *installed = nullptr;
 void SetMessageBoxHandler(MessageBoxHandler *handler)
 {
     installed = handler;
+}
+
+MessageBoxHandler *CurrentMessageBoxHandler()
+{
+    return installed;
+}
+
+StandardErrorMessageBoxes::StandardErrorMessageBoxes() : m_previous(installed)
+{
+    installed = this;
+}
+
+StandardErrorMessageBoxes::~StandardErrorMessageBoxes()
+{
+    installed = m_previous;
+}
+
+bool StandardErrorMessageBoxes::askYesNo(const QString &, const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    return false;
+}
+
+int StandardErrorMessageBoxes::askChoice(const QString &, const QString &text, const QStringList &buttons)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    return int(buttons.size()) - 1;
+}
+
+void StandardErrorMessageBoxes::showWarning(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+void StandardErrorMessageBoxes::showInformation(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
+void StandardErrorMessageBoxes::showError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 bool AskYesNo(const QString &caption, const QString &text)
@@ -19,6 +63,15 @@ bool AskYesNo(const QString &caption, const QString &text)
         return false;
     }
     return installed->askYesNo(caption, text);
+}
+
+int AskChoice(const QString &caption, const QString &text, const QStringList &buttons)
+{
+    if (!installed) {
+        qWarning("Unanswered question: %s", qUtf8Printable(text));
+        return int(buttons.size()) - 1;
+    }
+    return installed->askChoice(caption, text, buttons);
 }
 
 void ShowWarning(const QString &text)

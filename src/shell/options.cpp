@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include "collection_state.h"
 #include "ini_file.h"
 #include "paths.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -9,6 +12,8 @@ const QString Section = QStringLiteral("options");
 const QString DefaultFontName = QStringLiteral("Arial");
 constexpr int DefaultFontSize = 10;
 constexpr int DefaultCharset = 255;
+constexpr int DefaultSnapshotsKept = 10;
+constexpr int MaxSnapshotsKept = 999;
 
 QFont defaultFont()
 {
@@ -57,6 +62,7 @@ void TOptions::SetDefaults()
     NoteFontCharset = DefaultCharset;
     SelectedCategory.clear();
     CsvImportFieldDelimiter = 0;
+    SnapshotsKept = DefaultSnapshotsKept;
 }
 
 void TOptions::Load()
@@ -69,10 +75,14 @@ void TOptions::Load()
     readFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
     readFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
     CsvImportFieldDelimiter = ini.readInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), 0);
+    SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
+                               MaxSnapshotsKept);
 }
 
 void TOptions::Save() const
 {
+    if (IsCollectionReadOnly())
+        return;
     IniFile ini(GetOptionsFileName());
     ini.writeBool(Section, QStringLiteral("ShowCategoriesTree"), ShowCategoriesTree);
     ini.writeString(Section, QStringLiteral("SelectedCategory"), SelectedCategory);
@@ -81,6 +91,7 @@ void TOptions::Save() const
     writeFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
     writeFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
     ini.writeInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), CsvImportFieldDelimiter);
+    ini.writeInteger(Section, QStringLiteral("SnapshotsKept"), SnapshotsKept);
     ini.save();
 }
 
@@ -106,6 +117,8 @@ WindowPlacement ReadWindowPlacement(const QString &section, const WindowPlacemen
 
 void WriteWindowPlacement(const QString &section, const WindowPlacement &placement, bool hasMaximize)
 {
+    if (IsCollectionReadOnly())
+        return;
     IniFile ini(GetOptionsFileName());
     const QRect &r = placement.normal;
     ini.writeInteger(section, QStringLiteral("left"), r.left());

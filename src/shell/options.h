@@ -27,6 +27,8 @@ public:
     bool ShowWelcomeDialog = true;
     bool ShowQuestion = false;
     int CsvImportFieldDelimiter = 0;
+    // How many snapshots of the collection are kept; 0 takes none.
+    int SnapshotsKept = 10;
 };
 
 TOptions &Options();

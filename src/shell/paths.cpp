@@ -115,6 +115,16 @@ QString GetCategoriesBackupFileName()
     return GetCategoriesFileName() + QStringLiteral(".Backup");
 }
 
+QString GetLockFileName()
+{
+    return GetDataFolder() + QStringLiteral("Collection.lock");
+}
+
+QString GetBackupsFolder()
+{
+    return GetAppFolder() + QStringLiteral("Backups/");
+}
+
 QString GetItemFileName(const QString &uniqueId)
 {
     if (!IsSafeUniqueId(uniqueId))

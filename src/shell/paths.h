@@ -18,6 +18,11 @@ QString GetItemsFileName();
 QString GetItemsBackupFileName();
 QString GetCategoriesFileName();
 QString GetCategoriesBackupFileName();
+// The file whose record lock says which copy of the program writes the
+// collection; it lives in the data folder so that every machine sees it.
+QString GetLockFileName();
+// Snapshots of the whole collection, one folder each, beside the data folder.
+QString GetBackupsFolder();
 // The content file of a note, or an empty name when the id is not one that
 // may become part of a file name (see IsSafeUniqueId).
 QString GetItemFileName(const QString &uniqueId);

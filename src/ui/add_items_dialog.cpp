@@ -578,6 +578,8 @@ void TAddItemsDialog::StoreNote()
     Items().AddItem(CategoryId(), Title(), Content());
     ClearEditors();
     LayoutControls();
+    // After clearing, so that a failed save cannot lead to the same note stored twice.
+    emit noteStored();
 }
 
 void TAddItemsDialog::btnAddClick()

@@ -79,6 +79,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+signals:
+    // A note was added to the store, and the editors are empty again.
+    void noteStored();
+
 public slots:
     // Esc outside the editors, and btnCancel: Cancel, or OK once a note was added.
     void reject() override;

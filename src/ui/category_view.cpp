@@ -123,6 +123,14 @@ void TCategoryView::mousePressEvent(QMouseEvent *event)
     QTreeView::mousePressEvent(event);
 }
 
+void TCategoryView::setReadOnly(bool readOnly)
+{
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setDragEnabled(!readOnly);
+    setAcceptDrops(!readOnly);
+}
+
 void TCategoryView::startDrag(Qt::DropActions)
 {
     const QModelIndex dragged = currentIndex();

@@ -33,6 +33,8 @@ public:
     explicit TCategoryView(TCategoryTree *tree, QWidget *parent = nullptr);
 
     TCategoryTree *tree() const { return m_tree; }
+    // No renaming in place, no dragging and no dropping.
+    void setReadOnly(bool readOnly);
 
     // The row a drop at the point would land on, or invalid.
     QModelIndex dropTargetAt(const QPoint &viewportPoint, CategoryDrag drag) const;

@@ -2,6 +2,8 @@
 
 #include "options.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -17,6 +19,25 @@ bool hasMaximizeButton(const QWidget *window)
 
 } // namespace
 
+QRect OnSomeScreen(const QRect &placement)
+{
+    // Enough of the window to grab its title bar and drag it about.
+    constexpr int Visible = 48;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(placement);
+        if (shown.width() >= Visible && shown.height() >= Visible)
+            return placement;
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return placement;
+    // A screen that was unplugged since: onto the primary one, shrunk to fit.
+    const QRect area = primary->availableGeometry();
+    QRect moved(QPoint(), placement.size().boundedTo(area.size()));
+    moved.moveCenter(area.center());
+    return moved;
+}
+
 void LoadFormPlacement(QWidget *window)
 {
     const bool maximizable = hasMaximizeButton(window);
@@ -24,7 +45,7 @@ void LoadFormPlacement(QWidget *window)
     current.normal = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     const WindowPlacement stored = ReadWindowPlacement(window->objectName(), current, maximizable);
     if (stored.normal.width() > 0 && stored.normal.height() > 0)
-        window->setGeometry(stored.normal);
+        window->setGeometry(OnSomeScreen(stored.normal));
     if (stored.maximized)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     else

@@ -7,6 +7,7 @@
 #include "message_boxes.h"
 #include "options.h"
 #include "question_answer_text.h"
+#include "snapshot_points.h"
 #include "translate.h"
 
 #include <QComboBox>
@@ -55,8 +56,10 @@ bool ImportNotes(const QString &categoryId, QWidget *parent)
     if (choice.fileName.isEmpty())
         return false;
     try {
-        if (choice.filter == ImportFilterQuestionAnswer)
+        if (choice.filter == ImportFilterQuestionAnswer) {
+            TakeSnapshotBeforeChangeOrWarn();
             return ImportQuestionAnswerText(choice.fileName, categoryId);
+        }
         return ImportDelimitedText(choice.fileName, categoryId, parent);
     } catch (const AppError &e) {
         ShowWarning(e.message());
@@ -72,6 +75,7 @@ bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWi
     SetItemIndexSafe(dialog.cbDelimiter, Options().CsvImportFieldDelimiter);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    TakeSnapshotBeforeChangeOrWarn();
     const DelimitedTable &rows = dialog.DataSet();
     const int questionColumn = dialog.QuestionColumn();
     const int notesColumn = dialog.NotesColumn();

@@ -25,8 +25,9 @@ using ImportFileChooser =
     std::function<ImportFileChoice(QWidget *parent, const QString &title, const QStringList &filters)>;
 void SetImportFileChooser(ImportFileChooser chooser);
 
-// The Import command: lets the user choose a file and its layout, then adds
-// its notes to the category (empty for All). False when the user cancelled;
+// The Import command: lets the user choose a file and its layout, then, after
+// a snapshot of the collection, adds its notes to the category (empty for
+// All); the caller writes the table once, at the end. False when the user cancelled;
 // true when notes may have been added. A file that cannot be read or a note
 // that cannot be written is reported as a warning, and the notes added
 // before it stay.

@@ -1,7 +1,10 @@
 #include "main_window.h"
 
+#include "app_error.h"
 #include "categories.h"
 #include "category_tree.h"
+#include "collection_lock.h"
+#include "collection_state.h"
 #include "category_view.h"
 #include "constants.h"
 #include "desktop.h"
@@ -12,6 +15,7 @@
 #include "options_dialog.h"
 #include "stats_dialog.h"
 #include "welcome_dialog.h"
+#include "restore_dialog.h"
 #include "items.h"
 #include "message_boxes.h"
 #include "notes_list.h"
@@ -20,6 +24,7 @@
 #include "paths.h"
 #include "pictures.h"
 #include "rich_text.h"
+#include "snapshots.h"
 #include "translate.h"
 
 #include <QAction>
@@ -28,10 +33,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QLabel>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -76,7 +86,8 @@ void setPaneColour(QTextBrowser *pane, QPalette::ColorRole role)
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent), m_categories(std::make_unique<TCategoryTree>()), m_notes(std::make_unique<TNotesList>())
+    : QMainWindow(parent), m_lock(std::make_unique<CollectionLock>()), m_categories(std::make_unique<TCategoryTree>()),
+      m_notes(std::make_unique<TNotesList>())
 {
     setObjectName(QStringLiteral("frmMain"));
     resize(647, 440);
@@ -90,6 +101,17 @@ TfrmMain::TfrmMain(QWidget *parent)
     // The order of loading: folders, the two roots, placement, options,
     // notes, categories; only then may a focus change fill the list.
     CreateAppFolders();
+    // One writer per collection: the lock comes before anything is read.
+    if (!OpenCollection(*m_lock, GetLockFileName()))
+        throw StartCancelled();
+    if (!IsCollectionReadOnly()) {
+        // Before the tables are read: an interrupted restore may still have to be finished.
+        try {
+            TidyInterruptedSnapshots();
+        } catch (const AppError &e) {
+            ShowWarning(e.message());
+        }
+    }
     CreateCategoryRoots(*m_categories);
     setWindowTitle(AppTitle);
     LoadFormPlacement(this);
@@ -104,6 +126,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     SetCategoriesTreeVisible(Options().ShowCategoriesTree);
     SelectCategory(*m_categories, Options().SelectedCategory);
     vtreeItemsChange();
+    const bool readOnly = IsCollectionReadOnly();
+    lblReadOnly->setVisible(readOnly);
+    vtreeCategories->setReadOnly(readOnly);
+    vtreeItems->setDragEnabled(!readOnly);
     UpdateActions();
 }
 
@@ -134,6 +160,7 @@ void TfrmMain::createActions()
     acNoteRestart = makeAction(this, "acNoteRestart", Tr("&Restart"));
     acNoteRestart->setIcon(PictureIcon(Picture::Restart));
     acFileImport = makeAction(this, "acFileImport", Tr("&Import..."));
+    acFileRestore = makeAction(this, "acFileRestore", Tr("&Restore From Backup..."));
     acNoteLearn = makeAction(this, "acNoteLearn", Tr("&Learn"));
     acNoteLearn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     acNoteLearn->setIcon(PictureIcon(Picture::Learn));
@@ -158,6 +185,7 @@ void TfrmMain::createActions()
     connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
     connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
     connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
+    connect(acFileRestore, &QAction::triggered, this, [this] { acFileRestoreExecute(); });
 
     acFileStats = makeAction(this, "acFileStats", Tr("&Statistics"));
     acFileStats->setIcon(PictureIcon(Picture::Statistics));
@@ -210,6 +238,16 @@ void TfrmMain::createLayout()
     pnlItems->setObjectName(QStringLiteral("pnlItems"));
     auto *itemsLayout = new QVBoxLayout(pnlItems);
     itemsLayout->setContentsMargins(0, 0, 0, 0);
+    lblReadOnly = new QLabel(Tr("This collection is read-only: changes cannot be saved."), pnlItems);
+    lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+    lblReadOnly->setWordWrap(true);
+    lblReadOnly->setMargin(4);
+    lblReadOnly->setFrameShape(QFrame::StyledPanel);
+    lblReadOnly->setBackgroundRole(QPalette::ToolTipBase);
+    lblReadOnly->setForegroundRole(QPalette::ToolTipText);
+    lblReadOnly->setAutoFillBackground(true);
+    lblReadOnly->hide();
+    itemsLayout->addWidget(lblReadOnly);
     spltItemsList = new QSplitter(Qt::Vertical, pnlItems);
     spltItemsList->setObjectName(QStringLiteral("spltItemsList"));
     spltItemsList->setHandleWidth(3);
@@ -264,6 +302,7 @@ void TfrmMain::createMenus()
     mnuFile->addAction(acFileOptions);
     mnuFile->addSeparator();
     mnuFile->addAction(acFileImport);
+    mnuFile->addAction(acFileRestore);
     mnuFile->addSeparator();
     mnuFile->addAction(acFileExit);
 
@@ -424,16 +463,19 @@ void TfrmMain::UpdateActions()
     const bool notTrash = !IsTrashFocused(tree);
     const bool categoryFocused = IsCategoryFocused(tree);
     const bool selection = m_notes->selectionModel()->hasSelection();
+    // A read-only collection is shown and reviewed, never changed.
+    const bool writable = !IsCollectionReadOnly();
     acShowCategoriesTree->setChecked(Options().ShowCategoriesTree);
-    acCategoryAdd->setEnabled(notTrash);
-    acCategoryRename->setEnabled(categoryFocused);
-    acCategoryDelete->setEnabled(categoryFocused);
-    acNoteNew->setEnabled(notTrash);
-    acNoteEdit->setEnabled(IsSingleNoteSelected());
-    acNoteDelete->setEnabled(selection);
-    acNotePostpone->setEnabled(selection);
-    acNoteRestart->setEnabled(selection);
-    acFileImport->setEnabled(notTrash);
+    acCategoryAdd->setEnabled(writable && notTrash);
+    acCategoryRename->setEnabled(writable && categoryFocused);
+    acCategoryDelete->setEnabled(writable && categoryFocused);
+    acNoteNew->setEnabled(writable && notTrash);
+    acNoteEdit->setEnabled(writable && IsSingleNoteSelected());
+    acNoteDelete->setEnabled(writable && selection);
+    acNotePostpone->setEnabled(writable && selection);
+    acNoteRestart->setEnabled(writable && selection);
+    acFileImport->setEnabled(writable && notTrash);
+    acFileRestore->setEnabled(writable);
     acFileStats->setEnabled(notTrash);
     acNoteLearn->setEnabled(notTrash);
 }
@@ -488,8 +530,46 @@ void TfrmMain::acNoteEditExecute()
 
 void TfrmMain::acFileImportExecute()
 {
-    if (ImportNotes(FocusedCategoryId(*m_categories), this))
-        RefreshKeepingSelection();
+    if (!ImportNotes(FocusedCategoryId(*m_categories), this))
+        return;
+    RefreshKeepingSelection();
+    // One write for the whole file, also when it stopped partway.
+    if (Items().UnsavedNoteCount() > 0)
+        Items().Save();
+}
+
+void TfrmMain::acFileRestoreExecute()
+{
+    // What is on disk is what the restore keeps as the state before it.
+    if (Items().UnsavedNoteCount() > 0)
+        Items().Save();
+    if (CategoriesUnsaved())
+        SaveCategories(*m_categories);
+    if (RunRestoreDialog(this))
+        ReloadCollection();
+}
+
+void TfrmMain::ReloadCollection()
+{
+    const QString focused = FocusedCategoryId(*m_categories);
+    // No list refill while the tree is emptied and filled again.
+    disconnect(m_focusConnection);
+    m_notes->clear();
+    m_categories->removeChildren(AllNode(*m_categories));
+    m_categories->removeChildren(TrashNode(*m_categories));
+    const auto reconnect = qScopeGuard([this, focused] {
+        m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                    [this](const QModelIndex &current) {
+                                        vtreeCategoriesFocusChanged(current);
+                                        UpdateActions();
+                                    });
+        SelectCategory(*m_categories, focused);
+        vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+        vtreeItemsChange();
+        UpdateActions();
+    });
+    Items().Load();
+    LoadCategories(*m_categories);
 }
 
 void TfrmMain::vtreeCategoriesNotesDropped(const QModelIndex &target)
@@ -511,22 +591,80 @@ void TfrmMain::vtreeCategoriesCategoryDropped(const QModelIndex &target)
 
 void TfrmMain::Shutdown()
 {
+    if (IsCollectionReadOnly())
+        return;
     EmptyTrash(*m_categories);
-    SaveCategories(*m_categories);
-    Items().Save();
+    // Every change was written when it was made; this retries what failed.
+    if (CategoriesUnsaved())
+        SaveCategories(*m_categories);
+    if (Items().UnsavedNoteCount() > 0)
+        Items().Save();
     Options().SelectedCategory = FocusedCategoryId(*m_categories);
     Options().Save();
     SaveFormPlacement(this);
 }
 
+void TfrmMain::CloseUnattended()
+{
+    m_unattended = true;
+    close();
+}
+
+TfrmMain::AfterFailedShutdown TfrmMain::AskAfterFailedShutdown(const QString &error)
+{
+    const qsizetype notes = Items().UnsavedNoteCount();
+    const bool categories = CategoriesUnsaved();
+    QString lost;
+    if (notes > 0 && categories)
+        lost = Tr("Quitting without saving loses the changes to %1 notes and to the categories made since the last "
+                  "save.")
+                   .arg(notes);
+    else if (notes > 0)
+        lost = Tr("Quitting without saving loses the changes to %1 notes made since the last save.").arg(notes);
+    else if (categories)
+        lost = Tr("Quitting without saving loses the changes to the categories made since the last save.");
+    else
+        lost = Tr("Quitting without saving loses no notes, only the options and the window's placement.");
+    const QString text = Tr("Ravelstock could not save the collection.") + QStringLiteral("\n\n") + error
+        + QStringLiteral("\n\n") + lost;
+    switch (AskChoice(Tr("Saving Failed"), text, {Tr("Try Again"), Tr("Quit Without Saving"), Tr("Cancel")})) {
+    case 0:
+        return AfterFailedShutdown::TryAgain;
+    case 1:
+        return AfterFailedShutdown::Quit;
+    default:
+        return AfterFailedShutdown::StayOpen;
+    }
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!m_shutDown) {
-        // Should a write fail, the window stays open with the error shown,
-        // so the notes in memory are not thrown away.
-        event->ignore();
-        Shutdown();
-        m_shutDown = true;
+    // Nobody can answer a question now: texts go to standard error.
+    std::optional<StandardErrorMessageBoxes> unattendedBoxes;
+    if (m_unattended)
+        unattendedBoxes.emplace();
+    while (!m_shutDown) {
+        try {
+            Shutdown();
+            m_shutDown = true;
+        } catch (const std::exception &e) {
+            const QString error = dynamic_cast<const AppError *>(&e) ? static_cast<const AppError &>(e).message()
+                                                                      : QString::fromLocal8Bit(e.what());
+            if (m_unattended) {
+                // One more try was all there was: the files stay as last saved.
+                std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+                m_shutDown = true;
+                break;
+            }
+            const AfterFailedShutdown choice = AskAfterFailedShutdown(error);
+            if (choice == AfterFailedShutdown::StayOpen) {
+                // The notes are still in memory, and the next save writes them.
+                event->ignore();
+                return;
+            }
+            if (choice == AfterFailedShutdown::Quit)
+                m_shutDown = true;
+        }
     }
     event->accept();
 }

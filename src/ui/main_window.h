@@ -14,6 +14,7 @@ class QPushButton;
 class QSplitter;
 class QTextBrowser;
 class QToolBar;
+class CollectionLock;
 class TCategoryTree;
 class TCategoryView;
 class TNotesList;
@@ -67,10 +68,17 @@ public:
     // Works out which actions can run now; called after every change that matters.
     void UpdateActions();
 
-    // Empties the Trash for good and writes the categories, the notes, the
-    // options and the window's placement. Throws AppError when a file
-    // cannot be written; closing then stops, so nothing in memory is lost.
+    // Empties the Trash for good and writes what has not reached the disk:
+    // the categories, the notes, the options and the window's placement.
+    // Writes nothing for a read-only collection. Throws AppError when a file
+    // cannot be written.
     void Shutdown();
+    // Closes the window where nobody can answer (a signal, the end of the
+    // desktop session): one more try to save, and then the program ends
+    // whatever happened; a failure goes to standard error.
+    void CloseUnattended();
+    // Reads the collection from disk again, keeping the focused category.
+    void ReloadCollection();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,6 +100,9 @@ private:
     void acNoteRestartExecute();
     void acNoteEditExecute();
     void acFileImportExecute();
+    void acFileRestoreExecute();
+    enum class AfterFailedShutdown { TryAgain, Quit, StayOpen };
+    AfterFailedShutdown AskAfterFailedShutdown(const QString &error);
     void createReviewBar();
     void acNoteLearnExecute();
     void btnShowAnswerClick();
@@ -103,6 +114,8 @@ private:
     QByteArray m_answerBuffer;
     QSize m_questionSizedFor; // the window size the question pane was last sized for
     bool m_shutDown = false;
+    bool m_unattended = false;
+    std::unique_ptr<CollectionLock> m_lock;
     std::unique_ptr<TCategoryTree> m_categories;
     std::unique_ptr<TNotesList> m_notes;
 
@@ -117,6 +130,7 @@ private:
     QAction *acNotePostpone = nullptr;
     QAction *acNoteRestart = nullptr;
     QAction *acFileImport = nullptr;
+    QAction *acFileRestore = nullptr;
     QAction *acFileStats = nullptr;
     QAction *acFileOptions = nullptr;
     QAction *acHelpWelcome = nullptr;
@@ -136,6 +150,7 @@ private:
     TCategoryView *vtreeCategories = nullptr;
     QWidget *pnlItems = nullptr;
     QSplitter *spltItemsList = nullptr;
+    QLabel *lblReadOnly = nullptr;
     TNotesListView *vtreeItems = nullptr;
     QWidget *pnlNote = nullptr;
     QTextBrowser *rvQuestion = nullptr;

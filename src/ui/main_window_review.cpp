@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "categories.h"
+#include "collection_state.h"
 #include "items.h"
 #include "link_scan.h"
 #include "message_boxes.h"
@@ -147,9 +148,12 @@ void TfrmMain::ShowReviewButtons()
     if (!Items().Table().isValid(b))
         return;
     if (Items().IsDue(b)) {
-        btnLearn->setVisible(rvQuestion->isHidden());
+        // A read-only collection is reviewed without grades: there is nowhere to keep them.
+        btnLearn->setVisible(rvQuestion->isHidden() && !IsCollectionReadOnly());
         btnShowAnswer->setVisible(!rvQuestion->isHidden());
         btnSkip->show();
+    } else if (IsCollectionReadOnly()) {
+        return;
     } else {
         btnLearnAhead->setEnabled(!Items().IsCompleted(b));
         btnLearnAhead->show();
@@ -214,6 +218,10 @@ void TfrmMain::btnShowAnswerClick()
         DetectLinks(note);
     }
     HideReviewButtons();
+    if (IsCollectionReadOnly()) {
+        btnSkip->show();
+        return;
+    }
     lblGradeAnswer->show();
     for (QPushButton *button : {btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
         button->show();
@@ -222,15 +230,20 @@ void TfrmMain::btnShowAnswerClick()
 void TfrmMain::btnGradeClick(const QPushButton *button)
 {
     const QModelIndex focused = m_notes->selectionModel()->currentIndex();
-    if (m_notes->isNoteRow(focused)) {
+    const bool graded = m_notes->isNoteRow(focused) && !IsCollectionReadOnly();
+    if (graded) {
         if (Items().GradeItem(m_notes->bookmark(focused), button->property("tag").toInt()))
             m_notes->setGraded(focused, true);
         for (int column = 0; column < m_notes->columnCount(); ++column)
             vtreeItems->update(focused.siblingAtColumn(column));
-        Items().Save();
     }
+    // The buttons go before the table is written: should the save fail, the
+    // grade stays in memory for the next save, and a second key press can
+    // never grade the same note twice.
     HideReviewButtons();
     GoToNextNote();
+    if (graded)
+        Items().Save();
 }
 
 void TfrmMain::btnLearnAheadClick()

@@ -16,13 +16,17 @@ bool TItems::AddItemsWithDialog(TfrmMain &window)
     TAddItemsDialog dialog(&window);
     dialog.FillCategories(window.categories(), FocusedCategoryId(window.categories()));
     dialog.SetQuestionShown(Options().ShowQuestion);
-    // The dialog stores each note itself; what is left is to show and write them.
-    if (RunDialog(dialog) != QDialog::Accepted)
-        return false;
-    Options().ShowQuestion = dialog.QuestionShown();
-    window.RefreshKeepingSelection();
-    Save();
-    return true;
+    // The dialog stores each note itself; each is shown and written at once,
+    // so that closing the dialog in any way, or a crash, loses none.
+    bool stored = false;
+    QObject::connect(&dialog, &TAddItemsDialog::noteStored, &window, [&] {
+        stored = true;
+        window.RefreshKeepingSelection();
+        Save();
+    });
+    if (RunDialog(dialog) == QDialog::Accepted)
+        Options().ShowQuestion = dialog.QuestionShown();
+    return stored;
 }
 
 bool TItems::EditItemWithDialog(TfrmMain &window)
@@ -54,5 +58,6 @@ bool TItems::EditItemWithDialog(TfrmMain &window)
     SetTitle(b, dialog.Title());
     list.repaintAll();
     window.vtreeItemsChange();
+    Save();
     return true;
 }

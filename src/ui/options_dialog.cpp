@@ -8,6 +8,7 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -54,6 +55,18 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
         makeFontPanel(this, "pnlNoteFont", Tr("Default font for new notes/answers"), QRect(8, 83, 230, 45));
     btnNoteFont = MakeButton(this, "btnNoteFont", Tr("F&ont..."), QRect(244, 94, 81, 22));
 
+    lblSnapshotsKept = new QLabel(Tr("&Backups of the collection to keep (0 for none):"), this);
+    lblSnapshotsKept->setObjectName(QStringLiteral("lblSnapshotsKept"));
+    lblSnapshotsKept->setGeometry(8, 150, 230, 17);
+    lblSnapshotsKept->setWordWrap(true);
+    lblSnapshotsKept->adjustSize();
+    spnSnapshotsKept = new QSpinBox(this);
+    spnSnapshotsKept->setObjectName(QStringLiteral("spnSnapshotsKept"));
+    spnSnapshotsKept->setRange(0, 999);
+    spnSnapshotsKept->setGeometry(244, 148, 81, 22);
+    spnSnapshotsKept->setValue(Options().SnapshotsKept);
+    lblSnapshotsKept->setBuddy(spnSnapshotsKept);
+
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
@@ -89,6 +102,7 @@ void TfrmOptionsDialog::btnOkClick()
 {
     Options().QuestionFont = pnlQuestionFont->font();
     Options().NoteFont = pnlNoteFont->font();
+    Options().SnapshotsKept = spnSnapshotsKept->value();
     accept();
 }
 

@@ -5,8 +5,10 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
-// The default fonts of new questions and new notes. The choices take effect
+// The default fonts of new questions and new notes, and how many snapshots
+// of the collection are kept. The choices take effect
 // only through OK; Cancel, Esc and the close box leave the options alone.
 class TfrmOptionsDialog : public QDialog
 {
@@ -22,6 +24,8 @@ public:
     QPushButton *btnQuestionFont;
     QLabel *pnlNoteFont;
     QPushButton *btnNoteFont;
+    QLabel *lblSnapshotsKept;
+    QSpinBox *spnSnapshotsKept;
     QFrame *Bevel1;
     QPushButton *btnOk;
     QPushButton *btnCancel;

@@ -7,6 +7,7 @@ class WidgetMessageBoxes : public MessageBoxHandler
 {
 public:
     bool askYesNo(const QString &caption, const QString &text) override;
+    int askChoice(const QString &caption, const QString &text, const QStringList &buttons) override;
     void showWarning(const QString &text) override;
     void showInformation(const QString &text) override;
     void showError(const QString &text) override;

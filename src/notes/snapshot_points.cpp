@@ -1,0 +1,30 @@
+#include "snapshot_points.h"
+
+#include "app_error.h"
+#include "message_boxes.h"
+#include "snapshots.h"
+#include "translate.h"
+
+namespace {
+
+template <class Take>
+void takeOrWarn(Take take)
+{
+    try {
+        take();
+    } catch (const AppError &e) {
+        ShowWarning(Tr("Ravelstock could not keep a backup of the collection: %1").arg(e.message()));
+    }
+}
+
+} // namespace
+
+void TakeDailySnapshotOrWarn()
+{
+    takeOrWarn(TakeDailySnapshot);
+}
+
+void TakeSnapshotBeforeChangeOrWarn()
+{
+    takeOrWarn(TakeSnapshotBeforeChange);
+}

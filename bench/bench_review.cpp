@@ -1,13 +1,14 @@
 // Grading one note in a heavy user's 100,000 notes, from the click on a
-// grade until the next due note is on screen, beside the write of the notes
-// table that every grade makes: the write is the floor, the rest should add
-// little to it.
+// grade until the next due note is on screen, and dragging one note onto a
+// category, each beside the write of the notes table that it makes: the
+// write is the floor, the rest should add little to it.
 
 #include "figures.h"
 #include "table_generator.h"
 
 #include "app_error.h"
 #include "categories.h"
+#include "category_view.h"
 #include "clock.h"
 #include "items.h"
 #include "main_window.h"
@@ -115,6 +116,28 @@ void gradeNote(benchmark::State &state)
     }
 }
 
+// One note dragged from the list of All onto a category, as far as the table
+// on disk: the list follows the move and the table is written.
+void dropNote(benchmark::State &state)
+{
+    TNotesList &list = window->notesList();
+    TCategoryTree &tree = window->categories();
+    const QModelIndex all = AllNode(tree);
+    int turn = 0;
+    for (auto _ : state) {
+        const QModelIndex due = list.groupRow(GroupDue);
+        const QModelIndex note = list.index(0, 0, due.isValid() ? due : list.index(0, 0));
+        list.selectionModel()->setCurrentIndex(note, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QModelIndex target = tree.index(turn++ % 2, 0, all);
+        QApplication::processEvents();
+
+        const auto start = Clock::now();
+        emit window->categoryView()->notesDropped(target);
+        QApplication::processEvents();
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+
 void saveTable(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -156,6 +179,8 @@ int main(int argc, char **argv)
 
         RegisterPair(Repetitions, "grade_note_100k", gradeNote, GradesPerRepetition, "table_save_100k", saveTable,
                      GradesPerRepetition);
+        RegisterPair(Repetitions, "drop_note_100k", dropNote, GradesPerRepetition, "table_save_100k_drop", saveTable,
+                     GradesPerRepetition);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -167,6 +192,10 @@ int main(int argc, char **argv)
             const double save = reporter.medianSeconds("table_save_100k");
             std::fprintf(stderr, "the save is %.0f%% of grading one note\n", 100 * save / grade);
             PrintTimeFigure("grade_note_100k", 1.25, grade, save, "items_save_100k");
+        }
+        if (reporter.has("drop_note_100k") && reporter.has("table_save_100k_drop")) {
+            PrintTimeFigure("drop_note_100k", 1.25, reporter.medianSeconds("drop_note_100k"),
+                            reporter.medianSeconds("table_save_100k_drop"), "items_save_100k");
         }
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QSysInfo>
 #include <QTest>
 
@@ -167,6 +168,7 @@ private slots:
     void lockedCollectionOffersReadOnlyOrQuit_data();
     void lockedCollectionOffersReadOnlyOrQuit();
     void snapshotsAtTheirMoments();
+    void restoreFromBackupBringsTheCollectionBack();
     void windowComesBackOnScreen_data();
     void windowComesBackOnScreen();
     void notesAddedInTheEditorSurviveAKill();
@@ -524,6 +526,52 @@ void TestDataSafety::snapshotsAtTheirMoments()
     QVERIFY(again.close());
     QCOMPARE(ListSnapshots().size(), size_t(3));
     QCOMPARE(ListSnapshots().front().noteCount, 4);
+    QCOMPARE(rowsIn(readFile(GetItemsFileName())), 3);
+}
+
+void TestDataSafety::restoreFromBackupBringsTheCollectionBack()
+{
+    Files files;
+    threeSavedNotes();
+    TakeSnapshot();
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    // Later: a note deleted for good, a category added.
+    Items().DeleteItem(*Items().Table().begin());
+    Items().Save();
+    action(w, "acCategoryAdd")->trigger();
+    QCOMPARE(w.categories().rowCount(AllNode(w.categories())), 2);
+
+    files.boxes.answer = true;
+    SetDialogRunner([](QDialog &d) {
+        auto *view = d.findChild<QTreeView *>(QStringLiteral("lvSnapshots"));
+        if (!view)
+            return int(QDialog::Rejected);
+        // The newest is the one just taken.
+        view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return int(QDialog::Accepted);
+    });
+    action(w, "acFileRestore")->trigger();
+    SetDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+
+    QCOMPARE(files.boxes.questions.size(), 1);
+    QCOMPARE(Items().Table().count(), 3);
+    QCOMPARE(w.categories().rowCount(AllNode(w.categories())), 1);
+    QCOMPARE(rowsIn(readFile(GetCategoriesFileName())), 1);
+    // The category focused before is gone again: All takes the focus.
+    QCOMPARE(FocusedCategoryId(w.categories()), QString());
+    QVERIFY(files.boxes.warnings.isEmpty());
+    // The collection as it was before the restore is a snapshot of its own, and the lock still holds.
+    QCOMPARE(ListSnapshots().front().noteCount, 2);
+    files.boxes.choices = {1};
+    QVERIFY_THROWS_EXCEPTION(StartCancelled, TfrmMain second);
+    SelectCategory(w.categories(), IdA);
+    QCOMPARE(noteRows(w.notesList()).size(), 3);
+    // The restored tables are what the program knows: its next save is an ordinary one.
+    Items().Save();
+    QVERIFY(filesBeside(GetItemsFileName(), QStringLiteral("changed-elsewhere")).isEmpty());
     QCOMPARE(rowsIn(readFile(GetItemsFileName())), 3);
 }
 

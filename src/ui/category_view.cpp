@@ -131,6 +131,15 @@ void TCategoryView::setReadOnly(bool readOnly)
     setAcceptDrops(!readOnly);
 }
 
+void TCategoryView::finishEditing()
+{
+    QWidget *editor = state() == QAbstractItemView::EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TCategoryView::startDrag(Qt::DropActions)
 {
     const QModelIndex dragged = currentIndex();

@@ -35,6 +35,8 @@ public:
     TCategoryTree *tree() const { return m_tree; }
     // No renaming in place, no dragging and no dropping.
     void setReadOnly(bool readOnly);
+    // Takes the name being typed in place, if any, as Enter does.
+    void finishEditing();
 
     // The row a drop at the point would land on, or invalid.
     QModelIndex dropTargetAt(const QPoint &viewportPoint, CategoryDrag drag) const;

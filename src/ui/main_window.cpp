@@ -540,7 +540,9 @@ void TfrmMain::acFileImportExecute()
 
 void TfrmMain::acFileRestoreExecute()
 {
-    // What is on disk is what the restore keeps as the state before it.
+    // What is on disk is what the restore keeps as the state before it; a
+    // name half typed would otherwise be written over the restored file.
+    vtreeCategories->finishEditing();
     if (Items().UnsavedNoteCount() > 0)
         Items().Save();
     if (CategoriesUnsaved())

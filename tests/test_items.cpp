@@ -237,7 +237,8 @@ void TestItems::deleteCategoryItems()
     QVERIFY(QFile::exists(Items().ContentFileName(trashed)));
     // The table was written.
     const QByteArray saved = readFile(GetItemsFileName());
-    QVERIFY(saved.contains("other") && saved.contains("trashed") && !saved.contains("c0"));
+    // Titles as attributes: a random id may hold "c0" too.
+    QVERIFY(saved.contains("Title=\"other\"") && saved.contains("Title=\"trashed\"") && !saved.contains("Title=\"c0\""));
 }
 
 void TestItems::unreadableTableStopsTheLoadAndIsLeftAlone()

@@ -131,6 +131,9 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes)
     SetMessageBoxHandler(boxes ? boxes : &widgetBoxes);
     const auto resetBoxes = qScopeGuard([] { SetMessageBoxHandler(nullptr); });
 
+    // A write past a file-size limit is a failed save to report, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     SingleInstanceGuard guard;
     if (!guard.tryAcquire()) {
         ShowInformation(Tr("Another copy of this program is already running!"));

@@ -3,6 +3,7 @@
 
 #include "main_window.h"
 
+#include "app_error.h"
 #include "categories.h"
 #include "collection_state.h"
 #include "items.h"
@@ -242,8 +243,15 @@ void TfrmMain::btnGradeClick(const QPushButton *button)
     // never grade the same note twice.
     HideReviewButtons();
     GoToNextNote();
-    if (graded)
+    if (!graded)
+        return;
+    // Reported here, not thrown back through the button's click: the review
+    // goes on either way.
+    try {
         Items().Save();
+    } catch (const AppError &e) {
+        ShowError(e.message());
+    }
 }
 
 void TfrmMain::btnLearnAheadClick()

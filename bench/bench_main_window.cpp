@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QScrollBar>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -71,27 +70,6 @@ double timeWalk()
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(matches);
     return secondsSince(start);
-}
-
-// The twenty categories the generated notes name, written as the user's categories.
-void writeCategories()
-{
-    QSet<QString> ids;
-    for (const Bookmark b : Items().Table()) {
-        const QString &id = Items().Table().record(b).categoryId;
-        if (!id.isEmpty() && id != TrashCategoryId)
-            ids.insert(id);
-    }
-    TCategoryTree tree;
-    CreateCategoryRoots(tree);
-    int n = 0;
-    for (const QString &id : ids)
-        tree.appendChild(AllNode(tree), {QStringLiteral("Category %1").arg(++n), CategoryKindUser, id});
-    tree.sortChildren();
-    SaveCategories(tree);
-    const QModelIndex all = AllNode(tree);
-    for (int r = 0; r < tree.rowCount(all); ++r)
-        categoryIds << tree.node(tree.index(r, 0, all))->UniqueId;
 }
 
 void fillAll(benchmark::State &state)
@@ -205,7 +183,7 @@ int main(int argc, char **argv)
     try {
         Items().Table() = GenerateNotesTable(NoteCount);
         Items().Save();
-        writeCategories();
+        categoryIds = WriteCategoriesOfTable(Items().Table());
         // A long-time user has seen the getting-started dialog; it would wait for a click.
         Options().ShowWelcomeDialog = false;
         Options().Save();

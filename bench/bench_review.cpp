@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -36,24 +35,6 @@ constexpr int Repetitions = 7;
 constexpr int GradesPerRepetition = 5;
 // Notes given content, more than the run grades.
 constexpr int ReviewedNotes = Repetitions * GradesPerRepetition + 20;
-
-// The categories the generated notes name, written as the user's categories.
-void writeCategories()
-{
-    QSet<QString> ids;
-    for (const Bookmark b : Items().Table()) {
-        const QString &id = Items().Table().record(b).categoryId;
-        if (!id.isEmpty() && id != TrashCategoryId)
-            ids.insert(id);
-    }
-    TCategoryTree tree;
-    CreateCategoryRoots(tree);
-    int n = 0;
-    for (const QString &id : ids)
-        tree.appendChild(AllNode(tree), {QStringLiteral("Category %1").arg(++n), CategoryKindUser, id});
-    tree.sortChildren();
-    SaveCategories(tree);
-}
 
 // A question of a line and an answer of about a kilobyte, as a user writes them.
 QByteArray noteContent(int i)
@@ -172,7 +153,7 @@ int main(int argc, char **argv)
             }
         }
         Items().Save();
-        writeCategories();
+        WriteCategoriesOfTable(Items().Table());
         openWindow();
         std::fprintf(stderr, "%d notes in %s, %d due\n", NoteCount, qPrintable(GetItemsFileName()),
                      window->notesList().rowCount(window->notesList().groupRow(GroupDue)));

@@ -1,8 +1,11 @@
 #include "table_generator.h"
 
+#include "categories.h"
+#include "category_tree.h"
 #include "items.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -132,4 +135,26 @@ NotesTable GenerateNotesTable(int count, std::uint32_t seed)
         table.append(std::move(r));
     }
     return table;
+}
+
+QStringList WriteCategoriesOfTable(const NotesTable &table)
+{
+    QSet<QString> ids;
+    for (const Bookmark b : table) {
+        const QString &id = table.record(b).categoryId;
+        if (!id.isEmpty() && id != TrashCategoryId)
+            ids.insert(id);
+    }
+    TCategoryTree tree;
+    CreateCategoryRoots(tree);
+    int n = 0;
+    for (const QString &id : ids)
+        tree.appendChild(AllNode(tree), {QStringLiteral("Category %1").arg(++n), CategoryKindUser, id});
+    tree.sortChildren();
+    SaveCategories(tree);
+    QStringList sorted;
+    const QModelIndex all = AllNode(tree);
+    for (int r = 0; r < tree.rowCount(all); ++r)
+        sorted << tree.node(tree.index(r, 0, all))->UniqueId;
+    return sorted;
 }

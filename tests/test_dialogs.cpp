@@ -13,6 +13,7 @@
 #include "test_notes_list_fixture.h"
 #include "welcome_dialog.h"
 #include "window_files_fixture.h"
+#include "url_catcher.h"
 
 #include <QAction>
 #include <QAreaSeries>
@@ -142,15 +143,6 @@ QList<double> sliceValues(const QDialog &dialog)
         out << slice->value();
     return out;
 }
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 } // namespace
 

@@ -11,6 +11,8 @@
 #include "paths.h"
 #include "single_instance.h"
 #include "window_files_fixture.h"
+#include "shown_boxes.h"
+#include "url_catcher.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -478,17 +480,6 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
     QVERIFY(!w.notePane()->isEnabled());
 }
 
-namespace {
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-} // namespace
-
 void TestMainWindow::clickedLinkOpensOnTheDesktop()
 {
     Files files;
@@ -575,15 +566,7 @@ void TestMainWindow::endSignalClosesLikeTheCloseBox()
 
 void TestMainWindow::startUpStopsWithAMessageAndExitCodeZero()
 {
-    struct Recorder : MessageBoxHandler
-    {
-        QStringList shown;
-        bool askYesNo(const QString &, const QString &) override { return false; }
-        int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
-        void showWarning(const QString &text) override { shown << text; }
-        void showInformation(const QString &text) override { shown << text; }
-        void showError(const QString &text) override { shown << text; }
-    } boxes;
+    ShownBoxes boxes;
     AppFolderFixture folder;
     QTemporaryDir runtime;
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");

@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "options.h"
 #include "single_instance.h"
+#include "url_catcher.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -59,15 +60,6 @@ public:
         ++handled;
         return QObject::event(e);
     }
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "stats_dialog.h"
 #include "translate.h"
 #include "welcome_dialog.h"
+#include "shown_boxes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -57,16 +58,6 @@ private:
 };
 
 namespace {
-
-struct Recorder : MessageBoxHandler
-{
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
-    void showWarning(const QString &text) override { shown << text; }
-    void showInformation(const QString &text) override { shown << text; }
-    void showError(const QString &text) override { shown << text; }
-};
 
 // Every msgid with its msgstr, read from a compiled catalogue (.mo).
 QHash<QString, QString> readCatalogue(const QString &fileName)
@@ -126,7 +117,7 @@ void TestTranslations::initTestCase()
 
 void TestTranslations::startUpMessageComesInGerman()
 {
-    Recorder boxes;
+    ShownBoxes boxes;
     AppFolderFixture folder;
     QTemporaryDir runtime;
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");

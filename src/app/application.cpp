@@ -24,13 +24,6 @@
 
 namespace {
 
-QString messageOf(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&e))
-        return app->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int signalPipe[2] = {-1, -1};
 struct sigaction previousActions[std::size(EndSignals)];
@@ -111,7 +104,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        ShowError(messageOf(e));
+        ShowError(ErrorMessage(e));
     } catch (...) {
         ShowError(QString());
     }
@@ -148,7 +141,7 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes)
         return 0;
     } catch (const std::exception &e) {
         // Nothing was written: the files stay as they were for the next start.
-        ShowError(messageOf(e));
+        ShowError(ErrorMessage(e));
         return 0;
     } catch (...) {
         ShowError(QString());

@@ -16,7 +16,6 @@
 
 #include <QSet>
 
-#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -115,13 +114,7 @@ void LoadCategories(TCategoryTree &tree)
     tree.appendChildren(all, std::move(loaded));
     tree.sortChildren();
     tree.setExpanded(all, true);
-    if (source != TableSource::Backup || IsCollectionReadOnly())
-        return;
-    try {
-        SaveCategories(tree);
-    } catch (const AppError &e) {
-        ShowWarning(e.message());
-    }
+    WriteBackFromBackup(source, [&tree] { SaveCategories(tree); });
 }
 
 void SaveCategories(const TCategoryTree &tree)

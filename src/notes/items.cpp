@@ -4,7 +4,6 @@
 #include "clock.h"
 #include "collection_state.h"
 #include "file_io.h"
-#include "message_boxes.h"
 #include "paths.h"
 #include "random.h"
 #include "snapshot_points.h"
@@ -15,7 +14,6 @@
 
 #include <utility>
 
-#include <QDir>
 #include <QFile>
 
 QString CutTitle(const QString &title)
@@ -50,15 +48,7 @@ void TItems::Load()
         cdsItems.loadPacket(std::move(bytes));
         return cdsItems.count();
     });
-    if (source != TableSource::Backup || IsCollectionReadOnly())
-        return;
-    // The backup becomes the table again; should that fail, the backup stays
-    // and the next save tries again.
-    try {
-        Save();
-    } catch (const AppError &e) {
-        ShowWarning(e.message());
-    }
+    WriteBackFromBackup(source, [this] { Save(); });
 }
 
 void TItems::Save()

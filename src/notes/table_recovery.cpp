@@ -2,6 +2,7 @@
 
 #include "app_error.h"
 #include "collection_state.h"
+#include "file_io.h"
 #include "message_boxes.h"
 #include "table_file.h"
 #include "translate.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -32,6 +32,17 @@ qsizetype parseFile(const QString &fileName, const TableTexts &texts, const std:
 }
 
 } // namespace
+
+void WriteBackFromBackup(TableSource source, const std::function<void()> &save)
+{
+    if (source != TableSource::Backup || IsCollectionReadOnly())
+        return;
+    try {
+        save();
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
+    }
+}
 
 TableSource LoadTable(const QString &fileName, const QString &backupName, const TableTexts &texts,
                       const std::function<qsizetype(QByteArray)> &parse)
@@ -64,8 +75,7 @@ TableSource LoadTable(const QString &fileName, const QString &backupName, const 
     if (!IsCollectionReadOnly()) {
         const QString damaged = AsideFileName(fileName, QStringLiteral("damaged"));
         if (::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(damaged).constData()) != 0)
-            throw AppError(Tr("Could not write the file \"%1\": %2.")
-                               .arg(QDir::toNativeSeparators(damaged), QString::fromLocal8Bit(std::strerror(errno))));
+            FailWrite(damaged, errno);
         RememberTableFile(fileName);
     }
     return TableSource::Backup;

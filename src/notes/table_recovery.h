@@ -31,3 +31,8 @@ enum class TableSource {
 // (never written over). Throws AppError when neither can be read.
 TableSource LoadTable(const QString &fileName, const QString &backupName, const TableTexts &texts,
                       const std::function<qsizetype(QByteArray)> &parse);
+
+// After a load from the backup, writes the table back with `save`, unless the
+// collection is read-only; should that fail, the user is warned, the backup
+// stays and the next save tries again.
+void WriteBackFromBackup(TableSource source, const std::function<void()> &save);

@@ -19,6 +19,14 @@ private:
     QString m_message;
 };
 
+// The message of any failure: an AppError's own text, else what the library said.
+inline QString ErrorMessage(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 // The user chose not to go on with the start (for example, to leave a
 // collection that another copy of the program writes): the program ends
 // quietly.

@@ -78,21 +78,13 @@ CollectionLock::Result CollectionLock::acquire(const QString &fileName)
 {
     release();
     m_holder = {};
-    const QByteArray name = QFile::encodeName(fileName);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        if (isReadOnlyError(errno) || errno == ENOENT)
-            return Result::ReadOnly;
-        // Without a lock file there is no way to tell; the folder check below still holds.
-        return ::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK) == 0
-            ? Result::Locked
-            : Result::ReadOnly;
-    }
-    // A lock file that can be written in a folder that cannot is no use.
-    if (::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK | X_OK) != 0) {
-        ::close(fd);
+    // A folder that cannot be written is read-only, whatever its lock file allows.
+    if (::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK | X_OK) != 0)
         return Result::ReadOnly;
-    }
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Without a lock file there is no telling who else writes; go on as the only writer.
+    if (fd < 0)
+        return isReadOnlyError(errno) ? Result::ReadOnly : Result::Locked;
     if (!lockWhole(fd)) {
         const int error = errno;
         if (error == EAGAIN || error == EACCES) {

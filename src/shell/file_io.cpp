@@ -55,10 +55,10 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-[[noreturn]] void failWrite(const QString &fileName, int error)
+FileStamp stampOf(const struct stat &info)
 {
-    throw AppError(Tr("Could not write the file \"%1\": %2.")
-                       .arg(QDir::toNativeSeparators(fileName), systemError(error)));
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 bool writeAll(int fd, const char *data, qint64 size)
@@ -99,13 +99,19 @@ QSet<QString> &deferredFolders()
 
 } // namespace
 
+void FailWrite(const QString &fileName, int error)
+{
+    throw AppError(Tr("Could not write the file \"%1\": %2.")
+                       .arg(QDir::toNativeSeparators(fileName), systemError(error)));
+}
+
 void SyncDeferredWrites()
 {
     // A folder whose sync failed stays on the list, so the next save tries again.
     const QSet<QString> folders = deferredFolders();
     for (const QString &folder : folders) {
         if (const int error = syncFolder(folder, true))
-            failWrite(folder, error);
+            FailWrite(folder, error);
         deferredFolders().remove(folder);
     }
 }
@@ -116,7 +122,7 @@ FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, D
     m_temp = QFile::encodeName(fileName) + ".new-XXXXXX";
     m_fd = ::mkstemp(m_temp.data());
     if (m_fd < 0)
-        failWrite(fileName, errno);
+        FailWrite(fileName, errno);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(m_fd, 0666 & ~mask);
@@ -134,7 +140,7 @@ FileReplacer::~FileReplacer()
 void FileReplacer::write(const char *data, size_t size)
 {
     if (!writeAll(m_fd, data, qint64(size)))
-        failWrite(m_fileName, errno);
+        FailWrite(m_fileName, errno);
     // Let the disk take each piece while the next one is made, so that the
     // sync at the end has little left to wait for.
     if (m_durability == Durability::Synced && size >= 65536)
@@ -146,14 +152,14 @@ void FileReplacer::commit()
 {
     const bool sync = m_durability == Durability::Synced;
     if (sync && ::fsync(m_fd) != 0)
-        failWrite(m_fileName, errno);
+        FailWrite(m_fileName, errno);
     // What the file will look like in place: the owner of a table compares it
     // with the disk before the next save.
     m_stamp = StampOfDescriptor(m_fd);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        failWrite(m_fileName, errno);
+        FailWrite(m_fileName, errno);
 
     const QByteArray target = QFile::encodeName(m_fileName);
     QByteArray stale;
@@ -177,13 +183,13 @@ void FileReplacer::commit()
             ::rename(target.constData(), backup.constData());
     }
     if (::rename(m_temp.constData(), target.constData()) != 0)
-        failWrite(m_fileName, errno);
+        FailWrite(m_fileName, errno);
     m_committed = true;
     const QString folder = QFileInfo(m_fileName).absolutePath();
     if (!sync)
         deferredFolders().insert(folder);
     else if (const int error = syncFolder(folder))
-        failWrite(m_fileName, error);
+        FailWrite(m_fileName, error);
     if (!stale.isEmpty())
         staleFiles().remove(stale);
 }
@@ -191,19 +197,13 @@ void FileReplacer::commit()
 FileStamp StampOfDescriptor(int fd)
 {
     struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return {};
-    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return ::fstat(fd, &info) == 0 ? stampOf(info) : FileStamp();
 }
 
 FileStamp StampOfFile(const QString &fileName)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
-        return {};
-    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? stampOf(info) : FileStamp();
 }
 
 void WriteNewFile(const QString &fileName, const QByteArray &data)
@@ -215,13 +215,13 @@ void WriteNewFile(const QString &fileName, const QByteArray &data)
             ReplaceFile(fileName, data, QString(), Durability::Deferred);
             return;
         }
-        failWrite(fileName, errno);
+        FailWrite(fileName, errno);
     }
     const bool written = writeAll(fd, data.constData(), data.size());
     const int error = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(name.constData());
-        failWrite(fileName, written ? errno : error);
+        FailWrite(fileName, written ? errno : error);
     }
     deferredFolders().insert(QFileInfo(fileName).absolutePath());
 }

@@ -67,6 +67,9 @@ private:
 // after all, the file is replaced as ReplaceFile does. Throws AppError.
 void WriteNewFile(const QString &fileName, const QByteArray &data);
 
+// Throws AppError "Could not write the file ...", with the system's reason.
+[[noreturn]] void FailWrite(const QString &fileName, int error);
+
 // Puts every deferred write on the disk: one sync per file system rather
 // than one per file.
 void SyncDeferredWrites();

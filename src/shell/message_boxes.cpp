@@ -30,24 +30,24 @@ StandardErrorMessageBoxes::~StandardErrorMessageBoxes()
 
 bool StandardErrorMessageBoxes::askYesNo(const QString &, const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    showError(text);
     return false;
 }
 
 int StandardErrorMessageBoxes::askChoice(const QString &, const QString &text, const QStringList &buttons)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    showError(text);
     return int(buttons.size()) - 1;
 }
 
 void StandardErrorMessageBoxes::showWarning(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    showError(text);
 }
 
 void StandardErrorMessageBoxes::showInformation(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    showError(text);
 }
 
 void StandardErrorMessageBoxes::showError(const QString &text)

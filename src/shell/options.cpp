@@ -13,7 +13,6 @@ const QString DefaultFontName = QStringLiteral("Arial");
 constexpr int DefaultFontSize = 10;
 constexpr int DefaultCharset = 255;
 constexpr int DefaultSnapshotsKept = 10;
-constexpr int MaxSnapshotsKept = 999;
 
 QFont defaultFont()
 {
@@ -76,7 +75,7 @@ void TOptions::Load()
     readFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
     CsvImportFieldDelimiter = ini.readInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), 0);
     SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
-                               MaxSnapshotsKept);
+                               TOptions::MaxSnapshotsKept);
 }
 
 void TOptions::Save() const

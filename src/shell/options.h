@@ -28,6 +28,7 @@ public:
     bool ShowQuestion = false;
     int CsvImportFieldDelimiter = 0;
     // How many snapshots of the collection are kept; 0 takes none.
+    static constexpr int MaxSnapshotsKept = 999;
     int SnapshotsKept = 10;
 };
 

@@ -1,6 +1,5 @@
 #include "table_file.h"
 
-#include "app_error.h"
 #include "clock.h"
 #include "message_boxes.h"
 #include "translate.h"
@@ -11,7 +10,6 @@
 #include <QHash>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -62,8 +60,7 @@ void WriteTableFile(const QString &fileName, const QString &backupName,
             const QByteArray from = QFile::encodeName(fileName);
             const QByteArray to = QFile::encodeName(aside);
             if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)
-                throw AppError(Tr("Could not write the file \"%1\": %2.")
-                                   .arg(QDir::toNativeSeparators(aside), QString::fromLocal8Bit(std::strerror(errno))));
+                FailWrite(aside, errno);
         }
     }
     FileReplacer file(fileName, backupName);

@@ -40,7 +40,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -118,11 +117,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     Options().Load();
     Items().Load();
     LoadCategories(*m_categories);
-    m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                                [this](const QModelIndex &current) {
-                                    vtreeCategoriesFocusChanged(current);
-                                    UpdateActions();
-                                });
+    connectCategoryFocus();
     SetCategoriesTreeVisible(Options().ShowCategoriesTree);
     SelectCategory(*m_categories, Options().SelectedCategory);
     vtreeItemsChange();
@@ -534,8 +529,7 @@ void TfrmMain::acFileImportExecute()
         return;
     RefreshKeepingSelection();
     // One write for the whole file, also when it stopped partway.
-    if (Items().UnsavedNoteCount() > 0)
-        Items().Save();
+    SaveUnsavedChanges();
 }
 
 void TfrmMain::acFileRestoreExecute()
@@ -543,10 +537,7 @@ void TfrmMain::acFileRestoreExecute()
     // What is on disk is what the restore keeps as the state before it; a
     // name half typed would otherwise be written over the restored file.
     vtreeCategories->finishEditing();
-    if (Items().UnsavedNoteCount() > 0)
-        Items().Save();
-    if (CategoriesUnsaved())
-        SaveCategories(*m_categories);
+    SaveUnsavedChanges();
     if (RunRestoreDialog(this))
         ReloadCollection();
 }
@@ -560,18 +551,32 @@ void TfrmMain::ReloadCollection()
     m_categories->removeChildren(AllNode(*m_categories));
     m_categories->removeChildren(TrashNode(*m_categories));
     const auto reconnect = qScopeGuard([this, focused] {
-        m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                                    [this](const QModelIndex &current) {
-                                        vtreeCategoriesFocusChanged(current);
-                                        UpdateActions();
-                                    });
+        // Focused first and connected after, so that the list is filled once.
         SelectCategory(*m_categories, focused);
+        connectCategoryFocus();
         vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
         vtreeItemsChange();
         UpdateActions();
     });
     Items().Load();
     LoadCategories(*m_categories);
+}
+
+void TfrmMain::connectCategoryFocus()
+{
+    m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                [this](const QModelIndex &current) {
+                                    vtreeCategoriesFocusChanged(current);
+                                    UpdateActions();
+                                });
+}
+
+void TfrmMain::SaveUnsavedChanges()
+{
+    if (CategoriesUnsaved())
+        SaveCategories(*m_categories);
+    if (Items().UnsavedNoteCount() > 0)
+        Items().Save();
 }
 
 void TfrmMain::vtreeCategoriesNotesDropped(const QModelIndex &target)
@@ -597,10 +602,7 @@ void TfrmMain::Shutdown()
         return;
     EmptyTrash(*m_categories);
     // Every change was written when it was made; this retries what failed.
-    if (CategoriesUnsaved())
-        SaveCategories(*m_categories);
-    if (Items().UnsavedNoteCount() > 0)
-        Items().Save();
+    SaveUnsavedChanges();
     Options().SelectedCategory = FocusedCategoryId(*m_categories);
     Options().Save();
     SaveFormPlacement(this);
@@ -650,11 +652,10 @@ void TfrmMain::closeEvent(QCloseEvent *event)
             Shutdown();
             m_shutDown = true;
         } catch (const std::exception &e) {
-            const QString error = dynamic_cast<const AppError *>(&e) ? static_cast<const AppError &>(e).message()
-                                                                      : QString::fromLocal8Bit(e.what());
+            const QString error = ErrorMessage(e);
             if (m_unattended) {
                 // One more try was all there was: the files stay as last saved.
-                std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+                ShowError(error);
                 m_shutDown = true;
                 break;
             }

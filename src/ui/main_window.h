@@ -101,6 +101,10 @@ private:
     void acNoteEditExecute();
     void acFileImportExecute();
     void acFileRestoreExecute();
+    // The category tree's focus fills the notes list.
+    void connectCategoryFocus();
+    // Writes what did not reach the disk when it was made: categories, then notes.
+    void SaveUnsavedChanges();
     enum class AfterFailedShutdown { TryAgain, Quit, StayOpen };
     AfterFailedShutdown AskAfterFailedShutdown(const QString &error);
     void createReviewBar();

@@ -62,7 +62,7 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     lblSnapshotsKept->adjustSize();
     spnSnapshotsKept = new QSpinBox(this);
     spnSnapshotsKept->setObjectName(QStringLiteral("spnSnapshotsKept"));
-    spnSnapshotsKept->setRange(0, 999);
+    spnSnapshotsKept->setRange(0, TOptions::MaxSnapshotsKept);
     spnSnapshotsKept->setGeometry(244, 148, 81, 22);
     spnSnapshotsKept->setValue(Options().SnapshotsKept);
     lblSnapshotsKept->setBuddy(spnSnapshotsKept);

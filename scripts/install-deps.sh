@@ -3,7 +3,7 @@
 # otherwise prints the one command to run. Usage: install-deps.sh [bench|fuzz|package]
 set -e
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev gettext fonts-dejavu-core"
+packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev gettext fonts-dejavu-core"
 case "$1" in
   bench) packages="$packages libbenchmark-dev libpugixml-dev" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;

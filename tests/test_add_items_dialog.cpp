@@ -9,6 +9,7 @@
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
+#include "notes_on_disk.h"
 #include "options.h"
 #include "paths.h"
 #include "rtf_picture.h"
@@ -321,7 +322,7 @@ void TestAddItemsDialog::addsThenCloseStoreRefreshAndWrite()
     QCOMPARE(plainTextOf(partsOf(second).note), QStringLiteral("second answer"));
     // On OK: the list shows them, the table is written, the pane's state kept.
     QCOMPARE(listedTitles(w.notesList()), titles);
-    const QByteArray table = readFile(GetItemsFileName());
+    const QByteArray table = NotesOnDisk();
     for (const QString &title : titles)
         QVERIFY2(table.contains(title.toUtf8()), qPrintable(title));
     QVERIFY(Options().ShowQuestion);
@@ -343,7 +344,7 @@ void TestAddItemsDialog::addsThenEscOrCloseBoxStoreAndWrite()
     Files files;
     addNote(IdA, QStringLiteral("older"), 0);
     Items().Save();
-    const QByteArray tableBefore = readFile(GetItemsFileName());
+    const QByteArray tableBefore = NotesOnDisk();
     TfrmMain w;
     w.show();
     SelectCategory(w.categories(), IdA);
@@ -370,7 +371,7 @@ void TestAddItemsDialog::addsThenEscOrCloseBoxStoreAndWrite()
         QVERIFY(QFile::exists(Items().ContentFileName(b)));
     const QStringList listed = listedTitles(w.notesList());
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(all.begin(), all.end()));
-    const QByteArray table = readFile(GetItemsFileName());
+    const QByteArray table = NotesOnDisk();
     QVERIFY(table != tableBefore);
     for (const QString &title : all)
         QVERIFY2(table.contains("Title=\"" + title.toUtf8() + '"'), qPrintable(title));
@@ -511,8 +512,8 @@ void TestAddItemsDialog::editOkWritesTheNoteBack()
     QCOMPARE(plainTextOf(parts.note), QStringLiteral("New answer note"));
     // It left the list of "a", and the table on disk says so at once.
     QCOMPARE(listedTitles(w.notesList()), QStringList());
-    QVERIFY(readFile(GetItemsFileName()).contains("CategoryId=\"bbbbbbbbbb\""));
-    QVERIFY(readFile(GetItemsFileName()).contains("Title=\"New answer note\""));
+    QVERIFY(NotesOnDisk().contains("CategoryId=\"bbbbbbbbbb\""));
+    QVERIFY(NotesOnDisk().contains("Title=\"New answer note\""));
     QVERIFY(readFile(GetOptionsFileName()).contains("[AddItemsDialog]"));
     QVERIFY(!Options().ShowQuestion);
 

@@ -14,6 +14,7 @@
 #include "import_notes.h"
 #include "main_window.h"
 #include "notes_list.h"
+#include "notes_on_disk.h"
 #include "notes_list_view.h"
 #include "snapshots.h"
 #include "window_files_fixture.h"
@@ -50,7 +51,8 @@ void threeSavedNotes()
 {
     for (const char *title : {"one", "two", "three"})
         addNote(IdA, QLatin1String(title), -1);
-    Items().Save();
+    // Written whole twice: a table and its backup.
+    Items().Compact();
     Items().Save();
     TCategoryTree tree;
     CreateCategoryRoots(tree);
@@ -303,7 +305,9 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     QFETCH(bool, categoriesFile);
     Files files;
     threeSavedNotes();
-    const QString file = categoriesFile ? GetCategoriesFileName() : GetItemsFileName();
+    const auto onDisk = [categoriesFile] {
+        return categoriesFile ? readFile(GetCategoriesFileName()) : NotesOnDisk();
+    };
     const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
     writeFile(qa, "Q: imported\nA: answer\n");
     SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
@@ -317,7 +321,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     w.notesList().selectionModel()->select(QItemSelection(rows.first(), rows.last()),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     w.UpdateActions();
-    const QByteArray before = readFile(file);
+    const QByteArray before = onDisk();
 
     if (command == QLatin1String("drop"))
         emit w.categoryView()->notesDropped(AllNode(w.categories()));
@@ -325,11 +329,11 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
         action(w, qPrintable(command))->trigger();
 
     // On disk before anything else happens: a kill now loses nothing.
-    QVERIFY(readFile(file) != before);
+    QVERIFY(onDisk() != before);
     QCOMPARE(Items().UnsavedNoteCount(), 0);
     QVERIFY(!CategoriesUnsaved());
     if (command == QLatin1String("acFileImport"))
-        QVERIFY(readFile(file).contains("Title=\"imported\""));
+        QVERIFY(onDisk().contains("Title=\"imported\""));
 }
 
 void TestDataSafety::failedGradeSaveGradesOnce()
@@ -339,7 +343,7 @@ void TestDataSafety::failedGradeSaveGradesOnce()
     const Bookmark first = addNote(IdA, QStringLiteral("first"), -1, QStringLiteral("q1"));
     addNote(IdA, QStringLiteral("second"), -1, QStringLiteral("q2"));
     Items().Save();
-    const QByteArray saved = readFile(GetItemsFileName());
+    const QByteArray saved = NotesOnDisk();
     TfrmMain w;
     w.show();
     SelectCategory(w.categories(), IdA);
@@ -355,7 +359,7 @@ void TestDataSafety::failedGradeSaveGradesOnce()
     }
     QCOMPARE(files.boxes.errors.size(), 1);
     QCOMPARE(Items().GetIterations(first), 2);
-    QCOMPARE(readFile(GetItemsFileName()), saved);
+    QCOMPARE(NotesOnDisk(), saved);
     QCOMPARE(Items().UnsavedNoteCount(), 1);
     // The next note is up, its answer held back.
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btnShowAnswer"))->isVisible());
@@ -365,7 +369,7 @@ void TestDataSafety::failedGradeSaveGradesOnce()
     QTest::keyClick(w.notesView(), Qt::Key_A);
     QTest::keyClick(w.notesView(), Qt::Key_5);
     QCOMPARE(Items().UnsavedNoteCount(), 0);
-    QCOMPARE(readFile(GetItemsFileName()).count("Iterations=\"2\""), 2);
+    QCOMPARE(NotesOnDisk().count("Iterations=\"2\""), 2);
 }
 
 void TestDataSafety::closingWhenSavesFail_data()

@@ -3,6 +3,7 @@
 #include "file_size_limit.h"
 #include "clock.h"
 #include "items.h"
+#include "notes_on_disk.h"
 #include "paths.h"
 #include "random.h"
 
@@ -95,21 +96,21 @@ void TestItems::saveKeepsOneBackupGeneration()
 {
     AppFolderFixture folder;
     Items().AddItem(QString(), QStringLiteral("first"), QByteArray());
-    Items().Save();
+    Items().Compact();
     QVERIFY(QFile::exists(GetItemsFileName()));
     QVERIFY(!QFile::exists(GetItemsBackupFileName()));
     const QByteArray firstSave = readFile(GetItemsFileName());
 
     const Bookmark b = Items().AddItem(QString(), QStringLiteral("second"), QByteArray());
-    Items().Save();
+    Items().Compact();
     QCOMPARE(readFile(GetItemsBackupFileName()), firstSave);
     const QByteArray secondSave = readFile(GetItemsFileName());
     QVERIFY(secondSave.contains("second"));
 
-    // A changed title reaches the file only at the next save.
+    // A changed title reaches the file only at the next write.
     Items().SetTitle(b, QStringLiteral("renamed"));
     QVERIFY(!readFile(GetItemsFileName()).contains("renamed"));
-    Items().Save();
+    Items().Compact();
     QCOMPARE(readFile(GetItemsBackupFileName()), secondSave);
     QVERIFY(readFile(GetItemsFileName()).contains("renamed"));
 
@@ -129,7 +130,7 @@ void TestItems::loadReadsWhatSaveWrote()
     const Bookmark b = Items().AddItem(QStringLiteral("cat0000001"), title, QByteArray());
     Items().AddItem(TrashCategoryId, QStringLiteral("in the trash"), QByteArray());
     Items().Table().record(b).easiness = double(2.6f);
-    Items().Save();
+    Items().Compact();
     const QByteArray saved = readFile(GetItemsFileName());
     QVERIFY(saved.contains("CreatedDate=\"20261216\""));
 
@@ -235,8 +236,8 @@ void TestItems::deleteCategoryItems()
         QVERIFY(!QFile::exists(f));
     QVERIFY(QFile::exists(Items().ContentFileName(other)));
     QVERIFY(QFile::exists(Items().ContentFileName(trashed)));
-    // The table was written.
-    const QByteArray saved = readFile(GetItemsFileName());
+    // The deletions are on disk.
+    const QByteArray saved = NotesOnDisk();
     // Titles as attributes: a random id may hold "c0" too.
     QVERIFY(saved.contains("Title=\"other\"") && saved.contains("Title=\"trashed\"") && !saved.contains("Title=\"c0\""));
 }
@@ -262,9 +263,9 @@ void TestItems::failedSaveLeavesTheTableInPlace()
 {
     AppFolderFixture folder;
     Items().AddItem(QString(), QStringLiteral("first"), QByteArray());
-    Items().Save();
+    Items().Compact();
     Items().AddItem(QString(), QStringLiteral("second"), QByteArray());
-    Items().Save();
+    Items().Compact();
     const QByteArray table = readFile(GetItemsFileName());
     const QByteArray backup = readFile(GetItemsBackupFileName());
 
@@ -272,14 +273,14 @@ void TestItems::failedSaveLeavesTheTableInPlace()
         Items().AddItem(QString(), QStringLiteral("a note that makes the table grow"), QByteArray());
     {
         const FileSizeLimit full(table.size() + 100);
-        QVERIFY_THROWS_EXCEPTION(AppError, Items().Save());
+        QVERIFY_THROWS_EXCEPTION(AppError, Items().Compact());
     }
     QCOMPARE(readFile(GetItemsFileName()), table);
     QCOMPARE(readFile(GetItemsBackupFileName()), backup);
     QCOMPARE(QDir(GetDataFolder()).entryList({QStringLiteral("Items.xml*")}, QDir::Files).size(), 2);
 
     // Once there is room again, the save goes through.
-    Items().Save();
+    Items().Compact();
     QCOMPARE(readFile(GetItemsBackupFileName()), table);
 }
 

@@ -7,12 +7,13 @@
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
+#include "notes_on_disk.h"
 #include "options.h"
 #include "paths.h"
-#include "single_instance.h"
-#include "window_files_fixture.h"
 #include "shown_boxes.h"
+#include "single_instance.h"
 #include "url_catcher.h"
+#include "window_files_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -287,7 +288,7 @@ void TestMainWindow::droppingNotesOnACategoryMovesThem()
     QCOMPARE(titles(list, newDue), (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(list.index(1, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
     QCOMPARE(list.index(2, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
-    QCOMPARE(readFile(GetItemsFileName()).count("CategoryId=\"aaaaaaaaaa\""), 2);
+    QCOMPARE(NotesOnDisk().count("CategoryId=\"aaaaaaaaaa\""), 2);
 }
 
 void TestMainWindow::categoriesDropOnlyOnAllOrTrash()

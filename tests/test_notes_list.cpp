@@ -1,11 +1,12 @@
 #include "categories.h"
 #include "due_groups.h"
 #include "notes_list.h"
-#include "test_notes_list_fixture.h"
+#include "notes_on_disk.h"
 #include "options.h"
 #include "paths.h"
 #include "pictures.h"
 #include "relative_date.h"
+#include "test_notes_list_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -355,7 +356,7 @@ void TestNotesList::deleteSelectedTrashesNotesAndSkipsGroupRows()
     QCOMPARE(selection->currentIndex(), s.list.index(0, 0, due));
     QCOMPARE(selection->selectedRows().size(), 1);
     QCOMPARE(shown, 1);
-    QVERIFY(readFile(GetItemsFileName()).contains("CategoryId=\"trash01234\""));
+    QVERIFY(NotesOnDisk().contains("CategoryId=\"trash01234\""));
 
     // The last note of a group leaves no focus behind.
     Items().DeleteSelectedItems(s.list);

@@ -5,10 +5,11 @@
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
-#include "window_files_fixture.h"
+#include "notes_on_disk.h"
 #include "options.h"
 #include "paths.h"
 #include "test_notes_list_fixture.h"
+#include "window_files_fixture.h"
 
 #include <QAction>
 #include <QDialog>
@@ -143,7 +144,7 @@ void TestReview::wholeReviewRunsOnTheKeys()
         QWidget *target = step % 3 == 0 ? static_cast<QWidget *>(w.notesView())
             : step % 3 == 1             ? w.questionPane()
                                         : w.notePane();
-        const QByteArray fileBefore = readFile(GetItemsFileName());
+        const QByteArray fileBefore = NotesOnDisk();
         const int grade = 3 + step % 3;
         if (w.questionPane()->isVisible()) {
             QCOMPARE(window.visibleControls(), QuestionDue);
@@ -159,7 +160,7 @@ void TestReview::wholeReviewRunsOnTheKeys()
             QCOMPARE(Items().Table().record(b).lastGrade, 4);
         }
         QCOMPARE(Items().GetIterations(b), 2);
-        QVERIFY(readFile(GetItemsFileName()) != fileBefore);
+        QVERIFY(NotesOnDisk() != fileBefore);
         ++step;
     }
     QCOMPARE(visited, (QStringList{QStringLiteral("n4"), QStringLiteral("n5"), QStringLiteral("n1"),
@@ -172,7 +173,7 @@ void TestReview::wholeReviewRunsOnTheKeys()
     QCOMPARE(w.notesList().rowCount(due), 5);
     for (int r = 0; r < 5; ++r)
         QVERIFY(!isBold(w.notesList().index(r, 0, due)));
-    QCOMPARE(readFile(GetItemsFileName()).count("Iterations=\"2\""), 5);
+    QCOMPARE(NotesOnDisk().count("Iterations=\"2\""), 5);
 
     w.findChild<QAction *>(QStringLiteral("acNoteLearn"))->trigger();
     QCOMPARE(files.boxes.information, QStringList{message});
@@ -195,7 +196,7 @@ void TestReview::failedQuestionComesBackAfterTheOthers()
     QCOMPARE(Items().GetIterations(first), 1);
     QVERIFY(std::abs(Items().GetDueDate(first) - (Wednesday + 10.0 / 1440)) < 1e-9);
     QVERIFY(isBold(w.notesList().index(0, 0, w.notesList().groupRow(GroupDue))));
-    QVERIFY(readFile(GetItemsFileName()).contains("LastGrade=\"1\""));
+    QVERIFY(NotesOnDisk().contains("LastGrade=\"1\""));
 
     QStringList visited;
     for (int i = 0; i < 2; ++i) {
@@ -223,7 +224,7 @@ void TestReview::skipOnTheOnlyDueNoteShowsItAgain()
     addNote(IdA, QStringLiteral("tomorrow"), 1, QStringLiteral("later"));
     Window window;
     TfrmMain &w = window.w;
-    const QByteArray fileBefore = readFile(GetItemsFileName());
+    const QByteArray fileBefore = NotesOnDisk();
     const TDateTime dueBefore = Items().GetDueDate(only);
     window.action("acNoteLearn")->trigger();
     QCOMPARE(window.focusedTitle(), QStringLiteral("only"));
@@ -240,7 +241,7 @@ void TestReview::skipOnTheOnlyDueNoteShowsItAgain()
         QCOMPARE(window.visibleControls(), QuestionDue);
     }
     QCOMPARE(Items().GetDueDate(only), dueBefore);
-    QCOMPARE(readFile(GetItemsFileName()), fileBefore);
+    QCOMPARE(NotesOnDisk(), fileBefore);
 }
 
 void TestReview::learnAheadGradesANoteDueTomorrow()

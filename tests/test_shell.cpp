@@ -210,6 +210,7 @@ void TestShell::fileNames()
     QCOMPARE(GetOptionsFileName(), app + "options.ini");
     QCOMPARE(GetItemsFileName(), app + "Data/Items.xml");
     QCOMPARE(GetItemsBackupFileName(), app + "Data/Items.xml.Backup");
+    QCOMPARE(GetItemsJournalFileName(), app + "Data/Items.xml.journal");
     QCOMPARE(GetCategoriesFileName(), app + "Data/Categories.xml");
     QCOMPARE(GetCategoriesBackupFileName(), app + "Data/Categories.xml.Backup");
     QCOMPARE(GetItemFileName(QStringLiteral("k3x9a0b2c1")), app + "Data/k3x9a0b2c1.rtf");

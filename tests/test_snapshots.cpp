@@ -228,7 +228,7 @@ void TestSnapshots::noteCountIsThatOfTheSavedTable()
     SetNowForTesting(at(16, 11));
     for (int i = 0; i < 4; ++i)
         Items().AddItem(QString(), QStringLiteral("<ROW> in a title %1").arg(i), "{\\rtf1 x}");
-    Items().Save();
+    Items().Compact();
     const SnapshotInfo s = TakeSnapshot();
     QCOMPARE(s.noteCount, 4);
     QCOMPARE(ListSnapshots().front().noteCount, 4);

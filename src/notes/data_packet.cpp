@@ -372,6 +372,7 @@ struct PacketReader::Impl
     std::vector<std::string_view> original;
     std::vector<bool> originalPresent;
     bool hasOriginal = false;
+    bool changeLog = false;
     qsizetype rowNumber = 0;
     qsizetype rowEstimate = 0;
 
@@ -481,6 +482,11 @@ qsizetype PacketReader::rowCount() const
     return d->rowEstimate;
 }
 
+bool PacketReader::hadChangeLog() const
+{
+    return d->changeLog;
+}
+
 bool PacketReader::nextRow(PacketRow &row) const
 {
     const size_t fieldCount = m_fields.size();
@@ -518,6 +524,8 @@ bool PacketReader::nextRow(PacketRow &row) const
             row.m_present[size_t(index)] = true;
         }
         scanner.skipElement();
+        if (state != 0)
+            d->changeLog = true;
 
         if (state & RowDeleted) {
             // Deleted rows may stand between an original and its modified row.

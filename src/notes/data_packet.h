@@ -74,6 +74,8 @@ public:
     void forEachRow(Visitor &&visit) const;
 
     qsizetype rowCount() const; // about the number of rows, for reserving
+    // Whether a row read so far carried a change state.
+    bool hadChangeLog() const;
 
 private:
     struct Impl;

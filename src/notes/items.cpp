@@ -2,17 +2,11 @@
 
 #include "app_error.h"
 #include "clock.h"
-#include "collection_state.h"
 #include "file_io.h"
 #include "paths.h"
 #include "random.h"
-#include "snapshot_points.h"
-#include "table_file.h"
-#include "table_recovery.h"
 #include "translate.h"
 #include "unique_id.h"
-
-#include <utility>
 
 #include <QFile>
 
@@ -33,43 +27,15 @@ TItems::TItems()
 void TItems::CreateTable()
 {
     cdsItems.clear();
-}
-
-void TItems::Load()
-{
-    cdsItems.clear();
     m_unsaved.clear();
     m_filesToRemove.clear();
-    static const TableTexts texts = {
-        N_("The notes table was missing. Ravelstock opened its backup of %1, with %2 notes."),
-        N_("The notes file \"%1\" cannot be read: %2."),
-    };
-    const TableSource source = LoadTable(GetItemsFileName(), GetItemsBackupFileName(), texts, [this](QByteArray bytes) {
-        cdsItems.loadPacket(std::move(bytes));
-        return cdsItems.count();
-    });
-    WriteBackFromBackup(source, [this] { Save(); });
-}
-
-void TItems::Save()
-{
-    CheckCollectionWritable();
-    TakeDailySnapshotOrWarn();
-    // Notes added since the last save reach the disk before the table that lists them.
-    SyncDeferredWrites();
-    // Written as it is made: a large table is never held twice in memory.
-    WriteTableFile(GetItemsFileName(), GetItemsBackupFileName(), [this](FileReplacer &file) {
-        cdsItems.savePacket([&file](const char *data, size_t size) { file.write(data, size); });
-    });
-    m_unsaved.clear();
-    // The texts of notes deleted for good go once no table on disk names them.
-    for (const QString &fileName : std::exchange(m_filesToRemove, {}))
-        QFile::remove(fileName);
+    m_sharedIds.reset();
+    m_wholeWriteNeeded = false;
 }
 
 void TItems::Touch(Bookmark b)
 {
-    m_unsaved.insert(cdsItems.record(b).uniqueId);
+    m_unsaved.insert(cdsItems.record(b).uniqueId, b);
 }
 
 Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "append_file.h"
 #include "bookmark.h"
 #include "date_time.h"
 #include "notes_table.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
+struct JournalChange;
 struct StatsChart;
 class TfrmMain;
 class TNotesList;
@@ -46,17 +52,31 @@ public:
 
     void CreateTable();
     // Reads Items.xml when it exists, or its backup when the table is missing
-    // or damaged (see LoadTable), writing the table back from the backup.
-    // Throws AppError naming the file and the problem when neither can be
-    // read, leaving the table empty.
+    // or damaged (see LoadTable), writing the table back from the backup;
+    // then applies the changes of the journal, Items.xml.journal. Throws
+    // AppError naming the file and the problem when neither table can be
+    // read or the journal is damaged before its end, leaving the table empty.
     void Load();
-    // Writes Items.xml whole, keeping the previous file as Items.xml.Backup;
-    // takes the day's snapshot first. Throws AppError when the collection is
-    // read-only or the table cannot be written; the changes stay in memory
-    // for the next save.
+    // Puts on disk what changed since the last save: the changed notes are
+    // appended to the journal, a few hundred bytes, where it can serve; else,
+    // and when nothing changed, Items.xml is written whole (see Compact).
+    // Takes the day's snapshot first. The journal is compacted when it has
+    // grown past JournalRecordLimit records or JournalByteLimit bytes.
+    // Throws AppError when the collection is read-only or the changes cannot
+    // be written; they stay in memory for the next save.
     void Save();
+    // Writes Items.xml whole, keeping the previous file as Items.xml.Backup,
+    // and only then removes the journal, so that Items.xml alone holds the
+    // collection; does nothing without a journal or unsaved changes. Throws
+    // AppError as Save does.
+    void Compact();
     // How many notes changed, were added or deleted since the last save.
     qsizetype UnsavedNoteCount() const { return m_unsaved.size(); }
+    // Whether changes wait in the journal for the next compaction.
+    bool HasJournal() const { return m_journal.stamp().exists; }
+
+    static constexpr qsizetype JournalRecordLimit = 2000;
+    static constexpr qint64 JournalByteLimit = 1 << 20;
 
     // Appends a new note and writes its content file; gives the new note.
     Bookmark AddItem(const QString &categoryId, const QString &title, const QByteArray &content);
@@ -130,12 +150,56 @@ public:
     const NotesTable &Table() const { return cdsItems; }
 
 private:
+    // Notes by id in the order they were first named: notes added together
+    // come back in their order when the journal is read.
+    class ChangedNotes
+    {
+    public:
+        void insert(const QString &id, Bookmark b);
+        void remove(const QString &id);
+        void merge(const ChangedNotes &other);
+        void clear();
+        qsizetype size() const { return m_notes.size(); }
+        bool isEmpty() const { return m_notes.isEmpty(); }
+        const std::vector<QString> &ids() const { return m_order; }
+        Bookmark bookmark(const QString &id) const { return m_notes.value(id); }
+        // Each note as it now is, or its deletion.
+        std::vector<JournalChange> changes(const NotesTable &table) const;
+
+    private:
+        QHash<QString, Bookmark> m_notes;
+        std::vector<QString> m_order;
+    };
+
     // Remembers the note as changed since the last save.
     void Touch(Bookmark b);
+    void loadJournal();
+    // Takes up the journal of the current data folder when that changed without a load.
+    void followJournalName();
+    // Whether the unsaved changes may go to the journal.
+    bool journalServes();
+    bool namesOneNote(const QString &id);
+    void appendToJournal(const ChangedNotes &notes);
+    void writeWhole();
+    void removeDeletedFiles();
 
     NotesTable cdsItems;
-    QSet<QString> m_unsaved;
+    ChangedNotes m_unsaved;
     QStringList m_filesToRemove;
+    // The journal and the notes it names since the last compaction.
+    AppendFile m_journal;
+    ChangedNotes m_journalNotes;
+    qsizetype m_journalRecords = 0;
+    // Where the journal is compacted; put off after a compaction failed.
+    qsizetype m_compactAtRecords = JournalRecordLimit;
+    qint64 m_compactAtBytes = JournalByteLimit;
+    quint64 m_tableWrites = 0;
+    // The journal ends with the remains of a crash, or another copy changed it.
+    bool m_journalTorn = false;
+    // The table in memory is not the table on disk with the journal applied.
+    bool m_wholeWriteNeeded = false;
+    // Ids that more than one note carries, found at the first save.
+    std::optional<QSet<QString>> m_sharedIds;
 };
 
 TItems &Items();

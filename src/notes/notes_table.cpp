@@ -163,6 +163,7 @@ void NotesTable::clear()
     m_free.clear();
     m_head = m_tail = -1;
     m_count = 0;
+    m_fromChangeLog = false;
 }
 
 Bookmark NotesTable::Iterator::operator*() const
@@ -258,6 +259,7 @@ void NotesTable::loadPacket(QByteArray bytes)
         return true;
     });
 
+    loaded.m_fromChangeLog = reader.hadChangeLog();
     *this = std::move(loaded);
 }
 

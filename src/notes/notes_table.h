@@ -86,6 +86,9 @@ public:
     // The table file's bytes; loading throws AppError describing the problem.
     void loadPacket(QByteArray bytes);
     QByteArray savePacket() const;
+    // Whether the last load applied a change log: a foreign file, which the
+    // next save writes whole in the program's own layout.
+    bool loadedFromChangeLog() const { return m_fromChangeLog; }
     // The same bytes handed to the sink a piece at a time.
     void savePacket(const std::function<void(const char *, size_t)> &sink) const;
 
@@ -106,4 +109,5 @@ private:
     qint32 m_head = -1;
     qint32 m_tail = -1;
     qsizetype m_count = 0;
+    bool m_fromChangeLog = false;
 };

@@ -1,6 +1,7 @@
 #include "snapshot_points.h"
 
 #include "app_error.h"
+#include "items.h"
 #include "message_boxes.h"
 #include "snapshots.h"
 #include "translate.h"
@@ -17,14 +18,21 @@ void takeOrWarn(Take take)
     }
 }
 
+// A snapshot holds Items.xml whole: the journal is folded into it first.
+void compactJournal()
+{
+    if (Items().HasJournal())
+        Items().Compact();
+}
+
 } // namespace
 
 void TakeDailySnapshotOrWarn()
 {
-    takeOrWarn(TakeDailySnapshot);
+    takeOrWarn([] { TakeDailySnapshot(compactJournal); });
 }
 
 void TakeSnapshotBeforeChangeOrWarn()
 {
-    takeOrWarn(TakeSnapshotBeforeChange);
+    takeOrWarn([] { TakeSnapshotBeforeChange(compactJournal); });
 }

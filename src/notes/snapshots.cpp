@@ -267,12 +267,13 @@ class CollectionFiles
 public:
     CollectionFiles()
         : m_items(QFile::encodeName(fileNameOf(GetItemsFileName()))),
-          m_categories(QFile::encodeName(fileNameOf(GetCategoriesFileName())))
+          m_categories(QFile::encodeName(fileNameOf(GetCategoriesFileName()))),
+          m_journal(QFile::encodeName(fileNameOf(GetItemsJournalFileName())))
     {
     }
     bool contains(const char *name) const
     {
-        if (m_items == name || m_categories == name)
+        if (m_items == name || m_categories == name || m_journal == name)
             return true;
         constexpr size_t Extension = 4;
         constexpr size_t LongestId = 32;
@@ -288,10 +289,13 @@ public:
     }
     const QByteArray &items() const { return m_items; }
     const QByteArray &categories() const { return m_categories; }
+    // A file that grows in place: a hard link would share its later appends.
+    bool growsInPlace(const char *name) const { return m_journal == name; }
 
 private:
     QByteArray m_items;
     QByteArray m_categories;
+    QByteArray m_journal;
 };
 
 bool isRegularFile(int folderFd, const dirent *entry)
@@ -389,9 +393,9 @@ void transferCollection(int fromFd, int toFd)
         while (const dirent *entry = ::readdir(dir)) {
             const char *name = entry->d_name;
             if (files.contains(name) && isRegularFile(listFd, entry)) {
-                if (links && ::linkat(fromFd, name, toFd, name, 0) == 0)
+                if (links && !files.growsInPlace(name) && ::linkat(fromFd, name, toFd, name, 0) == 0)
                     continue;
-                if (links) {
+                if (links && !files.growsInPlace(name)) {
                     const int error = errno;
                     // A file gone since the listing is not part of the collection any more.
                     if (error == ENOENT)
@@ -624,7 +628,7 @@ SnapshotInfo TakeSnapshot()
     }
 }
 
-void TakeDailySnapshot()
+void TakeDailySnapshot(const std::function<void()> &prepare)
 {
     if (Options().SnapshotsKept <= 0)
         return;
@@ -637,6 +641,8 @@ void TakeDailySnapshot()
         if (name.stamp.startsWith(prefix))
             return;
     }
+    if (prepare)
+        prepare();
     TakeSnapshot();
 }
 
@@ -645,10 +651,13 @@ void ResetSnapshotDayForTesting()
     snapshotDay().reset();
 }
 
-void TakeSnapshotBeforeChange()
+void TakeSnapshotBeforeChange(const std::function<void()> &prepare)
 {
-    if (Options().SnapshotsKept > 0)
-        TakeSnapshot();
+    if (Options().SnapshotsKept <= 0)
+        return;
+    if (prepare)
+        prepare();
+    TakeSnapshot();
 }
 
 std::vector<SnapshotInfo> ListSnapshots()

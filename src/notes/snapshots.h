@@ -3,16 +3,17 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Snapshots of the whole collection: one folder per snapshot under
 // GetBackupsFolder(), named by its local time, YYYY-MM-DD-HHMMSS, with -2,
 // -3 ... when that name is taken. A snapshot holds Items.xml,
 // Categories.xml, the content files of notes (<unique id>.rtf) and its
-// manifest, Snapshot.ini. Files are hard links to the data folder's where the
+// manifest, Snapshot.ini, and the notes journal should there be one. Files are hard links to the data folder's where the
 // file system allows it, which is safe because the program never rewrites
 // a data file in place: it only creates new files and replaces whole ones by
-// a rename. A snapshot is made under a hidden name and renamed only once it
+// a rename; the journal, which grows in place, is always copied. A snapshot is made under a hidden name and renamed only once it
 // is complete and on the disk, so a folder with a snapshot's name is always
 // complete. Everything here runs on the caller's thread except the removal
 // of old snapshots, which a thread of its own finishes before the program
@@ -35,14 +36,15 @@ SnapshotInfo TakeSnapshot();
 // already, snapshots are turned off (SnapshotsKept is 0) or there is no
 // table yet. Only the first call of a day looks at the disk. Throws as
 // TakeSnapshot does; the day counts as done all the same, so a failing
-// snapshot is reported once a day rather than at every save.
-void TakeDailySnapshot();
+// snapshot is reported once a day rather than at every save. `prepare` runs
+// just before a snapshot is taken.
+void TakeDailySnapshot(const std::function<void()> &prepare = {});
 // Forgets the day of the last daily snapshot.
 void ResetSnapshotDayForTesting();
 
 // Before a change of many notes at once (an import, emptying the Trash):
 // a snapshot unless snapshots are turned off. Throws as TakeSnapshot does.
-void TakeSnapshotBeforeChange();
+void TakeSnapshotBeforeChange(const std::function<void()> &prepare = {});
 
 // The complete snapshots, newest first.
 std::vector<SnapshotInfo> ListSnapshots();

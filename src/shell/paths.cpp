@@ -79,7 +79,9 @@ QString GetAppFolder()
     if (!testFolder().isEmpty())
         return withSlash(testFolder());
     const QFileInfo exe(executablePath());
-    if (IsPortable())
+    // The disk under the program stays what it is while it runs; asking costs a read of the mount table.
+    static const bool portable = IsPortable();
+    if (portable)
         return withSlash(exe.absolutePath());
     const QString roaming = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return withSlash(roaming) + exe.completeBaseName() + QStringLiteral(".1/");
@@ -103,6 +105,11 @@ QString GetItemsFileName()
 QString GetItemsBackupFileName()
 {
     return GetItemsFileName() + QStringLiteral(".Backup");
+}
+
+QString GetItemsJournalFileName()
+{
+    return GetItemsFileName() + QStringLiteral(".journal");
 }
 
 QString GetCategoriesFileName()

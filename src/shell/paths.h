@@ -16,6 +16,8 @@ QString GetDataFolder();
 QString GetOptionsFileName();
 QString GetItemsFileName();
 QString GetItemsBackupFileName();
+// The changes to the notes made since Items.xml was last written whole.
+QString GetItemsJournalFileName();
 QString GetCategoriesFileName();
 QString GetCategoriesBackupFileName();
 // The file whose record lock says which copy of the program writes the

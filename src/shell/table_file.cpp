@@ -44,32 +44,48 @@ QByteArray ReadTableFile(const QString &fileName)
 
 void RememberTableFile(const QString &fileName)
 {
-    knownStamps().insert(fileName, StampOfFile(fileName));
+    RememberTableFile(fileName, StampOfFile(fileName));
+}
+
+void RememberTableFile(const QString &fileName, const FileStamp &stamp)
+{
+    knownStamps().insert(fileName, stamp);
+}
+
+bool ChangedElsewhere(const QString &fileName)
+{
+    const auto known = knownStamps().constFind(fileName);
+    return known != knownStamps().cend() && StampOfFile(fileName) != *known;
+}
+
+QString KeepChangedCopy(const QString &fileName)
+{
+    const QString aside = AsideFileName(fileName, QStringLiteral("changed-elsewhere"));
+    const QByteArray from = QFile::encodeName(fileName);
+    const QByteArray to = QFile::encodeName(aside);
+    if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)
+        FailWrite(aside, errno);
+    return aside;
+}
+
+void WarnChangedElsewhere(const QString &fileName, const QString &aside)
+{
+    ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. "
+                   "Ravelstock saved its own version under that name, and kept the other program's "
+                   "version as \"%2\".")
+                    .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(aside)));
 }
 
 void WriteTableFile(const QString &fileName, const QString &backupName,
                     const std::function<void(FileReplacer &)> &fill)
 {
-    QString aside;
-    const auto known = knownStamps().constFind(fileName);
-    if (known != knownStamps().cend()) {
-        const FileStamp now = StampOfFile(fileName);
-        if (now.exists && now != *known) {
-            aside = AsideFileName(fileName, QStringLiteral("changed-elsewhere"));
-            // A second name for the same file: the table keeps its own name until ours replaces it.
-            const QByteArray from = QFile::encodeName(fileName);
-            const QByteArray to = QFile::encodeName(aside);
-            if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)
-                FailWrite(aside, errno);
-        }
-    }
+    // A table removed meanwhile leaves nothing to keep.
+    const QString aside =
+        ChangedElsewhere(fileName) && StampOfFile(fileName).exists ? KeepChangedCopy(fileName) : QString();
     FileReplacer file(fileName, backupName);
     fill(file);
     file.commit();
     knownStamps().insert(fileName, file.stamp());
     if (!aside.isEmpty())
-        ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. "
-                       "Ravelstock saved its own version under that name, and kept the other program's "
-                       "version as \"%2\".")
-                        .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(aside)));
+        WarnChangedElsewhere(fileName, aside);
 }

@@ -14,8 +14,14 @@
 // Reads a table file whole and remembers how it stood on disk. Throws
 // AppError naming the file when it cannot be read.
 QByteArray ReadTableFile(const QString &fileName);
-// Remembers how the file stands on disk now (also that there is none).
+// Remembers how the file stands on disk now (also that there is none), or
+// as this copy has just written it.
 void RememberTableFile(const QString &fileName);
+void RememberTableFile(const QString &fileName, const FileStamp &stamp);
+// True when the file on disk is no longer the one this copy last read or
+// wrote: replaced, rewritten, made or removed by someone else. False for a
+// file this copy never looked at.
+bool ChangedElsewhere(const QString &fileName);
 
 // Writes a table by the safe protocol of FileReplacer, keeping the previous
 // file as the backup. When the file on disk is no longer the one this copy
@@ -24,6 +30,14 @@ void RememberTableFile(const QString &fileName);
 // which once the save is done. Throws AppError; the files then stay as they were.
 void WriteTableFile(const QString &fileName, const QString &backupName,
                     const std::function<void(FileReplacer &)> &fill);
+
+// Keeps the file as another program left it under the name
+// FileName.changed-elsewhere-YYYYMMDD-HHMMSS, as a second name of the same
+// file, so that its own name never goes empty; gives that name. Throws AppError.
+QString KeepChangedCopy(const QString &fileName);
+// Tells the user that the file on disk is now this copy's and which name
+// holds the other program's version.
+void WarnChangedElsewhere(const QString &fileName, const QString &aside);
 
 // A name beside the file for a copy of it kept aside, stamped with the time:
 // FileName.<what>-YYYYMMDD-HHMMSS, never the name of an existing file.

@@ -538,6 +538,8 @@ void TfrmMain::acFileRestoreExecute()
     // name half typed would otherwise be written over the restored file.
     vtreeCategories->finishEditing();
     SaveUnsavedChanges();
+    // The collection as it was becomes a snapshot: Items.xml must hold it whole.
+    Items().Compact();
     if (RunRestoreDialog(this))
         ReloadCollection();
 }
@@ -601,8 +603,10 @@ void TfrmMain::Shutdown()
     if (IsCollectionReadOnly())
         return;
     EmptyTrash(*m_categories);
-    // Every change was written when it was made; this retries what failed.
+    // Every change was written when it was made; this retries what failed,
+    // and leaves Items.xml holding the whole collection, without a journal.
     SaveUnsavedChanges();
+    Items().Compact();
     Options().SelectedCategory = FocusedCategoryId(*m_categories);
     Options().Save();
     SaveFormPlacement(this);

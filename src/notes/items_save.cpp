@@ -1,0 +1,296 @@
+// How the notes store reaches the disk: Items.xml written whole, and the
+// journal beside it that takes each save's changed notes in between.
+
+#include "items.h"
+
+#include "app_error.h"
+#include "collection_state.h"
+#include "file_io.h"
+#include "notes_journal.h"
+#include "paths.h"
+#include "snapshot_points.h"
+#include "table_file.h"
+#include "table_recovery.h"
+#include "translate.h"
+#include "unique_id.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <utility>
+
+namespace {
+
+const TableTexts &notesTexts()
+{
+    static const TableTexts texts = {
+        N_("The notes table was missing. Ravelstock opened its backup of %1, with %2 notes."),
+        N_("The notes file \"%1\" cannot be read: %2."),
+    };
+    return texts;
+}
+
+} // namespace
+
+void TItems::ChangedNotes::insert(const QString &id, Bookmark b)
+{
+    const auto it = m_notes.find(id);
+    if (it != m_notes.end()) {
+        *it = b;
+        return;
+    }
+    m_notes.insert(id, b);
+    m_order.push_back(id);
+}
+
+void TItems::ChangedNotes::remove(const QString &id)
+{
+    if (m_notes.remove(id))
+        std::erase(m_order, id);
+}
+
+void TItems::ChangedNotes::merge(const ChangedNotes &other)
+{
+    for (const QString &id : other.m_order)
+        insert(id, other.m_notes.value(id));
+}
+
+void TItems::ChangedNotes::clear()
+{
+    m_notes.clear();
+    m_order.clear();
+}
+
+std::vector<JournalChange> TItems::ChangedNotes::changes(const NotesTable &table) const
+{
+    std::vector<JournalChange> changes;
+    changes.reserve(m_order.size());
+    for (const QString &id : m_order) {
+        const Bookmark b = m_notes.value(id);
+        if (b && table.isValid(b))
+            changes.push_back({id, table.record(b)});
+        else
+            changes.push_back({id, std::nullopt});
+    }
+    return changes;
+}
+
+void TItems::Load()
+{
+    CreateTable();
+    const TableSource source =
+        LoadTable(GetItemsFileName(), GetItemsBackupFileName(), notesTexts(), [this](QByteArray bytes) {
+            cdsItems.loadPacket(std::move(bytes));
+            return cdsItems.count();
+        });
+    try {
+        loadJournal();
+    } catch (...) {
+        cdsItems.clear();
+        throw;
+    }
+    // A table from its backup or with a change log is written whole, in our own layout.
+    m_wholeWriteNeeded = source == TableSource::Backup || cdsItems.loadedFromChangeLog();
+    WriteBackFromBackup(source, [this] { Save(); });
+}
+
+void TItems::followJournalName()
+{
+    const QString fileName = GetItemsJournalFileName();
+    if (m_journal.fileName() == fileName)
+        return;
+    // A folder this store has not read: whatever journal stands there is taken as it is.
+    m_journal.adopt(fileName, StampOfFile(fileName).size);
+    RememberTableFile(fileName, m_journal.stamp());
+    m_journalNotes.clear();
+    m_journalRecords = 0;
+    m_journalTorn = false;
+    m_compactAtRecords = JournalRecordLimit;
+    m_compactAtBytes = JournalByteLimit;
+}
+
+void TItems::loadJournal()
+{
+    const QString fileName = GetItemsJournalFileName();
+    m_journal.adopt(fileName, 0);
+    m_journalNotes.clear();
+    m_journalRecords = 0;
+    m_journalTorn = false;
+    m_compactAtRecords = JournalRecordLimit;
+    m_compactAtBytes = JournalByteLimit;
+    if (!m_journal.stamp().exists) {
+        RememberTableFile(fileName, m_journal.stamp());
+        return;
+    }
+    JournalContents journal;
+    try {
+        journal = ParseJournal(ReadTableFile(fileName));
+    } catch (const AppError &e) {
+        throw AppError(Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
+    const QHash<QString, Bookmark> notes = ApplyJournal(cdsItems, journal.changes);
+    for (const JournalChange &change : journal.changes)
+        m_journalNotes.insert(change.uniqueId, notes.value(change.uniqueId));
+    m_journalRecords = journal.records;
+    m_journal.adopt(fileName, journal.validLength);
+    if (!journal.tornTail)
+        return;
+    // What a crash left of its last append goes, so that the next append follows a whole record.
+    m_journalTorn = true;
+    if (!IsCollectionReadOnly()) {
+        try {
+            m_journal.truncate(journal.validLength);
+            m_journalTorn = false;
+        } catch (const AppError &) {
+            // The next save writes the journal anew.
+        }
+    }
+    RememberTableFile(fileName, m_journal.stamp());
+}
+
+bool TItems::namesOneNote(const QString &id)
+{
+    if (!IsSafeUniqueId(id))
+        return false;
+    if (!m_sharedIds) {
+        QSet<QString> seen;
+        seen.reserve(cdsItems.count());
+        QSet<QString> shared;
+        for (const Bookmark b : cdsItems) {
+            const QString &noteId = cdsItems.record(b).uniqueId;
+            if (seen.contains(noteId))
+                shared.insert(noteId);
+            else
+                seen.insert(noteId);
+        }
+        m_sharedIds = std::move(shared);
+    }
+    return !m_sharedIds->contains(id);
+}
+
+bool TItems::journalServes()
+{
+    if (m_wholeWriteNeeded || m_unsaved.size() >= JournalRecordLimit)
+        return false;
+    // A table or journal someone else changed is dealt with by a whole write.
+    if (ChangedElsewhere(GetItemsFileName()) || ChangedElsewhere(m_journal.fileName()))
+        return false;
+    for (const QString &id : m_unsaved.ids()) {
+        if (!namesOneNote(id))
+            return false;
+    }
+    return true;
+}
+
+void TItems::appendToJournal(const ChangedNotes &notes)
+{
+    const auto remember = qScopeGuard([this] { RememberTableFile(m_journal.fileName(), m_journal.stamp()); });
+    if (m_journalTorn || m_journal.damaged()) {
+        // Written anew: every note the journal named, as it now is, then these.
+        ChangedNotes all = m_journalNotes;
+        all.merge(notes);
+        m_journal.replace(JournalFileStart() + EncodeJournalRecord(all.changes(cdsItems)));
+        m_journalTorn = false;
+        m_journalNotes = std::move(all);
+        m_journalRecords = 1;
+        return;
+    }
+    m_journal.append(JournalFileStart(), EncodeJournalRecord(notes.changes(cdsItems)));
+    m_journalNotes.merge(notes);
+    ++m_journalRecords;
+}
+
+void TItems::Save()
+{
+    CheckCollectionWritable();
+    followJournalName();
+    const bool whole = m_unsaved.isEmpty() || !journalServes();
+    const quint64 tableWrites = m_tableWrites;
+    TakeDailySnapshotOrWarn();
+    // The snapshot folded the journal, and with it these changes, into the table.
+    if (m_tableWrites != tableWrites)
+        return;
+    if (whole) {
+        writeWhole();
+        return;
+    }
+    // Notes added since the last save reach the disk before the journal that lists them.
+    SyncDeferredWrites();
+    appendToJournal(m_unsaved);
+    m_unsaved.clear();
+    removeDeletedFiles();
+    if (m_journalRecords < m_compactAtRecords && m_journal.size() < m_compactAtBytes)
+        return;
+    try {
+        writeWhole();
+    } catch (const AppError &) {
+        // The changes are on disk in the journal; the table is tried again later, and at the close.
+        m_compactAtRecords = m_journalRecords + JournalRecordLimit / 4;
+        m_compactAtBytes = m_journal.size() + JournalByteLimit / 4;
+    }
+}
+
+void TItems::Compact()
+{
+    followJournalName();
+    if (!HasJournal() && m_unsaved.isEmpty() && !m_wholeWriteNeeded)
+        return;
+    writeWhole();
+}
+
+void TItems::writeWhole()
+{
+    CheckCollectionWritable();
+    SyncDeferredWrites();
+    const QString journalName = m_journal.fileName();
+    QString journalAside;
+    if (ChangedElsewhere(journalName)) {
+        // Another copy's journal is kept; ours is written anew under the name.
+        if (StampOfFile(journalName).exists)
+            journalAside = KeepChangedCopy(journalName);
+        m_journalTorn = true;
+    }
+    // Should this write be cut short between the table and the journal's
+    // removal, the journal is applied to the new table at the next start: it
+    // must not hold an older state of a note than the table does.
+    ChangedNotes journalled;
+    for (const QString &id : m_unsaved.ids()) {
+        if (namesOneNote(id))
+            journalled.insert(id, m_unsaved.bookmark(id));
+    }
+    if (!journalled.isEmpty() && (HasJournal() || m_journalTorn))
+        appendToJournal(journalled);
+    else if (m_journalTorn && !m_journalNotes.isEmpty())
+        appendToJournal({});
+    else if (m_journalTorn)
+        m_journal.remove();
+    RememberTableFile(journalName, m_journal.stamp());
+
+    WriteTableFile(GetItemsFileName(), GetItemsBackupFileName(), [this](FileReplacer &file) {
+        // Written as it is made: a large table is never held twice in memory.
+        cdsItems.savePacket([&file](const char *data, size_t size) { file.write(data, size); });
+    });
+    ++m_tableWrites;
+    m_unsaved.clear();
+    m_wholeWriteNeeded = false;
+    m_compactAtRecords = JournalRecordLimit;
+    m_compactAtBytes = JournalByteLimit;
+    // Kept when it cannot be removed: it holds nothing the table lacks.
+    if (m_journal.remove()) {
+        m_journalNotes.clear();
+        m_journalRecords = 0;
+        m_journalTorn = false;
+    }
+    RememberTableFile(journalName, m_journal.stamp());
+    removeDeletedFiles();
+    if (!journalAside.isEmpty())
+        WarnChangedElsewhere(journalName, journalAside);
+}
+
+void TItems::removeDeletedFiles()
+{
+    // The texts of notes deleted for good go once no table on disk names them.
+    for (const QString &fileName : std::exchange(m_filesToRemove, {}))
+        QFile::remove(fileName);
+}

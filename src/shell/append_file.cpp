@@ -1,0 +1,105 @@
+#include "append_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+AppendFile::AppendFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+AppendFile::~AppendFile()
+{
+    close();
+}
+
+void AppendFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void AppendFile::adopt(const QString &fileName, qint64 length)
+{
+    close();
+    m_fileName = fileName;
+    m_size = length;
+    m_damaged = false;
+    m_stamp = StampOfFile(fileName);
+}
+
+void AppendFile::open()
+{
+    if (m_fd >= 0)
+        return;
+    m_fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_fd < 0)
+        FailWrite(m_fileName, errno);
+}
+
+void AppendFile::append(const QByteArray &start, const QByteArray &data)
+{
+    // An empty file has not even its start: it is made anew.
+    if (!m_stamp.exists || m_size == 0) {
+        replace(start + data);
+        return;
+    }
+    open();
+    const char *p = data.constData();
+    qint64 left = data.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(m_fd, p, size_t(left));
+        if (written >= 0) {
+            p += written;
+            left -= written;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (error == 0 && ::fdatasync(m_fd) != 0)
+        error = errno;
+    if (error != 0) {
+        // Whatever reached the file is taken off again: an append is all or nothing.
+        if (::ftruncate(m_fd, m_size) != 0 || ::fdatasync(m_fd) != 0)
+            m_damaged = true;
+        m_stamp = StampOfDescriptor(m_fd);
+        FailWrite(m_fileName, error);
+    }
+    m_size += data.size();
+    m_stamp = StampOfDescriptor(m_fd);
+}
+
+void AppendFile::replace(const QByteArray &data)
+{
+    close();
+    FileReplacer file(m_fileName);
+    file.write(data.constData(), size_t(data.size()));
+    file.commit();
+    m_size = data.size();
+    m_damaged = false;
+    m_stamp = file.stamp();
+}
+
+void AppendFile::truncate(qint64 length)
+{
+    open();
+    if (::ftruncate(m_fd, length) != 0 || ::fdatasync(m_fd) != 0) {
+        m_damaged = true;
+        FailWrite(m_fileName, errno);
+    }
+    m_size = length;
+    m_stamp = StampOfDescriptor(m_fd);
+}
+
+bool AppendFile::remove()
+{
+    close();
+    if (::unlink(QFile::encodeName(m_fileName).constData()) != 0 && errno != ENOENT)
+        return false;
+    m_size = 0;
+    m_damaged = false;
+    m_stamp = FileStamp();
+    return true;
+}

@@ -174,6 +174,7 @@ private slots:
     void windowComesBackOnScreen_data();
     void windowComesBackOnScreen();
     void notesAddedInTheEditorSurviveAKill();
+    void gradesSurviveAKillAndTheCloseFoldsThemIn();
 };
 
 void TestDataSafety::tableComesBackFromItsBackup_data()
@@ -630,7 +631,84 @@ void TestDataSafety::notesAddedInTheEditorSurviveAKill()
         QVERIFY(QFile::exists(Items().ContentFileName(b)));
 }
 
+void TestDataSafety::gradesSurviveAKillAndTheCloseFoldsThemIn()
+{
+    Files files;
+    for (const char *title : {"first", "second", "third"})
+        addNote(IdA, QLatin1String(title), -1, QStringLiteral("question of ") + QLatin1String(title));
+    Items().Compact();
+    const QByteArray table = readFile(GetItemsFileName());
+
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--grade-notes-then-wait"), files.folder.path()});
+    child.start();
+    QVERIFY(child.waitForStarted());
+    // The child names each note as its grade is taken, then dies without any shut-down.
+    QMap<QString, int> grades;
+    for (;;) {
+        QVERIFY(child.canReadLine() || child.waitForReadyRead(20000));
+        const QByteArray line = child.readLine().trimmed();
+        if (line == "graded")
+            break;
+        const QList<QByteArray> words = line.split(' ');
+        QCOMPARE(words.size(), 2);
+        grades.insert(QString::fromUtf8(words[0]), words[1].toInt());
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(grades.size(), 3);
+    // The grades went to the journal; the table is as it was.
+    QCOMPARE(readFile(GetItemsFileName()), table);
+    QVERIFY(QFile::exists(GetItemsJournalFileName()));
+
+    StartWindowTest();
+    Options().ShowWelcomeDialog = false;
+    {
+        TfrmMain again;
+        for (const Bookmark b : Items().Table()) {
+            const NoteRecord &r = Items().Table().record(b);
+            QCOMPARE(r.lastGrade, grades.value(r.title));
+            QCOMPARE(r.iterations, 2);
+            QVERIFY(r.dueDate > Wednesday);
+        }
+        QVERIFY(again.close());
+    }
+    // Closed normally, Items.xml alone holds every grade.
+    QVERIFY(!QFile::exists(GetItemsJournalFileName()));
+    const QByteArray closed = readFile(GetItemsFileName());
+    for (auto it = grades.cbegin(); it != grades.cend(); ++it)
+        QVERIFY(closed.contains(QStringLiteral("Title=\"%1\" ").arg(it.key()).toUtf8()));
+    QCOMPARE(closed.count("Iterations=\"2\""), 3);
+}
+
 namespace {
+
+// The child of gradesSurviveAKillAndTheCloseFoldsThemIn: reviews the three
+// due questions of "a" on the keys, naming each note and its grade.
+int gradeNotesThenWait(const QString &folder)
+{
+    SetAppFolderForTesting(folder);
+    SetNowForTesting(Wednesday);
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    action(w, "acNoteLearn")->trigger();
+    for (const auto &[key, grade] : {std::pair{Qt::Key_5, 5}, std::pair{Qt::Key_3, 3}, std::pair{Qt::Key_4, 4}}) {
+        const Bookmark b = w.notesList().bookmark(w.notesList().selectionModel()->currentIndex());
+        const QString title = Items().GetTitle(b);
+        QTest::keyClick(w.notesView(), Qt::Key_A);
+        QTest::keyClick(w.notesView(), key);
+        if (Items().GetIterations(b) != 2)
+            return 1;
+        std::printf("%s %d\n", qPrintable(title), grade);
+        std::fflush(stdout);
+    }
+    std::fputs("graded\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
 
 // The child of notesAddedInTheEditorSurviveAKill: adds two notes in the
 // editor, leaves it with Esc, says so and waits to be killed.
@@ -669,6 +747,8 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--add-notes-then-wait") == 0)
         return addNotesThenWait(QFile::decodeName(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--grade-notes-then-wait") == 0)
+        return gradeNotesThenWait(QFile::decodeName(argv[2]));
     TestDataSafety test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -7,11 +7,40 @@
 #include "notes_table.h"
 
 #include <QByteArray>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+quint32 crcOf(const char *data, qsizetype size)
+{
+    return quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data), uInt(size)));
+}
+
+// Mutated bytes almost never carry right checksums, so the payload reader
+// behind them would go untried: half the inputs get theirs put right, record
+// by record, as far as the lengths lead.
+QByteArray withChecksumsRight(QByteArray bytes)
+{
+    const qsizetype startSize = JournalFileStart().size();
+    if (!bytes.startsWith(JournalFileStart()))
+        return bytes;
+    for (qsizetype at = startSize; bytes.size() - at >= 16;) {
+        char *p = bytes.data() + at;
+        std::memcpy(p, "RSJR", 4);
+        const quint32 length = std::min<quint32>(qFromLittleEndian<quint32>(p + 4), quint32(bytes.size() - at - 16));
+        qToLittleEndian(length, p + 4);
+        qToLittleEndian(crcOf(p, 8), p + 8);
+        qToLittleEndian(crcOf(p + 16, length), p + 12);
+        at += 16 + length;
+    }
+    return bytes;
+}
 
 NotesTable startTable()
 {
@@ -30,15 +59,18 @@ NotesTable startTable()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (size > 0 && (data[size - 1] & 1))
+        bytes = withChecksumsRight(std::move(bytes));
     JournalContents journal;
     try {
-        journal = ParseJournal(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+        journal = ParseJournal(bytes);
     } catch (const AppError &) {
         return 0;
     }
     // Whatever is not read as whole records is the torn tail.
-    const bool whole = journal.validLength == qint64(size);
-    if (journal.validLength > qint64(size) || journal.tornTail == whole)
+    const bool whole = journal.validLength == bytes.size();
+    if (journal.validLength > bytes.size() || journal.tornTail == whole)
         __builtin_trap();
 
     NotesTable once = startTable();

@@ -545,6 +545,7 @@ void TestDataSafety::restoreFromBackupBringsTheCollectionBack()
     // Later: a note deleted for good, a category added.
     Items().DeleteItem(*Items().Table().begin());
     Items().Save();
+    QVERIFY(QFile::exists(GetItemsJournalFileName()));
     action(w, "acCategoryAdd")->trigger();
     QCOMPARE(w.categories().rowCount(AllNode(w.categories())), 2);
 
@@ -568,8 +569,11 @@ void TestDataSafety::restoreFromBackupBringsTheCollectionBack()
     // The category focused before is gone again: All takes the focus.
     QCOMPARE(FocusedCategoryId(w.categories()), QString());
     QVERIFY(files.boxes.warnings.isEmpty());
-    // The collection as it was before the restore is a snapshot of its own, and the lock still holds.
+    // The collection as it was before the restore is a snapshot of its own,
+    // its journal folded in, and the lock still holds.
     QCOMPARE(ListSnapshots().front().noteCount, 2);
+    QVERIFY(!QFile::exists(GetItemsJournalFileName()));
+    QVERIFY(!QFile::exists(ListSnapshots().front().folder + QStringLiteral("Items.xml.journal")));
     files.boxes.choices = {1};
     QVERIFY_THROWS_EXCEPTION(StartCancelled, TfrmMain second);
     SelectCategory(w.categories(), IdA);

@@ -15,6 +15,8 @@
 #include <vector>
 
 struct JournalChange;
+struct JournalContents;
+class NotesById;
 struct StatsChart;
 class TfrmMain;
 class TNotesList;
@@ -155,6 +157,7 @@ private:
     class ChangedNotes
     {
     public:
+        void reserve(qsizetype notes);
         void insert(const QString &id, Bookmark b);
         void remove(const QString &id);
         void merge(const ChangedNotes &other);
@@ -162,6 +165,7 @@ private:
         qsizetype size() const { return m_notes.size(); }
         bool isEmpty() const { return m_notes.isEmpty(); }
         const std::vector<QString> &ids() const { return m_order; }
+        bool contains(const QString &id) const { return m_notes.contains(id); }
         Bookmark bookmark(const QString &id) const { return m_notes.value(id); }
         // Each note as it now is, or its deletion.
         std::vector<JournalChange> changes(const NotesTable &table) const;
@@ -173,9 +177,12 @@ private:
 
     // Remembers the note as changed since the last save.
     void Touch(Bookmark b);
-    void loadJournal();
+    // Applies the journal read before the table; `named` holds the notes it names.
+    void applyJournal(const JournalContents &journal, NotesById &named);
     // Takes up the journal of the current data folder when that changed without a load.
     void followJournalName();
+    // Nothing counted in the journal yet; compaction at the usual size.
+    void startJournalCount();
     // Whether the unsaved changes may go to the journal.
     bool journalServes();
     bool namesOneNote(const QString &id);

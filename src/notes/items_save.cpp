@@ -33,6 +33,12 @@ const TableTexts &notesTexts()
 
 } // namespace
 
+void TItems::ChangedNotes::reserve(qsizetype notes)
+{
+    m_notes.reserve(notes);
+    m_order.reserve(size_t(notes));
+}
+
 void TItems::ChangedNotes::insert(const QString &id, Bookmark b)
 {
     const auto it = m_notes.find(id);
@@ -79,17 +85,27 @@ std::vector<JournalChange> TItems::ChangedNotes::changes(const NotesTable &table
 void TItems::Load()
 {
     CreateTable();
+    // The journal is read first, so that the table's load finds the notes it names on the way.
+    const QString journalName = GetItemsJournalFileName();
+    m_journal.adopt(journalName, 0);
+    startJournalCount();
+    JournalContents journal;
+    if (m_journal.stamp().exists) {
+        try {
+            journal = ParseJournal(ReadTableFile(journalName));
+        } catch (const AppError &e) {
+            throw AppError(Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), e.message()));
+        }
+    } else {
+        RememberTableFile(journalName, m_journal.stamp());
+    }
+    NotesById named = JournalIds(journal.changes);
     const TableSource source =
-        LoadTable(GetItemsFileName(), GetItemsBackupFileName(), notesTexts(), [this](QByteArray bytes) {
-            cdsItems.loadPacket(std::move(bytes));
+        LoadTable(GetItemsFileName(), GetItemsBackupFileName(), notesTexts(), [this, &named](QByteArray bytes) {
+            cdsItems.loadPacket(std::move(bytes), &named);
             return cdsItems.count();
         });
-    try {
-        loadJournal();
-    } catch (...) {
-        cdsItems.clear();
-        throw;
-    }
+    applyJournal(journal, named);
     // A table from its backup or with a change log is written whole, in our own layout.
     m_wholeWriteNeeded = source == TableSource::Backup || cdsItems.loadedFromChangeLog();
     WriteBackFromBackup(source, [this] { Save(); });
@@ -103,6 +119,11 @@ void TItems::followJournalName()
     // A folder this store has not read: whatever journal stands there is taken as it is.
     m_journal.adopt(fileName, StampOfFile(fileName).size);
     RememberTableFile(fileName, m_journal.stamp());
+    startJournalCount();
+}
+
+void TItems::startJournalCount()
+{
     m_journalNotes.clear();
     m_journalRecords = 0;
     m_journalTorn = false;
@@ -110,30 +131,16 @@ void TItems::followJournalName()
     m_compactAtBytes = JournalByteLimit;
 }
 
-void TItems::loadJournal()
+void TItems::applyJournal(const JournalContents &journal, NotesById &named)
 {
-    const QString fileName = GetItemsJournalFileName();
-    m_journal.adopt(fileName, 0);
-    m_journalNotes.clear();
-    m_journalRecords = 0;
-    m_journalTorn = false;
-    m_compactAtRecords = JournalRecordLimit;
-    m_compactAtBytes = JournalByteLimit;
-    if (!m_journal.stamp().exists) {
-        RememberTableFile(fileName, m_journal.stamp());
-        return;
-    }
-    JournalContents journal;
-    try {
-        journal = ParseJournal(ReadTableFile(fileName));
-    } catch (const AppError &e) {
-        throw AppError(Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(fileName), e.message()));
-    }
-    const QHash<QString, Bookmark> notes = ApplyJournal(cdsItems, journal.changes);
+    ApplyJournal(cdsItems, journal.changes, named);
+    m_journalNotes.reserve(qsizetype(journal.changes.size()));
     for (const JournalChange &change : journal.changes)
-        m_journalNotes.insert(change.uniqueId, notes.value(change.uniqueId));
+        m_journalNotes.insert(change.uniqueId, *named.find(QStringView(change.uniqueId)));
     m_journalRecords = journal.records;
-    m_journal.adopt(fileName, journal.validLength);
+    if (!m_journal.stamp().exists)
+        return;
+    m_journal.adopt(m_journal.fileName(), journal.validLength);
     if (!journal.tornTail)
         return;
     // What a crash left of its last append goes, so that the next append follows a whole record.
@@ -146,7 +153,7 @@ void TItems::loadJournal()
             // The next save writes the journal anew.
         }
     }
-    RememberTableFile(fileName, m_journal.stamp());
+    RememberTableFile(m_journal.fileName(), m_journal.stamp());
 }
 
 bool TItems::namesOneNote(const QString &id)
@@ -254,17 +261,19 @@ void TItems::writeWhole()
     // Should this write be cut short between the table and the journal's
     // removal, the journal is applied to the new table at the next start: it
     // must not hold an older state of a note than the table does.
-    ChangedNotes journalled;
+    ChangedNotes older;
     for (const QString &id : m_unsaved.ids()) {
-        if (namesOneNote(id))
-            journalled.insert(id, m_unsaved.bookmark(id));
+        if (m_journalNotes.contains(id) && namesOneNote(id))
+            older.insert(id, m_unsaved.bookmark(id));
     }
-    if (!journalled.isEmpty() && (HasJournal() || m_journalTorn))
-        appendToJournal(journalled);
-    else if (m_journalTorn && !m_journalNotes.isEmpty())
-        appendToJournal({});
-    else if (m_journalTorn)
-        m_journal.remove();
+    if (m_journalTorn) {
+        if (m_journalNotes.isEmpty())
+            m_journal.remove();
+        else
+            appendToJournal(older);
+    } else if (!older.isEmpty()) {
+        appendToJournal(older);
+    }
     RememberTableFile(journalName, m_journal.stamp());
 
     WriteTableFile(GetItemsFileName(), GetItemsBackupFileName(), [this](FileReplacer &file) {
@@ -274,14 +283,10 @@ void TItems::writeWhole()
     ++m_tableWrites;
     m_unsaved.clear();
     m_wholeWriteNeeded = false;
-    m_compactAtRecords = JournalRecordLimit;
-    m_compactAtBytes = JournalByteLimit;
-    // Kept when it cannot be removed: it holds nothing the table lacks.
-    if (m_journal.remove()) {
-        m_journalNotes.clear();
-        m_journalRecords = 0;
-        m_journalTorn = false;
-    }
+    // Kept when it cannot be removed: it holds nothing the table lacks, and
+    // the next compaction tries again.
+    if (m_journal.remove())
+        startJournalCount();
     RememberTableFile(journalName, m_journal.stamp());
     removeDeletedFiles();
     if (!journalAside.isEmpty())

@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -87,10 +90,18 @@ public:
     }
     bool text(QString &s)
     {
+        std::string_view bytes;
+        if (!text(bytes))
+            return false;
+        s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        return true;
+    }
+    bool text(std::string_view &bytes)
+    {
         quint32 size;
         if (!u32(size) || size > quint64(left()))
             return false;
-        s = QString::fromUtf8(m_p, qsizetype(size));
+        bytes = std::string_view(m_p, size);
         m_p += size;
         return true;
     }
@@ -124,22 +135,36 @@ void encodeNote(Writer &out, const NoteRecord &r)
     out.i32(r.lastInterval);
 }
 
-bool decodeNote(Reader &in, NoteRecord &r)
+// Category ids repeat from note to note; they share one string.
+using CategoryTexts = std::unordered_map<std::string_view, QString>;
+
+bool decodeCategory(Reader &in, CategoryTexts &categories, QString &id)
 {
-    return in.u16(r.present) && in.text(r.title) && in.text(r.categoryId) && in.text(r.uniqueId)
+    std::string_view bytes;
+    if (!in.text(bytes))
+        return false;
+    auto it = categories.find(bytes);
+    if (it == categories.end())
+        it = categories.emplace(bytes, QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).first;
+    id = it->second;
+    return true;
+}
+
+bool decodeNote(Reader &in, CategoryTexts &categories, NoteRecord &r)
+{
+    return in.u16(r.present) && in.text(r.title) && decodeCategory(in, categories, r.categoryId) && in.text(r.uniqueId)
         && in.f64(r.dueDate) && in.f64(r.createdDate) && in.f64(r.easiness) && in.i32(r.iterations)
         && in.i32(r.lastGrade) && in.i32(r.status) && in.i32(r.lastInterval)
         && (r.present & ~quint16((1u << NoteColumnCount) - 1)) == 0;
 }
 
 // The changes of one payload, or false when it does not hold what a record holds.
-bool decodePayload(QByteArrayView payload, std::vector<JournalChange> &changes)
+bool decodePayload(QByteArrayView payload, CategoryTexts &categories, std::vector<JournalChange> &changes)
 {
     Reader in(payload);
     quint32 count;
     if (!in.u32(count) || count > quint64(in.left()) / SmallestChange)
         return false;
-    changes.reserve(changes.size() + count);
     for (quint32 i = 0; i < count; ++i) {
         quint8 kind;
         if (!in.u8(kind))
@@ -147,7 +172,7 @@ bool decodePayload(QByteArrayView payload, std::vector<JournalChange> &changes)
         JournalChange change;
         if (kind == KindNote) {
             NoteRecord r;
-            if (!decodeNote(in, r))
+            if (!decodeNote(in, categories, r))
                 return false;
             change.uniqueId = r.uniqueId;
             change.note = std::move(r);
@@ -247,6 +272,9 @@ JournalContents ParseJournal(QByteArrayView bytes)
         throw AppError(Tr("it is not a notes journal"));
     qsizetype at = FileStartSize;
     contents.validLength = at;
+    // Room for about as many changes as the bytes hold, so that they are not moved as they come.
+    contents.changes.reserve(size_t(bytes.size() / 64));
+    CategoryTexts categories;
     while (at < bytes.size()) {
         RecordHeader header;
         const bool whole = headerAt(bytes, at, header)
@@ -258,7 +286,7 @@ JournalContents ParseJournal(QByteArrayView bytes)
             break;
         }
         // A record that checks was written whole: what it holds must make sense.
-        if (!decodePayload(bytes.sliced(at + RecordHeaderSize, header.length), contents.changes))
+        if (!decodePayload(bytes.sliced(at + RecordHeaderSize, header.length), categories, contents.changes))
             failAt(at);
         at += RecordHeaderSize + header.length;
         contents.validLength = at;
@@ -267,22 +295,32 @@ JournalContents ParseJournal(QByteArrayView bytes)
     return contents;
 }
 
-QHash<QString, Bookmark> ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes)
+NotesById JournalIds(const std::vector<JournalChange> &changes)
 {
-    QHash<QString, Bookmark> notes;
-    if (changes.empty())
-        return notes;
-    // One pass over the table finds the notes the journal names.
-    notes.reserve(qsizetype(changes.size()));
+    NotesById ids;
+    ids.reserve(changes.size());
     for (const JournalChange &change : changes)
-        notes.insert(change.uniqueId, Bookmark());
+        ids.want(change.uniqueId);
+    return ids;
+}
+
+void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes)
+{
+    NotesById notes = JournalIds(changes);
+    if (notes.empty())
+        return;
     for (const Bookmark b : table) {
-        const auto it = notes.find(table.record(b).uniqueId);
-        if (it != notes.end() && it->isNull())
-            *it = b;
+        Bookmark *found = notes.find(QStringView(table.record(b).uniqueId));
+        if (found && found->isNull())
+            *found = b;
     }
+    ApplyJournal(table, changes, notes);
+}
+
+void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes, NotesById &notes)
+{
     for (const JournalChange &change : changes) {
-        Bookmark &b = notes[change.uniqueId];
+        Bookmark &b = *notes.find(QStringView(change.uniqueId));
         if (change.note) {
             if (b)
                 table.record(b) = *change.note;
@@ -293,5 +331,4 @@ QHash<QString, Bookmark> ApplyJournal(NotesTable &table, const std::vector<Journ
             b = Bookmark();
         }
     }
-    return notes;
 }

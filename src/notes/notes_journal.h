@@ -1,10 +1,10 @@
 #pragma once
 
+#include "notes_by_id.h"
 #include "notes_table.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -52,6 +52,12 @@ JournalContents ParseJournal(QByteArrayView bytes);
 
 // Applies the changes in their order: a note takes the place of the note of
 // its id, or comes at the end; a deletion removes the note. Applying changes
-// a second time leaves the table as it was after the first. Gives each id's
-// note afterwards, the empty bookmark for a deleted one.
-QHash<QString, Bookmark> ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes);
+// a second time leaves the table as it was after the first. `notes` holds
+// the ids the changes name (JournalIds) with the notes a table load found
+// for them (NotesTable::loadPacket), which spares a pass over the table;
+// afterwards it holds each id's note, the empty bookmark for a deleted one.
+void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes, NotesById &notes);
+// The same, finding the notes in one pass over the table.
+void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes);
+// The ids the changes name, for the table's load to find.
+NotesById JournalIds(const std::vector<JournalChange> &changes);

@@ -3,6 +3,7 @@
 #include "app_error.h"
 #include "data_packet.h"
 #include "huge_pages.h"
+#include "notes_by_id.h"
 #include "translate.h"
 
 #include <algorithm>
@@ -179,8 +180,12 @@ NotesTable::Iterator &NotesTable::Iterator::operator++()
 
 // ---------------------------------------------------------------- file
 
-void NotesTable::loadPacket(QByteArray bytes)
+void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted)
 {
+    if (wanted && wanted->empty())
+        wanted = nullptr;
+    if (wanted)
+        wanted->forget();
     const PacketReader reader(std::move(bytes));
     std::array<int, NoteColumnCount> fileIndex;
     std::array<PacketFieldType, NoteColumnCount> fileType;
@@ -201,6 +206,7 @@ void NotesTable::loadPacket(QByteArray bytes)
     reader.forEachRow([&](const PacketRow &row) {
         ++rowNumber;
         NoteRecord r;
+        Bookmark *found = nullptr;
         for (int c = 0; c < NoteColumnCount; ++c) {
             const int f = fileIndex[size_t(c)];
             if (f < 0 || !row.has(f))
@@ -213,6 +219,11 @@ void NotesTable::loadPacket(QByteArray bytes)
                 break;
             case ColUniqueId:
                 r.uniqueId = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                if (wanted) {
+                    Bookmark *b = wanted->find(text);
+                    if (b && b->isNull())
+                        found = b;
+                }
                 break;
             case ColCategoryId: {
                 auto it = categories.find(text);
@@ -255,7 +266,9 @@ void NotesTable::loadPacket(QByteArray bytes)
             }
             r.mark(column);
         }
-        loaded.append(std::move(r));
+        const Bookmark b = loaded.append(std::move(r));
+        if (found)
+            *found = b;
         return true;
     });
 

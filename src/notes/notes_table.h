@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class NotesById;
+
 // The columns of the notes table, in their order in the table file.
 enum NoteColumn : int {
     ColTitle,
@@ -84,7 +86,8 @@ public:
     void clear();
 
     // The table file's bytes; loading throws AppError describing the problem.
-    void loadPacket(QByteArray bytes);
+    // Finds the notes of `wanted` on the way, while each id is at hand.
+    void loadPacket(QByteArray bytes, NotesById *wanted = nullptr);
     QByteArray savePacket() const;
     // Whether the last load applied a change log: a foreign file, which the
     // next save writes whole in the program's own layout.

@@ -1,7 +1,8 @@
 // Grading one note in a heavy user's 100,000 notes, from the click on a
 // grade until the next due note is on screen, and dragging one note onto a
-// category, each beside the write of the notes table that it makes: the
-// write is the floor, the rest should add little to it.
+// category, each beside a write of the whole notes table: what each of them
+// cost before their changes went to the journal (bench_journal times the
+// grade's own save beside a synced append).
 
 #include "figures.h"
 #include "table_generator.h"
@@ -119,6 +120,7 @@ void dropNote(benchmark::State &state)
     }
 }
 
+// With nothing unsaved, a save writes the whole table.
 void saveTable(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -158,7 +160,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%d notes in %s, %d due\n", NoteCount, qPrintable(GetItemsFileName()),
                      window->notesList().rowCount(window->notesList().groupRow(GroupDue)));
 
-        RegisterPair(Repetitions, "grade_note_100k", gradeNote, GradesPerRepetition, "table_save_100k", saveTable,
+        RegisterPair(Repetitions, "review_grade_100k", gradeNote, GradesPerRepetition, "table_save_100k", saveTable,
                      GradesPerRepetition);
         RegisterPair(Repetitions, "drop_note_100k", dropNote, GradesPerRepetition, "table_save_100k_drop", saveTable,
                      GradesPerRepetition);
@@ -168,16 +170,8 @@ int main(int argc, char **argv)
         benchmark::Shutdown();
         window.reset();
 
-        if (reporter.has("grade_note_100k") && reporter.has("table_save_100k")) {
-            const double grade = reporter.medianSeconds("grade_note_100k");
-            const double save = reporter.medianSeconds("table_save_100k");
-            std::fprintf(stderr, "the save is %.0f%% of grading one note\n", 100 * save / grade);
-            PrintTimeFigure("grade_note_100k", 1.25, grade, save, "items_save_100k");
-        }
-        if (reporter.has("drop_note_100k") && reporter.has("table_save_100k_drop")) {
-            PrintTimeFigure("drop_note_100k", 1.25, reporter.medianSeconds("drop_note_100k"),
-                            reporter.medianSeconds("table_save_100k_drop"), "items_save_100k");
-        }
+        reporter.printPair("review_grade_100k", 1.25, "table_save_100k");
+        reporter.printPair("drop_note_100k", 1.25, "table_save_100k_drop");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

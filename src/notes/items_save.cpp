@@ -6,6 +6,7 @@
 #include "app_error.h"
 #include "collection_state.h"
 #include "file_io.h"
+#include "message_boxes.h"
 #include "notes_journal.h"
 #include "paths.h"
 #include "snapshot_points.h"
@@ -290,7 +291,10 @@ void TItems::writeWhole()
     RememberTableFile(journalName, m_journal.stamp());
     removeDeletedFiles();
     if (!journalAside.isEmpty())
-        WarnChangedElsewhere(journalName, journalAside);
+        ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. Ravelstock "
+                       "kept that version as \"%2\" and saved its own notes in \"%3\".")
+                        .arg(QDir::toNativeSeparators(journalName), QDir::toNativeSeparators(journalAside),
+                             QDir::toNativeSeparators(GetItemsFileName())));
 }
 
 void TItems::removeDeletedFiles()

@@ -68,14 +68,6 @@ QString KeepChangedCopy(const QString &fileName)
     return aside;
 }
 
-void WarnChangedElsewhere(const QString &fileName, const QString &aside)
-{
-    ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. "
-                   "Ravelstock saved its own version under that name, and kept the other program's "
-                   "version as \"%2\".")
-                    .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(aside)));
-}
-
 void WriteTableFile(const QString &fileName, const QString &backupName,
                     const std::function<void(FileReplacer &)> &fill)
 {
@@ -87,5 +79,8 @@ void WriteTableFile(const QString &fileName, const QString &backupName,
     file.commit();
     knownStamps().insert(fileName, file.stamp());
     if (!aside.isEmpty())
-        WarnChangedElsewhere(fileName, aside);
+        ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. "
+                       "Ravelstock saved its own version under that name, and kept the other program's "
+                       "version as \"%2\".")
+                        .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(aside)));
 }

@@ -35,9 +35,6 @@ void WriteTableFile(const QString &fileName, const QString &backupName,
 // FileName.changed-elsewhere-YYYYMMDD-HHMMSS, as a second name of the same
 // file, so that its own name never goes empty; gives that name. Throws AppError.
 QString KeepChangedCopy(const QString &fileName);
-// Tells the user that the file on disk is now this copy's and which name
-// holds the other program's version.
-void WarnChangedElsewhere(const QString &fileName, const QString &aside);
 
 // A name beside the file for a copy of it kept aside, stamped with the time:
 // FileName.<what>-YYYYMMDD-HHMMSS, never the name of an existing file.

@@ -382,10 +382,14 @@ void TestNotesJournal::journalLeftBesideAWholeTableIsNeverOlder()
               "<ROW Title=\"twin\" UniqueId=\"tttttttttt\"/><ROW Title=\"twin too\" UniqueId=\"tttttttttt\"/>"
               "<ROW Title=\"single\" UniqueId=\"ssssssssss\"/></ROWDATA></DATAPACKET>");
     Items().Load();
-    const Bookmark single = noteTitled(QStringLiteral("single"));
-    Items().SetTitle(single, QStringLiteral("single, first change"));
+    Items().SetTitle(noteTitled(QStringLiteral("single")), QStringLiteral("single, first change"));
     Items().Save();
     QVERIFY(QFile::exists(GetItemsJournalFileName()));
+    // Started again: the notes of the journal are known from reading it.
+    Items().CreateTable();
+    Items().Load();
+    const Bookmark single = noteTitled(QStringLiteral("single, first change"));
+    QVERIFY(single);
     // The journal cannot be removed: what a crash before its removal would leave.
     if (!setAppendOnly(GetItemsJournalFileName(), true))
         QSKIP("this file system or user cannot make a file append-only");

@@ -3,6 +3,7 @@
 #include "append_file.h"
 #include "bookmark.h"
 #include "date_time.h"
+#include "notes_by_id.h"
 #include "notes_table.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 
 struct JournalChange;
 struct JournalContents;
-class NotesById;
 struct StatsChart;
 class TfrmMain;
 class TNotesList;
@@ -183,6 +183,8 @@ private:
     void followJournalName();
     // Nothing counted in the journal yet; compaction at the usual size.
     void startJournalCount();
+    // The notes the journal names, those of the journal read at the start taken in now.
+    ChangedNotes &journalNotes();
     // Whether the unsaved changes may go to the journal.
     bool journalServes();
     bool namesOneNote(const QString &id);
@@ -196,6 +198,10 @@ private:
     // The journal and the notes it names since the last compaction.
     AppendFile m_journal;
     ChangedNotes m_journalNotes;
+    // The notes of the journal read at the start, taken into m_journalNotes
+    // at the first need, so that a start with a long journal does not wait for them.
+    std::vector<QString> m_readJournalIds;
+    NotesById m_readJournalNotes;
     qsizetype m_journalRecords = 0;
     // Where the journal is compacted; put off after a compaction failed.
     qsizetype m_compactAtRecords = JournalRecordLimit;

@@ -126,6 +126,8 @@ void TItems::followJournalName()
 void TItems::startJournalCount()
 {
     m_journalNotes.clear();
+    m_readJournalIds.clear();
+    m_readJournalNotes = NotesById();
     m_journalRecords = 0;
     m_journalTorn = false;
     m_compactAtRecords = JournalRecordLimit;
@@ -135,9 +137,10 @@ void TItems::startJournalCount()
 void TItems::applyJournal(const JournalContents &journal, NotesById &named)
 {
     ApplyJournal(cdsItems, journal.changes, named);
-    m_journalNotes.reserve(qsizetype(journal.changes.size()));
+    m_readJournalIds.reserve(journal.changes.size());
     for (const JournalChange &change : journal.changes)
-        m_journalNotes.insert(change.uniqueId, *named.find(QStringView(change.uniqueId)));
+        m_readJournalIds.push_back(change.uniqueId);
+    m_readJournalNotes = std::move(named);
     m_journalRecords = journal.records;
     if (!m_journal.stamp().exists)
         return;
@@ -155,6 +158,20 @@ void TItems::applyJournal(const JournalContents &journal, NotesById &named)
         }
     }
     RememberTableFile(m_journal.fileName(), m_journal.stamp());
+}
+
+TItems::ChangedNotes &TItems::journalNotes()
+{
+    if (!m_readJournalIds.empty()) {
+        m_journalNotes.reserve(qsizetype(m_readJournalIds.size()));
+        for (const QString &id : m_readJournalIds) {
+            const Bookmark *b = m_readJournalNotes.find(QStringView(id));
+            m_journalNotes.insert(id, b ? *b : Bookmark());
+        }
+        m_readJournalIds.clear();
+        m_readJournalNotes = NotesById();
+    }
+    return m_journalNotes;
 }
 
 bool TItems::namesOneNote(const QString &id)
@@ -196,7 +213,7 @@ void TItems::appendToJournal(const ChangedNotes &notes)
     const auto remember = qScopeGuard([this] { RememberTableFile(m_journal.fileName(), m_journal.stamp()); });
     if (m_journalTorn || m_journal.damaged()) {
         // Written anew: every note the journal named, as it now is, then these.
-        ChangedNotes all = m_journalNotes;
+        ChangedNotes all = journalNotes();
         all.merge(notes);
         m_journal.replace(JournalFileStart() + EncodeJournalRecord(all.changes(cdsItems)));
         m_journalTorn = false;
@@ -205,7 +222,7 @@ void TItems::appendToJournal(const ChangedNotes &notes)
         return;
     }
     m_journal.append(JournalFileStart(), EncodeJournalRecord(notes.changes(cdsItems)));
-    m_journalNotes.merge(notes);
+    journalNotes().merge(notes);
     ++m_journalRecords;
 }
 
@@ -264,11 +281,11 @@ void TItems::writeWhole()
     // must not hold an older state of a note than the table does.
     ChangedNotes older;
     for (const QString &id : m_unsaved.ids()) {
-        if (m_journalNotes.contains(id) && namesOneNote(id))
+        if (journalNotes().contains(id) && namesOneNote(id))
             older.insert(id, m_unsaved.bookmark(id));
     }
     if (m_journalTorn) {
-        if (m_journalNotes.isEmpty())
+        if (journalNotes().isEmpty())
             m_journal.remove();
         else
             appendToJournal(older);

@@ -317,13 +317,37 @@ void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes)
     ApplyJournal(table, changes, notes);
 }
 
+namespace {
+
+// A note takes the values of its newer state. Texts that stay the same, as
+// its id always does, are left alone: replacing them costs a visit to each
+// old string, far apart in memory.
+void takeValues(NoteRecord &note, const NoteRecord &newer)
+{
+    for (auto [text, newText] : {std::pair{&note.title, &newer.title}, std::pair{&note.categoryId, &newer.categoryId},
+                                 std::pair{&note.uniqueId, &newer.uniqueId}}) {
+        if (!text->isSharedWith(*newText) && *text != *newText)
+            *text = *newText;
+    }
+    note.dueDate = newer.dueDate;
+    note.createdDate = newer.createdDate;
+    note.easiness = newer.easiness;
+    note.iterations = newer.iterations;
+    note.lastGrade = newer.lastGrade;
+    note.status = newer.status;
+    note.lastInterval = newer.lastInterval;
+    note.present = newer.present;
+}
+
+} // namespace
+
 void ApplyJournal(NotesTable &table, const std::vector<JournalChange> &changes, NotesById &notes)
 {
     for (const JournalChange &change : changes) {
         Bookmark &b = *notes.find(QStringView(change.uniqueId));
         if (change.note) {
             if (b)
-                table.record(b) = *change.note;
+                takeValues(table.record(b), *change.note);
             else
                 b = table.append(*change.note);
         } else if (b) {

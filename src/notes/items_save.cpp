@@ -178,19 +178,8 @@ bool TItems::namesOneNote(const QString &id)
 {
     if (!IsSafeUniqueId(id))
         return false;
-    if (!m_sharedIds) {
-        QSet<QString> seen;
-        seen.reserve(cdsItems.count());
-        QSet<QString> shared;
-        for (const Bookmark b : cdsItems) {
-            const QString &noteId = cdsItems.record(b).uniqueId;
-            if (seen.contains(noteId))
-                shared.insert(noteId);
-            else
-                seen.insert(noteId);
-        }
-        m_sharedIds = std::move(shared);
-    }
+    if (!m_sharedIds)
+        m_sharedIds = cdsItems.sharedIds();
     return !m_sharedIds->contains(id);
 }
 

@@ -178,6 +178,30 @@ NotesTable::Iterator &NotesTable::Iterator::operator++()
     return *this;
 }
 
+QSet<QString> NotesTable::sharedIds() const
+{
+    // Each id's 64-bit hash in a table of twice as many places, without an
+    // allocation per note. Hashes that are equal count as the same id: should
+    // two ids ever share one, their notes are only treated the more carefully.
+    size_t places = 16;
+    while (places < size_t(m_count) * 2)
+        places *= 2;
+    std::vector<quint64> seen(places, 0);
+    QSet<QString> shared;
+    for (const Bookmark b : *this) {
+        const QString &id = record(b).uniqueId;
+        const quint64 hash = quint64(qHash(id, 0)) | 1; // never 0, the empty place
+        size_t at = size_t(hash) & (places - 1);
+        while (seen[at] != 0 && seen[at] != hash)
+            at = (at + 1) & (places - 1);
+        if (seen[at] == hash)
+            shared.insert(id);
+        else
+            seen[at] = hash;
+    }
+    return shared;
+}
+
 // ---------------------------------------------------------------- file
 
 void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted)

@@ -4,6 +4,7 @@
 #include "date_time.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -89,6 +90,8 @@ public:
     // Finds the notes of `wanted` on the way, while each id is at hand.
     void loadPacket(QByteArray bytes, NotesById *wanted = nullptr);
     QByteArray savePacket() const;
+    // The ids that more than one note carries.
+    QSet<QString> sharedIds() const;
     // Whether the last load applied a change log: a foreign file, which the
     // next save writes whole in the program's own layout.
     bool loadedFromChangeLog() const { return m_fromChangeLog; }

@@ -1,4 +1,5 @@
 #include "app_error.h"
+#include "code_page.h"
 #include "rich_text.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextTable>
+
+#include <iconv.h>
 
 using namespace rtftest;
 
@@ -76,6 +79,8 @@ private slots:
     void detectLinksStylesTheAddressesOnly();
     void detectLinksReusesItsStyle();
     void linkStyleComesAndGoes();
+    void singleByteCodePagesAgreeWithIconv_data();
+    void singleByteCodePagesAgreeWithIconv();
 };
 
 void TestContent::hiddenEditorIsArial10()
@@ -388,6 +393,54 @@ void TestContent::linkStyleComesAndGoes()
     QVERIFY(f.fontItalic());
     QCOMPARE(scan.GetStyleForLink(plain, true), link);
     QCOMPARE(scan.GetStyleForLink(link, false), plain);
+}
+
+void TestContent::singleByteCodePagesAgreeWithIconv_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("iconvName");
+    for (const int page : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 437, 850})
+        QTest::addRow("%d", page) << page << "CP" + QByteArray::number(page);
+    QTest::addRow("10000") << 10000 << QByteArray("MACINTOSH");
+    QTest::addRow("10007") << 10007 << QByteArray("MAC-CYRILLIC");
+    QTest::addRow("20866") << 20866 << QByteArray("KOI8-R");
+    QTest::addRow("28595") << 28595 << QByteArray("ISO-8859-5");
+    // A code page the system does not know reads as Windows-1252.
+    QTest::addRow("unknown") << 12345 << QByteArray("CP1252");
+}
+
+void TestContent::singleByteCodePagesAgreeWithIconv()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, iconvName);
+    const iconv_t cd = iconv_open("UTF-16LE", iconvName.constData());
+    if (cd == iconv_t(-1))
+        QSKIP("the system's iconv does not know this code page");
+    const CodePage page(codePage);
+    QVERIFY(page.isSingleByte());
+    QStringList wrong;
+    for (int b = 0; b < 256; ++b) {
+        char in[1] = {char(b)};
+        char out[8];
+        char *inPtr = in;
+        char *outPtr = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (done != size_t(-1))
+            iconv(cd, nullptr, nullptr, &outPtr, &outLeft); // a base letter held back for a combining mark
+        const char16_t expected = done == size_t(-1) || sizeof out - outLeft != 2
+            ? char16_t(0xFFFD)
+            : char16_t(uchar(out[0]) | uchar(out[1]) << 8);
+        if (page.charOf(uchar(b)) != expected)
+            wrong << QStringLiteral("byte %1: U+%2, not U+%3")
+                         .arg(b, 2, 16, QLatin1Char('0'))
+                         .arg(int(page.charOf(uchar(b))), 4, 16, QLatin1Char('0'))
+                         .arg(int(expected), 4, 16, QLatin1Char('0'));
+    }
+    iconv_close(cd);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestContent)

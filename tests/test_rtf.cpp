@@ -170,6 +170,7 @@ void TestRtf::readsText_data()
     QTest::addRow("\\cpg wins over \\fcharset")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'e6}") << QStringLiteral("ж");
     QTest::addRow("windows-1252 by default") << QByteArray("{\\rtf1 \\'80\\'e9\\'93}") << QStringLiteral("€é“");
+    QTest::addRow("windows-1252 dashes") << QByteArray("{\\rtf1 1\\'962 3\\'974}") << QStringLiteral(u"1\u20132 3\u20144");
     QTest::addRow("double-byte code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\'7b.}")
         << QStringLiteral("日本.");

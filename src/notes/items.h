@@ -75,7 +75,7 @@ public:
     // How many notes changed, were added or deleted since the last save.
     qsizetype UnsavedNoteCount() const { return m_unsaved.size(); }
     // Whether changes wait in the journal for the next compaction.
-    bool HasJournal() const { return m_journal.stamp().exists; }
+    bool HasJournal() const { return m_journal.exists(); }
 
     static constexpr qsizetype JournalRecordLimit = 2000;
     static constexpr qint64 JournalByteLimit = 1 << 20;

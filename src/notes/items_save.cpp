@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 
 #include <utility>
 
@@ -88,17 +87,16 @@ void TItems::Load()
     CreateTable();
     // The journal is read first, so that the table's load finds the notes it names on the way.
     const QString journalName = GetItemsJournalFileName();
-    m_journal.adopt(journalName, 0);
+    // Taken up before it is read: a change made while it is read shows as a change.
+    m_journal.adopt(journalName);
     startJournalCount();
     JournalContents journal;
-    if (m_journal.stamp().exists) {
+    if (m_journal.exists()) {
         try {
-            journal = ParseJournal(ReadTableFile(journalName));
+            journal = ParseJournal(ReadWholeFile(journalName));
         } catch (const AppError &e) {
             throw AppError(Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), e.message()));
         }
-    } else {
-        RememberTableFile(journalName, m_journal.stamp());
     }
     NotesById named = JournalIds(journal.changes);
     const TableSource source =
@@ -118,8 +116,7 @@ void TItems::followJournalName()
     if (m_journal.fileName() == fileName)
         return;
     // A folder this store has not read: whatever journal stands there is taken as it is.
-    m_journal.adopt(fileName, StampOfFile(fileName).size);
-    RememberTableFile(fileName, m_journal.stamp());
+    m_journal.adopt(fileName);
     startJournalCount();
 }
 
@@ -142,9 +139,6 @@ void TItems::applyJournal(const JournalContents &journal, NotesById &named)
         m_readJournalIds.push_back(change.uniqueId);
     m_readJournalNotes = std::move(named);
     m_journalRecords = journal.records;
-    if (!m_journal.stamp().exists)
-        return;
-    m_journal.adopt(m_journal.fileName(), journal.validLength);
     if (!journal.tornTail)
         return;
     // What a crash left of its last append goes, so that the next append follows a whole record.
@@ -157,7 +151,6 @@ void TItems::applyJournal(const JournalContents &journal, NotesById &named)
             // The next save writes the journal anew.
         }
     }
-    RememberTableFile(m_journal.fileName(), m_journal.stamp());
 }
 
 TItems::ChangedNotes &TItems::journalNotes()
@@ -188,7 +181,7 @@ bool TItems::journalServes()
     if (m_wholeWriteNeeded || m_unsaved.size() >= JournalRecordLimit)
         return false;
     // A table or journal someone else changed is dealt with by a whole write.
-    if (ChangedElsewhere(GetItemsFileName()) || ChangedElsewhere(m_journal.fileName()))
+    if (ChangedElsewhere(GetItemsFileName()) || m_journal.changedElsewhere())
         return false;
     for (const QString &id : m_unsaved.ids()) {
         if (!namesOneNote(id))
@@ -199,7 +192,6 @@ bool TItems::journalServes()
 
 void TItems::appendToJournal(const ChangedNotes &notes)
 {
-    const auto remember = qScopeGuard([this] { RememberTableFile(m_journal.fileName(), m_journal.stamp()); });
     if (m_journalTorn || m_journal.damaged()) {
         // Written anew: every note the journal named, as it now is, then these.
         ChangedNotes all = journalNotes();
@@ -259,7 +251,7 @@ void TItems::writeWhole()
     SyncDeferredWrites();
     const QString journalName = m_journal.fileName();
     QString journalAside;
-    if (ChangedElsewhere(journalName)) {
+    if (m_journal.changedElsewhere()) {
         // Another copy's journal is kept; ours is written anew under the name.
         if (StampOfFile(journalName).exists)
             journalAside = KeepChangedCopy(journalName);
@@ -281,7 +273,6 @@ void TItems::writeWhole()
     } else if (!older.isEmpty()) {
         appendToJournal(older);
     }
-    RememberTableFile(journalName, m_journal.stamp());
 
     WriteTableFile(GetItemsFileName(), GetItemsBackupFileName(), [this](FileReplacer &file) {
         // Written as it is made: a large table is never held twice in memory.
@@ -294,7 +285,6 @@ void TItems::writeWhole()
     // the next compaction tries again.
     if (m_journal.remove())
         startJournalCount();
-    RememberTableFile(journalName, m_journal.stamp());
     removeDeletedFiles();
     if (!journalAside.isEmpty())
         ShowWarning(Tr("The file \"%1\" was changed by another program while Ravelstock had it open. Ravelstock "

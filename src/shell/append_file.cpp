@@ -20,13 +20,13 @@ void AppendFile::close()
     m_fd = -1;
 }
 
-void AppendFile::adopt(const QString &fileName, qint64 length)
+void AppendFile::adopt(const QString &fileName)
 {
     close();
     m_fileName = fileName;
-    m_size = length;
     m_damaged = false;
     m_stamp = StampOfFile(fileName);
+    m_size = m_stamp.size;
 }
 
 void AppendFile::open()

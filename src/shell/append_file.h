@@ -18,9 +18,9 @@ public:
     AppendFile &operator=(const AppendFile &) = delete;
 
     const QString &fileName() const { return m_fileName; }
-    // Takes up the file as it stands on disk, `length` bytes long, once it
-    // has been read; a file of another name closes the previous one.
-    void adopt(const QString &fileName, qint64 length);
+    // Takes up the file as it stands on disk now, before it is read; a file
+    // of another name closes the previous one.
+    void adopt(const QString &fileName);
 
     // Appends `data` and syncs it. Without a file, makes one of `start`
     // followed by `data`. A failed append is cut off the file again, so that
@@ -39,8 +39,11 @@ public:
     bool damaged() const { return m_damaged; }
     // Its length as this copy last wrote it, 0 without a file.
     qint64 size() const { return m_size; }
-    // The file as this copy last wrote it, for telling a change made elsewhere.
-    const FileStamp &stamp() const { return m_stamp; }
+    // Whether a file stands under the name as far as this copy knows.
+    bool exists() const { return m_stamp.exists; }
+    // True when the file on disk is no longer as this copy took it up or
+    // last wrote it: replaced, rewritten, made or removed by someone else.
+    bool changedElsewhere() const { return StampOfFile(m_fileName) != m_stamp; }
 
 private:
     void open();

@@ -44,12 +44,7 @@ QByteArray ReadTableFile(const QString &fileName)
 
 void RememberTableFile(const QString &fileName)
 {
-    RememberTableFile(fileName, StampOfFile(fileName));
-}
-
-void RememberTableFile(const QString &fileName, const FileStamp &stamp)
-{
-    knownStamps().insert(fileName, stamp);
+    knownStamps().insert(fileName, StampOfFile(fileName));
 }
 
 bool ChangedElsewhere(const QString &fileName)

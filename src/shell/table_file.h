@@ -14,10 +14,8 @@
 // Reads a table file whole and remembers how it stood on disk. Throws
 // AppError naming the file when it cannot be read.
 QByteArray ReadTableFile(const QString &fileName);
-// Remembers how the file stands on disk now (also that there is none), or
-// as this copy has just written it.
+// Remembers how the file stands on disk now (also that there is none).
 void RememberTableFile(const QString &fileName);
-void RememberTableFile(const QString &fileName, const FileStamp &stamp);
 // True when the file on disk is no longer the one this copy last read or
 // wrote: replaced, rewritten, made or removed by someone else. False for a
 // file this copy never looked at.

@@ -4,8 +4,11 @@
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
+#include "symbol_fonts.h"
 #include "test_rtf_support.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -81,6 +84,8 @@ private slots:
     void linkStyleComesAndGoes();
     void singleByteCodePagesAgreeWithIconv_data();
     void singleByteCodePagesAgreeWithIconv();
+    void symbolFontCharacters_data();
+    void symbolFontCharacters();
 };
 
 void TestContent::hiddenEditorIsArial10()
@@ -345,7 +350,9 @@ void TestContent::findsLinks()
 
 void TestContent::detectLinksStylesTheAddressesOnly()
 {
-    std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1 Go to {\\b www.example.com.} now\\par}");
+    std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1 Go to {\\b www.example.com.} now or "
+                                                 "{\\field{\\*\\fldinst HYPERLINK \"https://real.example/\"}"
+                                                 "{\\fldrslt www.shown.example}}\\par}");
     QTextCursor cursor(doc.get());
     cursor.movePosition(QTextCursor::End);
     QTextTable *table = cursor.insertTable(1, 1);
@@ -358,16 +365,19 @@ void TestContent::detectLinksStylesTheAddressesOnly()
             const QTextCharFormat f = it.fragment().charFormat();
             if (!f.isAnchor())
                 continue;
-            links << it.fragment().text();
-            QCOMPARE(f.anchorHref(), it.fragment().text());
+            links << it.fragment().text() + QLatin1String(" -> ") + f.anchorHref();
             QVERIFY(f.fontUnderline());
             QCOMPARE(f.foreground().color(), QColor(0, 0, 255));
         }
-    QCOMPARE(links, (QStringList{QStringLiteral("www.example.com"), QStringLiteral("me@example.org")}));
+    // A link the note holds keeps its target, whatever its text looks like.
+    QCOMPARE(links, (QStringList{QStringLiteral("www.example.com -> www.example.com"),
+                                 QStringLiteral("www.shown.example -> https://real.example/"),
+                                 QStringLiteral("me@example.org -> me@example.org")}));
     // The rest keeps its style: the bold full stop stays bold and plain.
     QStringList lines = describe(*doc);
     QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b: .")), qPrintable(lines.join(u'\n')));
-    QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b u fg#0000ff: www.example.com")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b u link:www.example.com fg#0000ff: www.example.com")),
+             qPrintable(lines.join(u'\n')));
 }
 
 void TestContent::detectLinksReusesItsStyle()
@@ -441,6 +451,101 @@ void TestContent::singleByteCodePagesAgreeWithIconv()
     }
     iconv_close(cd);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestContent::symbolFontCharacters_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<int>("font");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<uint>("expected");
+    const auto row = [](const char *name, const char *family, int charset, SymbolFont font, uint code, uint expected) {
+        QTest::addRow("%s", name) << QString::fromUtf8(family) << charset << int(font) << code << expected;
+    };
+    row("Symbol a is alpha", "Symbol", 2, SymbolFont::Symbol, 'a', 0x3B1);
+    row("Symbol D is Delta, not increment", "Symbol", 2, SymbolFont::Symbol, 'D', 0x394);
+    row("Symbol bullet, name in capitals, charset 0", "SYMBOL", 0, SymbolFont::Symbol, 0xB7, 0x2022);
+    row("Symbol arrow", "Symbol", 2, SymbolFont::Symbol, 0xAE, 0x2192);
+    row("Symbol euro", "Symbol", 2, SymbolFont::Symbol, 0xA0, 0x20AC);
+    row("Symbol bracket piece", "Symbol", 2, SymbolFont::Symbol, 0xE6, 0x239B);
+    row("Symbol gap has no character", "Symbol", 2, SymbolFont::Symbol, 0x80, 0);
+    row("Symbol below space", "Symbol", 2, SymbolFont::Symbol, 0x1F, 0);
+    row("unknown font of charset 2 is Symbol", "Pi Font", 2, SymbolFont::Symbol, 'p', 0x3C0);
+    row("URW's Symbol", "Standard Symbols PS", 0, SymbolFont::Symbol, 'W', 0x3A9);
+    row("plain font keeps its letters", "Arial", 0, SymbolFont::None, 'a', 0);
+    row("Wingdings square bullet", "Wingdings", 2, SymbolFont::Wingdings, 0xA7, 0x25AA);
+    row("Wingdings arrowhead", "Wingdings", 2, SymbolFont::Wingdings, 0xD8, 0x27A2);
+    row("Wingdings check", "wingdings", 2, SymbolFont::Wingdings, 0xFC, 0x2714);
+    row("Wingdings cross", "Wingdings", 2, SymbolFont::Wingdings, 0xFB, 0x2717);
+    row("Wingdings black circle", "Wingdings", 2, SymbolFont::Wingdings, 0x6C, 0x25CF);
+    row("Wingdings black square", "Wingdings", 2, SymbolFont::Wingdings, 0x6E, 0x25A0);
+    row("Wingdings diamond", "Wingdings", 2, SymbolFont::Wingdings, 0x75, 0x25C6);
+    row("Wingdings heavy arrow", "Wingdings", 2, SymbolFont::Wingdings, 0xE8, 0x2794);
+    row("Wingdings pointing hand", "Wingdings", 2, SymbolFont::Wingdings, 0x46, 0x261E);
+    row("Wingdings circled digit", "Wingdings", 2, SymbolFont::Wingdings, 0x83, 0x2782);
+    row("Wingdings Windows logo has no character", "Wingdings", 2, SymbolFont::Wingdings, 0xFF, 0);
+    row("Wingdings 2 check outside the BMP", "Wingdings 2", 2, SymbolFont::Wingdings2, 0x50, 0x1F5F8);
+    row("Wingdings 2 ballot box", "Wingdings2", 2, SymbolFont::Wingdings2, 0x52, 0x2611);
+    row("Wingdings 3 triangle", "Wingdings 3", 2, SymbolFont::Wingdings3, 0x70, 0x25B2);
+    row("Webdings check", "Webdings", 2, SymbolFont::Webdings, 0x61, 0x2714);
+    row("Zapf Dingbats check", "ITC Zapf Dingbats", 0, SymbolFont::ZapfDingbats, 0x34, 0x2714);
+    row("Zapf Dingbats ornamental parenthesis", "ZapfDingbats", 0, SymbolFont::ZapfDingbats, 0x80, 0x2768);
+    row("OpenSymbol square bullet", "OpenSymbol", 2, SymbolFont::OpenSymbol, 0xE00A, 0x25A0);
+    row("OpenSymbol diamond bullet", "OpenSymbol", 2, SymbolFont::OpenSymbol, 0xE00C, 0x25C6);
+    row("OpenSymbol letters are letters", "OpenSymbol", 2, SymbolFont::OpenSymbol, 'a', 0);
+    row("a character beyond the symbol codes", "Symbol", 2, SymbolFont::Symbol, 0x3B1, 0);
+
+    // Every code the X11 tables give, entry by entry; where they give several
+    // characters for a code, the first (Greek Delta before the increment sign).
+    // Their private-use readings are left out: Unicode has the characters now.
+    const struct
+    {
+        const char *file;
+        SymbolFont font;
+        const char *family;
+    } x11[] = {{"adobe-symbol", SymbolFont::Symbol, "Symbol"}, {"adobe-dingbats", SymbolFont::ZapfDingbats, "Zapf Dingbats"}};
+    for (const auto &encoding : x11) {
+        const QString path = QStringLiteral("/usr/share/fonts/X11/encodings/%1.enc.gz").arg(QLatin1String(encoding.file));
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+        const bool read = gzip.waitForFinished(10000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
+        const QString text = read ? QString::fromLatin1(gzip.readAllStandardOutput()) : QString();
+        const qsizetype start = text.indexOf(QLatin1String("STARTMAPPING unicode"));
+        if (start < 0) {
+            QTest::addRow("%s (not installed)", encoding.file) << QString() << 0 << 0 << 0u << 0u;
+            continue;
+        }
+        static const QRegularExpression line(QStringLiteral("^0x([0-9A-F]{2}) 0x([0-9A-F]{4})"),
+                                             QRegularExpression::MultilineOption);
+        QSet<uint> seen;
+        for (const QRegularExpressionMatch &m : line.globalMatch(text, start)) {
+            const uint code = m.captured(1).toUInt(nullptr, 16);
+            const uint unicode = m.captured(2).toUInt(nullptr, 16);
+            if (seen.contains(code) || (unicode >= 0xE000 && unicode <= 0xF8FF))
+                continue;
+            seen.insert(code);
+            QTest::addRow("%s %02X", encoding.file, code)
+                << QString::fromLatin1(encoding.family) << 2 << int(encoding.font) << code << unicode;
+        }
+    }
+}
+
+void TestContent::symbolFontCharacters()
+{
+    QFETCH(QString, family);
+    QFETCH(int, charset);
+    QFETCH(int, font);
+    QFETCH(uint, code);
+    QFETCH(uint, expected);
+    if (family.isNull())
+        QSKIP("the X11 font encodings (Debian package xfonts-encodings) are not installed");
+    const SymbolFont symbolFont = SymbolFontOf(family, charset);
+    QCOMPARE(int(symbolFont), font);
+    QCOMPARE(uint(SymbolToUnicode(symbolFont, code)), expected);
+    // Word and LibreOffice write the same glyph as a private-use character.
+    if (symbolFont != SymbolFont::OpenSymbol && code >= 0x20 && code <= 0xFF)
+        QCOMPARE(uint(SymbolToUnicode(symbolFont, 0xF000 + code)), expected);
 }
 
 QTEST_MAIN(TestContent)

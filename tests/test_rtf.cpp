@@ -1,4 +1,5 @@
 #include "app_error.h"
+#include "rich_text.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
@@ -6,8 +7,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
 
 using namespace rtftest;
 
@@ -59,21 +63,64 @@ void generate(QTextDocument &doc, quint32 seed)
     static const QColor colours[] = {Qt::red, Qt::blue, QColor(0x12, 0x34, 0x56), Qt::black, Qt::white};
     static const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
 
+    static const QTextCharFormat::UnderlineStyle underlines[] = {
+        QTextCharFormat::SingleUnderline, QTextCharFormat::DashUnderline, QTextCharFormat::DotLine,
+        QTextCharFormat::DashDotLine, QTextCharFormat::DashDotDotLine, QTextCharFormat::WaveUnderline};
+    static const char *const underlineWords[] = {"uldb", "ulth", "ulw", "ulhwave", "ulldash"};
+    static const QTextListFormat::Style listStyles[] = {QTextListFormat::ListDisc, QTextListFormat::ListSquare,
+                                                        QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha,
+                                                        QTextListFormat::ListUpperRoman};
+
     doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
     QTextCursor cursor(&doc);
+    QList<QTextList *> lists;
     const int blocks = 1 + int(rng.bounded(6));
     for (int b = 0; b < blocks; ++b) {
         QTextBlockFormat bf;
         bf.setAlignment(alignments[rng.bounded(4)]);
         if (rng.bounded(5) == 0)
             bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        const bool listed = rng.bounded(4) == 0;
+        if (rng.bounded(4) == 0) {
+            bf.setLeftMargin(rng.bounded(60));
+            bf.setRightMargin(rng.bounded(30));
+            bf.setTopMargin(rng.bounded(20));
+            bf.setBottomMargin(rng.bounded(20));
+            if (!listed)
+                bf.setTextIndent(int(rng.bounded(40)) - 20);
+        }
         if (b == 0)
             cursor.setBlockFormat(bf);
         else
             cursor.insertBlock(bf);
+        if (listed) {
+            if (!lists.isEmpty() && rng.bounded(2)) {
+                lists[rng.bounded(lists.size())]->add(cursor.block());
+            } else {
+                QTextListFormat lf;
+                lf.setStyle(listStyles[rng.bounded(5)]);
+                lf.setIndent(1 + int(rng.bounded(3)));
+                if (lf.style() == QTextListFormat::ListDecimal && rng.bounded(2)) {
+                    lf.setNumberPrefix(QStringLiteral("("));
+                    lf.setNumberSuffix(QStringLiteral(")"));
+                    lf.setProperty(RtfProperty::ListStart, 3);
+                }
+                if (lf.style() == QTextListFormat::ListDisc && rng.bounded(2))
+                    lf.setProperty(RtfProperty::ListBullet, QStringLiteral("✓"));
+                lists << cursor.createList(lf);
+            }
+        }
+        if (rng.bounded(6) == 0) {
+            // An empty paragraph whose mark has a size of its own.
+            QTextCharFormat mark;
+            mark.setFontFamilies(QStringList(families[0]));
+            mark.setFontPointSize(sizes[rng.bounded(8)]);
+            cursor.setBlockCharFormat(mark);
+            continue;
+        }
         const int runs = int(rng.bounded(6));
         for (int r = 0; r < runs; ++r) {
-            const quint32 kind = rng.bounded(20);
+            const quint32 kind = rng.bounded(24);
             if (kind == 0) {
                 InsertPicture(cursor, testImage(2 + int(rng.bounded(30)), 2 + int(rng.bounded(30)),
                                                 colours[rng.bounded(5)]));
@@ -111,8 +158,54 @@ void generate(QTextDocument &doc, quint32 seed)
                 f.setForeground(colours[rng.bounded(5)]);
             if (rng.bounded(5) == 0)
                 f.setBackground(colours[rng.bounded(5)]);
+            if (rng.bounded(5) == 0) {
+                f.setUnderlineStyle(underlines[rng.bounded(6)]);
+                if (f.underlineStyle() == QTextCharFormat::SingleUnderline && rng.bounded(2))
+                    f.setProperty(RtfProperty::Underline, QByteArray(underlineWords[rng.bounded(3)]));
+            }
+            if (kind == 3) {
+                f.setAnchor(true);
+                f.setAnchorHref(rng.bounded(2) ? QStringLiteral("https://example.org/a?b={1};c=\\d")
+                                               : QStringLiteral("mailto:bob@example.org"));
+                f.setFontUnderline(true);
+                f.setForeground(QColor(0, 0, 255));
+            }
+            if (kind == 4) {
+                f.setObjectType(HiddenTextObject);
+                f.setProperty(RtfProperty::HiddenText, text);
+                text = QString(QChar::ObjectReplacementCharacter);
+            }
             cursor.insertText(text, f);
         }
+    }
+    if (rng.bounded(4) == 0) {
+        // A table, its cells merged here and there, ends the document.
+        const int rows = 1 + int(rng.bounded(3));
+        const int columns = 1 + int(rng.bounded(3));
+        QTextTableFormat tf;
+        QList<QTextLength> widths;
+        for (int c = 0; c < columns; ++c)
+            widths << QTextLength(QTextLength::FixedLength, 40 + int(rng.bounded(100)));
+        tf.setColumnWidthConstraints(widths);
+        tf.setBorder(1);
+        QTextTable *table = cursor.insertTable(rows, columns, tf);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                QTextCursor cell = table->cellAt(r, c).firstCursorPosition();
+                QTextCharFormat f;
+                f.setFontWeight(rng.bounded(2) ? QFont::Bold : QFont::Normal);
+                cell.insertText(pieces[rng.bounded(pieces.size())], f);
+                if (rng.bounded(4) == 0) {
+                    cell.insertBlock();
+                    cell.insertText(pieces[rng.bounded(pieces.size())], f);
+                }
+            }
+        }
+        if (rows > 1 && rng.bounded(2))
+            table->mergeCells(0, 0, 2, 1);
+        // A column no row has an edge for cannot be written: one row keeps them all.
+        if (rows > 1 && columns > 1 && rng.bounded(2))
+            table->mergeCells(rows - 1, columns - 2, 1, 2);
     }
 }
 
@@ -127,6 +220,8 @@ private slots:
     void readsText();
     void readsFormatting_data();
     void readsFormatting();
+    void readsStructure_data();
+    void readsStructure();
     void readsPictures_data();
     void readsPictures();
     void decodesPicturesWithinABudget();
@@ -137,11 +232,14 @@ private slots:
     void writesEscapesAndUnicode();
     void writesPicturesAsTheyCame();
     void writesARangeOfParagraphs();
+    void questionAndNoteKeepTablesAndLists();
     void generatedDocumentsReadBackTheSame();
     void foreignDocumentsSettleAfterOneTrip_data();
     void foreignDocumentsSettleAfterOneTrip();
     void readsFilesOfWordProcessors_data();
     void readsFilesOfWordProcessors();
+    void readsStructureOfWordProcessors_data();
+    void readsStructureOfWordProcessors();
 };
 
 void TestRtf::readsText_data()
@@ -187,9 +285,9 @@ void TestRtf::readsText_data()
         << QByteArray("{\\rtf1 a\\line b\\tab c\\~d\\_e\\-f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}")
         << QStringLiteral("a|b\tc\u00a0d\u2011ef—–‘’“”•");
     QTest::addRow("escaped braces and backslash") << QByteArray("{\\rtf1 \\{a\\}\\\\}") << QStringLiteral("{a}\\");
-    QTest::addRow("tables, before and after \\sect")
+    QTest::addRow("a table's cells, then paragraphs before and after \\sect")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell\\cell B\\cell\\row\\pard C\\sect D}")
-        << QStringLiteral("A\nB\nC\nD");
+        << QStringLiteral("\nA\n\nB\nC\nD");
     QTest::addRow("field result kept, instruction dropped")
         << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x.org\"}}{\\fldrslt{\\ul here}}}"
                       " and {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}")
@@ -198,11 +296,11 @@ void TestRtf::readsText_data()
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1\\green2\\blue3;}{\\stylesheet{\\s0 Normal;}}"
                       "{\\info{\\title T}{\\author W}}{\\*\\generator G;}x}")
         << QStringLiteral("x");
-    QTest::addRow("unknown destination: skipped with \\*, read without")
+    QTest::addRow("unknown destination: skipped with \\*, read without; numbers of no list kept")
         << QByteArray("{\\rtf1 a{\\*\\mystery b}{\\mystery c}{\\listtext 1.\\tab}d}") << QStringLiteral("ac1.\td");
     QTest::addRow("\\bin data in a skipped group, braces included")
         << QByteArray("{\\rtf1 a{\\*\\junk \\bin4 }}{\\}b}") << QStringLiteral("ab");
-    QTest::addRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b}") << QStringLiteral("ab");
+    QTest::addRow("hidden text is one object") << QByteArray("{\\rtf1 a{\\v hidden}b}") << QStringLiteral("a\uFFFCb");
     QTest::addRow("text after the closing brace is ignored") << QByteArray("{\\rtf1 a}b{c}") << QStringLiteral("a");
     QTest::addRow("leading white space and BOM") << QByteArray("\xEF\xBB\xBF \r\n{\\rtf1 a}") << QStringLiteral("a");
     QTest::addRow("characters that would split a paragraph")
@@ -264,6 +362,78 @@ void TestRtf::readsFormatting()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, description);
     QCOMPARE(readDescription(rtf), description);
+}
+
+// Tables, lists, paragraph layout, links and hidden text, as describe() shows them.
+void TestRtf::readsStructure_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+    const QByteArray f = "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}";
+    QTest::addRow("a table with its column widths")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1500\\cellx4500\\pard\\intbl {\\b a}\\cell b\\cell\\row"
+                      "\\trowd\\cellx1500\\cellx4500\\pard\\intbl c\\par d\\cell\\cell\\row\\pard after\\par}")
+        << "P\ntable 2x2 [100 200]\nP cell 0,0\n  Arial 12 b: a\nP cell 0,1\n  Arial 12: b\n"
+           "P cell 1,0\n  Arial 12: c\nP cell 1,0\n  Arial 12: d\nP cell 1,1\nP\n  Arial 12: after";
+    QTest::addRow("a wider cell spans the columns other rows have")
+        << QByteArray("{\\rtf1 \\trowd\\cellx3000\\cellx4500\\pard\\intbl wide\\cell c\\cell\\row"
+                      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl x\\cell y\\cell z\\cell\\row}")
+        << "P\ntable 2x3 [100 100 100] 0,0:1x2\nP cell 0,0\n  Arial 12: wide\nP cell 0,2\n  Arial 12: c\n"
+           "P cell 1,0\n  Arial 12: x\nP cell 1,1\n  Arial 12: y\nP cell 1,2\n  Arial 12: z\nP";
+    QTest::addRow("cells merged across and down")
+        << QByteArray("{\\rtf1 \\trowd\\clvmgf\\cellx1500\\cellx3000\\clmrg\\cellx4500\\pard\\intbl tall\\cell"
+                      " across\\cell\\cell\\row\\trowd\\clvmrg\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl\\cell y\\cell"
+                      " z\\cell\\row}")
+        << "P\ntable 2x3 [100 100 100] 0,0:2x1 0,1:1x2\nP cell 0,0\n  Arial 12: tall\nP cell 0,1\n"
+           "  Arial 12: across\nP cell 1,1\n  Arial 12: y\nP cell 1,2\n  Arial 12: z\nP";
+    QTest::addRow("a table in a cell reads as that cell's paragraphs")
+        << QByteArray("{\\rtf1 \\trowd\\cellx3000\\pard\\intbl out\\par\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell"
+                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell"
+                      "\\row}")
+        << "P\ntable 1x1 [200]\nP cell 0,0\n  Arial 12: out\nP cell 0,0\n  Arial 12: n1\nP cell 0,0\n"
+           "  Arial 12: n2\nP cell 0,0 mark 12\nP";
+    QTest::addRow("list levels from the list table; their numbers as text go")
+        << "{\\rtf1" + f + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}"
+           "{\\listlevel\\levelnfc4\\levelstartat3{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}}\\listid7}}"
+           "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+           "\\pard{\\listtext\\f1 \\'b7\\tab}\\ls1\\ilvl0\\li720\\fi-360 one\\par"
+           "\\pard{\\listtext c)\\tab}\\ls1\\ilvl1\\li1440\\fi-360 sub\\par\\pard plain\\par}"
+        << "P left=8.0 list:disc/1\n  Arial 12: one\nP left=16.0 list:a/2 '#)' from 3\n  Arial 12: sub\nP\n  Arial 12: plain";
+    QTest::addRow("old-style numbers and bullets")
+        << "{\\rtf1" + f + "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}\\li360 first\\par"
+           "\\pard{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\li360 dot\\par}"
+        << "P list:decimal/1\n  Arial 12: first\nP list:disc/1\n  Arial 12: dot";
+    QTest::addRow("a list number of no defined list stays text")
+        << QByteArray("{\\rtf1 \\pard{\\listtext 4.\\tab}\\ls9 x\\par}") << "P\n  Arial 12: 4.\tx";
+    QTest::addRow("indents and spacing")
+        << QByteArray("{\\rtf1 \\pard\\li600\\ri300\\fi-150\\sb120\\sa240 x\\par\\pard y\\par}")
+        << "P left=40.0 right=20.0 first=-10.0 before=8.0 after=16.0\n  Arial 12: x\nP\n  Arial 12: y";
+    QTest::addRow("a hyperlink field is a link on its result")
+        << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://www.debian.org/\" \\\\o \"tip\"}}"
+                      "{\\fldrslt{Debian}}} and {\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt up}}"
+                      " {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}")
+        << "P\n  Arial 12: see \n  Arial 12 u link:https://www.debian.org/ fg#0000ff: Debian\n"
+           "  Arial 12:  and \n  Arial 12 u link:#top fg#0000ff: up\n  Arial 12:  7";
+    QTest::addRow("underline variants, raised and lowered text")
+        << QByteArray("{\\rtf1 {\\uldb a}{\\uld b}{\\ulwave c}{\\ulw d}{\\uldash e}{\\ul0 f}{\\up6 g}{\\dn4 h}{\\up0 i}}")
+        << "P\n  Arial 12 u uldb: a\n  Arial 12 u3: b\n  Arial 12 u6: c\n  Arial 12 u ulw: d\n"
+           "  Arial 12 u2: e\n  Arial 12: f\n  Arial 12 sup: g\n  Arial 12 sub: h\n  Arial 12: i";
+    QTest::addRow("an empty paragraph keeps its size")
+        << QByteArray("{\\rtf1 {\\fs48 big}\\par{\\fs48\\par}\\fs48\\par x}")
+        << "P\n  Arial 24: big\nP mark 24\nP mark 24\nP\n  Arial 24: x";
+    QTest::addRow("hidden text is kept, hidden")
+        << QByteArray("{\\rtf1 a{\\v\\b secret}b}")
+        << "P\n  Arial 12: a\n  [hidden Arial 12 b: secret]\n  Arial 12: b";
+    QTest::addRow("a symbol font shows its characters")
+        << "{\\rtf1" + f + "{\\f1 a}{\\f1\\u-3913?}b {\\field{\\*\\fldinst SYMBOL 222 \\\\f \"Symbol\"}{\\fldrslt }}}"
+        << "P\n  Arial 12: \u03B1\u2022b \u21D2";
+}
+
+void TestRtf::readsStructure()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QCOMPARE(readDescription(rtf), expected);
 }
 
 void TestRtf::readsPictures_data()
@@ -465,6 +635,24 @@ void TestRtf::writesARangeOfParagraphs()
     QCOMPARE(tail->toPlainText(), QStringLiteral("one\ntwo"));
 }
 
+// A content file joins the two through one document and splits it by
+// paragraph numbers: a table's paragraphs belong to it, written once.
+void TestRtf::questionAndNoteKeepTablesAndLists()
+{
+    const QByteArray table = "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\par c\\cell\\row"
+                             "\\trowd\\cellx3000\\pard\\intbl wide\\cell\\row\\pard ";
+    const QByteArray list = "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    std::unique_ptr<QTextDocument> question(read("{\\rtf1" + list + " Which?\\par " + table + "\\ls1 one\\par two\\par}"));
+    std::unique_ptr<QTextDocument> note(read("{\\rtf1" + list + table + "after\\par\\pard\\ls1 item\\par}"));
+    QByteArray noteRtf, questionRtf;
+    SplitQuestionAndNote(JoinQuestionAndNote(*question, *note), noteRtf, questionRtf);
+    QCOMPARE(readDescription(questionRtf), describe(*question).join(u'\n'));
+    QCOMPARE(readDescription(noteRtf), describe(*note).join(u'\n'));
+    QCOMPARE(questionRtf.count("\\trowd"), 2);
+    QVERIFY(describe(*note).join(u'\n').contains(QLatin1String("table 2x2 [100 100] 1,0:1x2")));
+}
+
 void TestRtf::generatedDocumentsReadBackTheSame()
 {
     for (quint32 seed = 1; seed <= 400; ++seed) {
@@ -542,11 +730,12 @@ void TestRtf::readsFilesOfWordProcessors_data()
     QTest::addRow("pandoc")
         << QStringLiteral("pandoc.rtf")
         << styled(pd, {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " s: struck", ": , x", " sup: 2",
-                       ":  and H", " sub: 2", ": O.", scripts, ": Left", ": Right", ": A1", ": B1", ": A2", ": B2",
-                       ": PNG "})
+                       ":  and H", " sub: 2", ": O.", scripts})
+               + QStringList{QStringLiteral("table 3x2 [288 288]"), QStringLiteral("P cell 0,0")}
+               + styled(pd, {": Left", ": Right", ": A1", ": B1", ": A2", ": B2", ": PNG "})
                + QStringList{red} + styled(pd, {":  and JPEG "}) + QStringList{blue}
-               + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page")}
-               + styled(pd, {": After the page break, a ", " u: link", ":  and "})
+               + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page after=12.0")}
+               + styled(pd, {": After the page break, a ", " u link:http://example.org/ fg#0000ff: link", ":  and "})
                + QStringList{QStringLiteral("  Courier 12: code")};
 }
 
@@ -564,11 +753,94 @@ void TestRtf::readsFilesOfWordProcessors()
         QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'))));
         at = found + 1;
     }
-    QCOMPARE(lines.count(QStringLiteral("P page")), 1);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^P.* page"))).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("[picture")).size(), 2);
 
     std::unique_ptr<QTextDocument> back(read(WriteRtf(*doc)));
     QCOMPARE(describe(*back), lines);
+}
+
+// The structure fixtures (tests/data/rtf/structure): the lines given must
+// come in this order, and a document written back must read the same.
+void TestRtf::readsStructureOfWordProcessors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    const QString lo = QStringLiteral("  Liberation Sans 11");
+    const QString word = QStringLiteral("  Times New Roman 11");
+    QTest::addRow("tables") << QStringLiteral("tables.rtf")
+        << QStringList{QStringLiteral("table 3x3 [151.133 151.133 151.267]"), QStringLiteral("P cell 1,1"),
+                       lo + QStringLiteral(" fg#c00000: red"),
+                       QStringLiteral("table 3x3 [151.133 151.133 151.267] 0,0:1x2 1,0:2x1"),
+                       QStringLiteral("P cell 0,0"), lo + QStringLiteral(": Two columns"), QStringLiteral("P cell 1,0"),
+                       lo + QStringLiteral(": Two rows"), QStringLiteral("table 2x2 [113.4 453.533]"),
+                       QStringLiteral("P cell 0,1"), lo + QStringLiteral(": inner wide"),
+                       lo + QStringLiteral(": After the inner table"), QStringLiteral("P"),
+                       lo + QStringLiteral(": After the tables")};
+    QTest::addRow("Word's merged cells") << QStringLiteral("word_tables.rtf")
+        << QStringList{QStringLiteral("table 3x3 [199.2 192 192] 0,0:1x2 1,0:2x1"), word + QStringLiteral(": Two rows")};
+    QTest::addRow("Word's table in a table") << QStringLiteral("word_nested.rtf")
+        << QStringList{QStringLiteral("table 2x2 [113.4 453.533]"), QStringLiteral("P cell 0,1"),
+                       word + QStringLiteral(": inner wide"), QStringLiteral("P cell 0,1"),
+                       word + QStringLiteral(": inner second row"), QStringLiteral("P cell 1,0")};
+    QTest::addRow("lists") << QStringLiteral("lists.rtf")
+        << QStringList{QStringLiteral("P list:disc/1"), lo + QStringLiteral(": Fruit"), QStringLiteral("P list:circle/2"),
+                       QStringLiteral("P list:decimal/1"), QStringLiteral("P list:a/2 '#)'"),
+                       lo + QStringLiteral(": Part two"), QStringLiteral("P list:decimal/1"),
+                       QStringLiteral("P list:disc/1 \u25C6"), QStringLiteral("P list:square/1"),
+                       QStringLiteral("P list:disc/1 \u2794"), QStringLiteral("P list:disc/1 \u2714"),
+                       QStringLiteral("P"), lo + QStringLiteral(": After the lists")};
+    QTest::addRow("Word's lists") << QStringLiteral("word_lists.rtf")
+        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), QStringLiteral("P left=16.0 list:square/2"),
+                       QStringLiteral("P left=8.0 list:decimal/1"), QStringLiteral("P left=16.0 list:a/2 '#)'")};
+    QTest::addRow("Word 95's numbers") << QStringLiteral("word_pn_lists.rtf")
+        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), word + QStringLiteral(": Old bullet"),
+                       QStringLiteral("P left=8.0 list:decimal/1"), word + QStringLiteral(": Old number")};
+    QTest::addRow("symbol fonts") << QStringLiteral("symbols.rtf")
+        << QStringList{QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"), QStringLiteral("  Arial 11: \u2190 \u2192 \u2193 \u21D2"),
+                       QStringLiteral("  Arial 11: \u2260 \u2264 \u2265 \u221E \u221A \u2211 \u222B \u2202"),
+                       QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
+                       QStringLiteral("  Arial 11: \u25AA \u25CF \u25A0 \u27A2 \u2714 \u2717")};
+    QTest::addRow("Word's symbols") << QStringLiteral("word_symbols.rtf")
+        << QStringList{QStringLiteral("  Arial 11: \u2022"), word + QStringLiteral(":  and "),
+                       QStringLiteral("  Arial 11: \u2714"), QStringLiteral("  Arial 11: \u2714 \u2717 \u25AA")};
+    QTest::addRow("hyperlinks") << QStringLiteral("hyperlink.rtf")
+        << QStringList{lo + QStringLiteral(" u link:https://www.debian.org/ fg#000080: Debian"),
+                       lo + QStringLiteral(" u link:mailto:info@example.org fg#000080: the office")};
+    QTest::addRow("Word's hyperlinks") << QStringLiteral("word_hyperlink.rtf")
+        << QStringList{word + QStringLiteral(" u link:https://www.debian.org/ fg#0000ff: Debian"),
+                       word + QStringLiteral(" u link:#top fg#0000ff: the top")};
+    QTest::addRow("underlines, positions, hidden text") << QStringLiteral("underlines.rtf")
+        << QStringList{lo + QStringLiteral(" u: single"), lo + QStringLiteral(" u uldb: double"),
+                       lo + QStringLiteral(" u3: dotted"), lo + QStringLiteral(" u2: dashed"),
+                       lo + QStringLiteral(" u6: wave"), lo + QStringLiteral(" u ulth: thick"),
+                       lo + QStringLiteral(" u ulw: words only here"), lo + QStringLiteral(" sup: raised"),
+                       lo + QStringLiteral(" sub: lowered"), QStringLiteral("  [hidden Liberation Sans 11: hidden ]")};
+    QTest::addRow("indents and empty paragraphs") << QStringLiteral("indents.rtf")
+        << QStringList{QStringLiteral("P left=75.6"), QStringLiteral("P right=113.4"), QStringLiteral("P first=56.7"),
+                       QStringLiteral("P left=75.6 first=-37.8"), QStringLiteral("P before=18.9 after=37.8"),
+                       QStringLiteral("  Liberation Sans 24: Large text"), QStringLiteral("P mark 24"),
+                       QStringLiteral("P mark 24"), QStringLiteral("  Liberation Sans 24: More large text")};
+}
+
+void TestRtf::readsStructureOfWordProcessors()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QFile f(QStringLiteral(TEST_DATA_DIR "/rtf/structure/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    std::unique_ptr<QTextDocument> doc(read(f.readAll()));
+    const QStringList lines = describe(*doc);
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = lines.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'))));
+        at = found + 1;
+    }
+    const QByteArray ours = WriteRtf(*doc);
+    std::unique_ptr<QTextDocument> back(read(ours));
+    QCOMPARE(describe(*back), lines);
+    QCOMPARE(WriteRtf(*back), ours);
 }
 
 QTEST_MAIN(TestRtf)

@@ -137,6 +137,12 @@ void DetectLinks(QTextDocument &viewer)
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
+            // A link the note holds already keeps its own target.
+            if (fragment.charFormat().isAnchor()) {
+                scanRun();
+                runFormat = -1;
+                continue;
+            }
             if (fragment.charFormatIndex() != runFormat || fragment.charFormat().isImageFormat()) {
                 scanRun();
                 runStart = fragment.position();

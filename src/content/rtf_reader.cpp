@@ -2,7 +2,11 @@
 
 #include "app_error.h"
 #include "code_page.h"
+#include "rtf_formats.h"
+#include "rtf_list.h"
 #include "rtf_picture.h"
+#include "rtf_table.h"
+#include "symbol_fonts.h"
 #include "translate.h"
 
 #include <QColor>
@@ -10,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +36,13 @@ constexpr qsizetype MaxFontNameBytes = 4 * MaxFontName;
 constexpr qsizetype MaxShapeNameBytes = 64;
 constexpr int DefaultHalfPoints = 24;
 constexpr int MaxHalfPoints = 3276;
+constexpr qsizetype MaxInstructionLength = 4096;
+constexpr qsizetype MaxLevelTextLength = 64;
+constexpr int MaxRowCells = 1000;
+constexpr int MaxListLevels = 9;
+constexpr double TwipsPerPixel = 15;
+// Indents beyond this (about 55 cm) are taken as this.
+constexpr int MaxIndentTwips = 31680;
 
 enum class Dest : quint8 {
     Text,             // the document's own text
@@ -43,20 +55,28 @@ enum class Dest : quint8 {
     ShapeProperty,
     ShapeName,
     PictureOnly,      // the value of a shape's picture property
+    ListTable,        // \listtable and \listoverridetable
+    LevelText,        // a list level's \leveltext
+    NumberText,       // the text before or after an old-style number (\pntxtb, \pntxta)
 };
 
 enum class Kw : quint8 {
     // destinations
     FontTable, ColorTable, SkipGroup, Pict, Field, FldInst, FldRslt, Shp, ShpInst, Sp, Sn, Sv, ShpTxt, ShpRslt,
-    NonShpPict, DestinationEnd,
+    NonShpPict, ListTable, ListOverrideTable, List, ListLevel, ListOverride, LevelText, ListText, Pn, PnTextBefore,
+    PnTextAfter, DestinationEnd,
     // document and tables
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, FCharset, Cpg, Red, Green, Blue, U, Uc,
     // characters
-    Plain, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, Fs, F, Cf, Cb, V,
+    Plain, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, Up, Dn, Fs, F, Cf, Cb, V,
     // paragraphs
-    Pard, Ql, Qc, Qr, Qj, PageBB,
+    Pard, Ql, Qc, Qr, Qj, PageBB, Li, Ri, Fi, Sb, Sa, InTbl, Itap, Ls, Ilvl,
+    // lists
+    ListId, LevelNfc, LevelStartAt, PnBullet, PnBody, PnLevel, PnNumbering, PnStart, PnFont,
+    // table rows
+    TRowD, TrLeft, CellX, ClMrg, ClVMrg, Row,
     // text
-    Par, Line, Tab, Page, Cell, Char,
+    Par, Line, Tab, Page, Cell, NestCell, Char,
     // pictures
     PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
     PicScaleY, WbmWord,
@@ -82,14 +102,28 @@ const KeywordTable &keywords()
             {"ansi", {Kw::Ansi}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
             {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
             {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}}, {"u", {Kw::U}}, {"uc", {Kw::Uc}},
-            {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ul", {Kw::Ul}}, {"ulnone", {Kw::UlNone}},
+            {"listtable", {Kw::ListTable}}, {"listoverridetable", {Kw::ListOverrideTable}}, {"list", {Kw::List}},
+            {"listlevel", {Kw::ListLevel}}, {"listoverride", {Kw::ListOverride}}, {"leveltext", {Kw::LevelText}},
+            {"listtext", {Kw::ListText}}, {"pntext", {Kw::ListText}}, {"pn", {Kw::Pn}},
+            {"pntxtb", {Kw::PnTextBefore}}, {"pntxta", {Kw::PnTextAfter}},
+            {"listid", {Kw::ListId}}, {"levelnfc", {Kw::LevelNfc}}, {"levelnfcn", {Kw::LevelNfc}},
+            {"levelstartat", {Kw::LevelStartAt}}, {"pnlvlblt", {Kw::PnBullet}}, {"pnlvlbody", {Kw::PnBody}},
+            {"pnlvl", {Kw::PnLevel}}, {"pndec", {Kw::PnNumbering, 0}}, {"pnucrm", {Kw::PnNumbering, 1}},
+            {"pnlcrm", {Kw::PnNumbering, 2}}, {"pnucltr", {Kw::PnNumbering, 3}}, {"pnlcltr", {Kw::PnNumbering, 4}},
+            {"pnstart", {Kw::PnStart}}, {"pnf", {Kw::PnFont}},
+            {"trowd", {Kw::TRowD}}, {"trleft", {Kw::TrLeft}}, {"cellx", {Kw::CellX}}, {"clmrg", {Kw::ClMrg}},
+            {"clvmrg", {Kw::ClVMrg}}, {"row", {Kw::Row}}, {"intbl", {Kw::InTbl}}, {"itap", {Kw::Itap}},
+            {"ls", {Kw::Ls}}, {"ilvl", {Kw::Ilvl}},
+            {"li", {Kw::Li}}, {"lin", {Kw::Li}}, {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}},
+            {"sb", {Kw::Sb}}, {"sa", {Kw::Sa}}, {"up", {Kw::Up}}, {"dn", {Kw::Dn}},
+            {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ulnone", {Kw::UlNone}},
             {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}}, {"super", {Kw::Super}}, {"sub", {Kw::Sub}},
             {"nosupersub", {Kw::NoSuperSub}}, {"fs", {Kw::Fs}}, {"f", {Kw::F}}, {"cf", {Kw::Cf}},
             {"cb", {Kw::Cb}}, {"highlight", {Kw::Cb}}, {"chcbpat", {Kw::Cb}}, {"v", {Kw::V}},
             {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qc", {Kw::Qc}}, {"qr", {Kw::Qr}}, {"qj", {Kw::Qj}},
             {"qd", {Kw::Qj}}, {"pagebb", {Kw::PageBB}},
             {"par", {Kw::Par}}, {"sect", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
-            {"page", {Kw::Page}}, {"cell", {Kw::Cell}}, {"nestcell", {Kw::Cell}},
+            {"page", {Kw::Page}}, {"cell", {Kw::Cell}}, {"nestcell", {Kw::NestCell}},
             {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
             {"rdblquote", {Kw::Char, 0x201D}}, {"bullet", {Kw::Char, 0x2022}}, {"endash", {Kw::Char, 0x2013}},
             {"emdash", {Kw::Char, 0x2014}}, {"enspace", {Kw::Char, 0x2002}}, {"emspace", {Kw::Char, 0x2003}},
@@ -102,11 +136,13 @@ const KeywordTable &keywords()
             {"picscalex", {Kw::PicScaleX}}, {"picscaley", {Kw::PicScaleY}}, {"wbmbitspixel", {Kw::WbmWord, 1}},
             {"wbmplanes", {Kw::WbmWord, 2}}, {"wbmwidthbytes", {Kw::WbmWord, 3}}, {"shppict", {Kw::FldRslt}},
         };
+        for (size_t i = 1; i < std::size(RtfUnderlines); ++i)
+            t.emplace(RtfUnderlines[i].word, Keyword{Kw::Ul, char16_t(i)});
         // Destinations whose text is never part of the document, marked with \* or not.
         for (const char *name :
              {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
               "footerf", "footnote", "annotation", "atnid", "atnauthor", "atnref", "atndate", "atnicn", "atrfstart",
-              "atrfend", "pn", "pnseclvl", "listtable", "listoverridetable", "revtbl", "rsidtbl", "objdata",
+              "atrfend", "pnseclvl", "levelnumbers", "listname", "lfolevel", "revtbl", "rsidtbl", "objdata",
               "objclass", "objname", "xmlnstbl", "themedata", "colorschememapping", "datastore", "latentstyles",
               "mmathPr", "pgdsctbl", "generator", "filetbl", "title", "subject", "author", "operator", "keywords",
               "comment", "doccomm", "company", "creatim", "revtim", "printim", "buptim", "txe", "xe", "tc",
@@ -133,10 +169,12 @@ struct CharProps
     int bg = 0;
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    quint8 underline = 0; // an index into RtfUnderlines
     bool strike = false;
     bool hidden = false;
     quint8 vertical = 0; // 1 superscript, 2 subscript
+    bool symbol = false; // a symbol-font character shown as its Unicode one
+    int link = 0;        // 1 + an index into the hyperlinks read
 
     bool operator==(const CharProps &) const = default;
 };
@@ -147,6 +185,16 @@ struct State
     Dest dest = Dest::Text;
     quint8 align = 0; // 1 centre, 2 right, 3 justify
     bool pageBreakBefore = false;
+    bool inTable = false;
+    int nesting = 1;     // \itap: 2 and more are tables inside a cell
+    int leftIndent = 0;  // twips
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int list = 0;        // \ls
+    int listLevel = 0;   // \ilvl
+    int numbering = -1;  // an index into the old-style numberings read (\pn)
     bool ignorable = false; // after \*: an unknown destination is skipped
     int uc = 1;
 };
@@ -156,6 +204,8 @@ struct Font
     QString name;
     int codePage = 0; // 0: the document's
     bool explicitCodePage = false;
+    int charset = -1;
+    SymbolFont symbol = SymbolFont::None;
 };
 
 struct FieldFrame
@@ -163,6 +213,22 @@ struct FieldFrame
     size_t depth;
     bool resultShown = false;
     std::vector<PictureSource> instructionPictures;
+    QString instruction;
+    bool resultHasText = false;
+};
+
+struct ListDefinition
+{
+    int id = 0;
+    std::vector<RtfListLevel> levels;
+};
+
+// An old-style number or bullet (\pn): one level of its own.
+struct Numbering
+{
+    RtfListLevel level;
+    int depth = 0;
+    int font = -1;
 };
 
 struct ShapeFrame
@@ -243,12 +309,29 @@ private:
     void flushAll();
     QTextCharFormat charFormat(const CharProps &props);
 
+    void collect(char16_t c, bool fromByte);
+    const Font *currentFont() const;
+    bool symbolChar(char32_t code);
+
     // paragraphs
     void ensureParagraph();
     void endParagraph();
     void pageBreak();
-    void endCell();
     void finish();
+
+    // tables
+    void enterCell();
+    void endCell();
+    void endRow();
+    void closeTable();
+
+    // lists
+    void endListLevel();
+    void endNumbering();
+    QString symbolText(const QString &text, const QByteArray &fromBytes, int font);
+    const QTextListFormat *listFormat(const State &s);
+    void indents(const State &s, const QTextListFormat *list, QTextBlockFormat &block) const;
+    void joinList(const State &s, const QTextListFormat &format);
 
     // tables and pictures
     void startFont(int number);
@@ -257,6 +340,8 @@ private:
     void startPicture();
     void endPicture();
     void showPicture(const PictureSource &picture);
+    void startFieldResult();
+    char32_t symbolField(const QString &instruction);
     void endField();
 
     QTextCursor &m_cursor;
@@ -289,6 +374,10 @@ private:
 
     bool m_paraOpen = false;
     bool m_paraHasContent = false;
+    bool m_blockFresh = true; // the cursor's block is empty and takes the next paragraph
+    bool m_symbolChar = false;
+    int m_symbolCacheFont = INT_MIN; // the font whose symbol kind m_symbolCache holds
+    SymbolFont m_symbolCache = SymbolFont::None;
     int m_paragraphs = 0;
     bool m_pendingPageBreak = false;
     bool m_startBlockEmpty = true;
@@ -306,7 +395,94 @@ private:
     std::vector<FieldFrame> m_fields;
     std::vector<ShapeFrame> m_shapes;
     QByteArray m_shapeName;
+    QStringList m_links;
+
+    std::unique_ptr<RtfTableBuilder> m_table;
+    bool m_inCell = false;
+    std::vector<RtfCellDefinition> m_rowCells;
+    RtfCellDefinition m_nextCell;
+    int m_rowLeft = 0;
+    bool m_rowChanged = false;
+
+    std::vector<ListDefinition> m_listDefinitions;
+    std::unordered_map<int, int> m_listOverrides; // \ls to \listid
+    size_t m_listLevelDepth = 0;
+    size_t m_overrideDepth = 0;
+    int m_overrideId = 0;
+    QString m_levelText;
+    QByteArray m_levelTextBytes; // 1 where a character came as a byte
+    std::vector<Numbering> m_numberings;
+    Numbering m_numbering;
+    size_t m_numberingDepth = 0;
+    size_t m_numberTextDepth = 0;
+    bool m_numberTextAfter = false;
+    std::unordered_map<int, QTextListFormat> m_listFormats;
+    std::unordered_map<int, QTextList *> m_lists;
+    size_t m_listTextDepth = 0;
+    int m_listTextStart = -1;
+    int m_listTextEnd = -1;
 };
+
+// The words of a field instruction; quoted ones are never switches.
+struct FieldWord
+{
+    QString text;
+    bool quoted;
+};
+
+std::vector<FieldWord> fieldWords(const QString &instruction)
+{
+    std::vector<FieldWord> words;
+    for (qsizetype i = 0; i < instruction.size();) {
+        const QChar c = instruction.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'"') {
+            const qsizetype end = instruction.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? instruction.size() : end;
+            words.push_back({instruction.mid(i + 1, stop - i - 1), true});
+            i = stop + 1;
+        } else {
+            qsizetype end = i;
+            while (end < instruction.size() && !instruction.at(end).isSpace() && instruction.at(end) != u'"')
+                ++end;
+            words.push_back({instruction.mid(i, end - i), false});
+            i = end;
+        }
+    }
+    return words;
+}
+
+bool isSwitch(const FieldWord &word, char16_t letter)
+{
+    return !word.quoted && word.text.size() == 2 && word.text.at(0) == u'\\' && word.text.at(1).toLower() == letter;
+}
+
+// The target of a HYPERLINK field instruction, or nothing for other fields.
+QString hyperlinkTarget(const QString &instruction)
+{
+    const std::vector<FieldWord> words = fieldWords(instruction);
+    if (words.empty() || words.front().text.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+        return {};
+    QString target;
+    QString bookmark;
+    for (size_t i = 1; i < words.size(); ++i) {
+        // \l names a bookmark; \o, \t take a value; \m and \n none.
+        if (isSwitch(words[i], u'l') && i + 1 < words.size()) {
+            bookmark = words[++i].text;
+        } else if ((isSwitch(words[i], u'o') || isSwitch(words[i], u't')) && i + 1 < words.size()) {
+            ++i;
+        } else if (!words[i].quoted && words[i].text.startsWith(u'\\')) {
+            continue;
+        } else if (target.isEmpty()) {
+            target = words[i].text;
+        }
+    }
+    target = target.trimmed();
+    if (!bookmark.isEmpty())
+        target += u'#' + bookmark.trimmed();
+    return target;
+}
 
 void Reader::run()
 {
@@ -422,12 +598,14 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         break;
     case Kw::Field:
         if (s.dest == Dest::Text)
-            m_fields.push_back(FieldFrame{m_stack.size(), false, {}});
+            m_fields.push_back(FieldFrame{m_stack.size(), false, {}, {}, false});
         break;
     case Kw::FldInst:
         s.dest = s.dest == Dest::Text ? Dest::FieldInstruction : Dest::Skip;
         break;
     case Kw::FldRslt:
+        if (s.dest == Dest::Text)
+            startFieldResult();
         break;
     case Kw::Shp:
         if (s.dest == Dest::Text)
@@ -455,7 +633,103 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         if (!m_shapes.empty() && m_shapes.back().picture)
             s.dest = Dest::Skip;
         break;
+    case Kw::ListTable:
+    case Kw::ListOverrideTable:
+        s.dest = s.dest == Dest::Text ? Dest::ListTable : Dest::Skip;
+        break;
+    case Kw::List:
+        if (s.dest == Dest::ListTable && m_overrideDepth == 0 && m_listDefinitions.size() < 4096)
+            m_listDefinitions.emplace_back();
+        break;
+    case Kw::ListLevel:
+        if (s.dest == Dest::ListTable && !m_listDefinitions.empty() && m_listLevelDepth == 0
+            && m_listDefinitions.back().levels.size() < size_t(MaxListLevels)) {
+            m_listDefinitions.back().levels.emplace_back();
+            m_listLevelDepth = m_stack.size();
+            m_levelText.clear();
+            m_levelTextBytes.clear();
+        }
+        break;
+    case Kw::ListOverride:
+        if (s.dest == Dest::ListTable && m_overrideDepth == 0) {
+            m_overrideDepth = m_stack.size();
+            m_overrideId = 0;
+        }
+        break;
+    case Kw::LevelText:
+        s.dest = s.dest == Dest::ListTable && m_listLevelDepth > 0 ? Dest::LevelText : Dest::Skip;
+        break;
+    case Kw::ListText:
+        // What a reader without lists shows; taken out again once the paragraph is a list.
+        if (s.dest == Dest::Text && m_listTextDepth == 0) {
+            flushAll();
+            ensureParagraph();
+            m_listTextDepth = m_stack.size();
+            m_listTextStart = m_cursor.position();
+            m_listTextEnd = -1;
+        }
+        break;
+    case Kw::Pn:
+        if (s.dest == Dest::Text && m_numberingDepth == 0) {
+            s.dest = Dest::ListTable;
+            m_numberingDepth = m_stack.size();
+            m_numbering = Numbering{};
+        } else {
+            s.dest = Dest::Skip;
+        }
+        break;
+    case Kw::PnTextBefore:
+    case Kw::PnTextAfter:
+        if (m_numberingDepth > 0 && s.dest == Dest::ListTable && m_numberTextDepth == 0) {
+            s.dest = Dest::NumberText;
+            m_numberTextDepth = m_stack.size();
+            m_numberTextAfter = k.kw == Kw::PnTextAfter;
+            m_levelText.clear();
+            m_levelTextBytes.clear();
+        } else {
+            s.dest = Dest::Skip;
+        }
+        break;
     case Kw::DestinationEnd:
+        break;
+
+    case Kw::ListId:
+        if (s.dest == Dest::ListTable) {
+            if (m_overrideDepth > 0)
+                m_overrideId = param;
+            else if (!m_listDefinitions.empty())
+                m_listDefinitions.back().id = param;
+        }
+        break;
+    case Kw::LevelNfc:
+        if (s.dest == Dest::ListTable && m_listLevelDepth > 0)
+            m_listDefinitions.back().levels.back().numbering = param;
+        break;
+    case Kw::LevelStartAt:
+        if (s.dest == Dest::ListTable && m_listLevelDepth > 0)
+            m_listDefinitions.back().levels.back().start = param;
+        break;
+    case Kw::PnBullet:
+        if (m_numberingDepth > 0)
+            m_numbering.level.numbering = 23;
+        break;
+    case Kw::PnBody:
+        break;
+    case Kw::PnLevel:
+        if (m_numberingDepth > 0)
+            m_numbering.depth = std::clamp(param - 1, 0, MaxListLevels - 1);
+        break;
+    case Kw::PnNumbering:
+        if (m_numberingDepth > 0)
+            m_numbering.level.numbering = k.ch;
+        break;
+    case Kw::PnStart:
+        if (m_numberingDepth > 0)
+            m_numbering.level.start = param;
+        break;
+    case Kw::PnFont:
+        if (m_numberingDepth > 0)
+            m_numbering.font = param;
         break;
 
     case Kw::Ansi:
@@ -480,8 +754,11 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
             s.chr.font = param;
         break;
     case Kw::FCharset:
-        if (s.dest == Dest::FontTable && m_fontNumber >= 0 && !m_font.explicitCodePage)
-            m_font.codePage = CodePageOfCharset(param);
+        if (s.dest == Dest::FontTable && m_fontNumber >= 0) {
+            m_font.charset = param;
+            if (!m_font.explicitCodePage)
+                m_font.codePage = CodePageOfCharset(param);
+        }
         break;
     case Kw::Cpg:
         if (s.dest == Dest::FontTable && m_fontNumber >= 0 && param > 0 && param < 65536) {
@@ -515,10 +792,10 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         s.chr.italic = on;
         break;
     case Kw::Ul:
-        s.chr.underline = on;
+        s.chr.underline = on ? quint8(k.ch) : 0;
         break;
     case Kw::UlNone:
-        s.chr.underline = false;
+        s.chr.underline = 0;
         break;
     case Kw::Strike:
         s.chr.strike = on;
@@ -531,6 +808,12 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         break;
     case Kw::NoSuperSub:
         s.chr.vertical = 0;
+        break;
+    case Kw::Up:
+        s.chr.vertical = hasParam && param == 0 ? 0 : 1;
+        break;
+    case Kw::Dn:
+        s.chr.vertical = hasParam && param == 0 ? 0 : 2;
         break;
     case Kw::Fs:
         s.chr.halfPoints = hasParam && param > 0 ? std::min(param, MaxHalfPoints) : DefaultHalfPoints;
@@ -551,9 +834,78 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         s.chr.hidden = on;
         break;
 
-    case Kw::Pard:
-        s.align = 0;
-        s.pageBreakBefore = false;
+    case Kw::Pard: {
+        const Dest dest = s.dest;
+        const CharProps chr = s.chr;
+        const int uc = s.uc;
+        s = State{};
+        s.dest = dest;
+        s.chr = chr;
+        s.uc = uc;
+        break;
+    }
+    case Kw::Li:
+        s.leftIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
+        break;
+    case Kw::Ri:
+        s.rightIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
+        break;
+    case Kw::Fi:
+        s.firstIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
+        break;
+    case Kw::Sb:
+        s.spaceBefore = std::clamp(param, 0, MaxIndentTwips);
+        break;
+    case Kw::Sa:
+        s.spaceAfter = std::clamp(param, 0, MaxIndentTwips);
+        break;
+    case Kw::InTbl:
+        s.inTable = on;
+        break;
+    case Kw::Itap:
+        s.nesting = param;
+        s.inTable = param > 0;
+        break;
+    case Kw::Ls:
+        if (s.dest == Dest::ListTable && m_overrideDepth > 0)
+            m_listOverrides[param] = m_overrideId;
+        else
+            s.list = std::clamp(param, 0, 1 << 20);
+        break;
+    case Kw::Ilvl:
+        s.listLevel = std::clamp(param, 0, MaxListLevels - 1);
+        break;
+
+    case Kw::TRowD:
+        if (s.dest == Dest::Text) {
+            m_rowCells.clear();
+            m_nextCell = {};
+            m_rowLeft = 0;
+            m_rowChanged = true;
+        }
+        break;
+    case Kw::TrLeft:
+        if (s.dest == Dest::Text)
+            m_rowLeft = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
+        break;
+    case Kw::CellX:
+        if (s.dest == Dest::Text) {
+            m_nextCell.right = std::clamp(param, -MaxIndentTwips, 4 * MaxIndentTwips);
+            if (m_rowCells.size() < size_t(MaxRowCells))
+                m_rowCells.push_back(m_nextCell);
+            m_nextCell = {};
+            m_rowChanged = true;
+        }
+        break;
+    case Kw::ClMrg:
+        m_nextCell.mergedWithLeft = true;
+        break;
+    case Kw::ClVMrg:
+        m_nextCell.mergedWithAbove = true;
+        break;
+    case Kw::Row:
+        if (s.dest == Dest::Text)
+            endRow();
         break;
     case Kw::Ql:
         s.align = 0;
@@ -588,6 +940,14 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
     case Kw::Cell:
         if (s.dest == Dest::Text)
             endCell();
+        break;
+    case Kw::NestCell:
+        // A table inside a cell reads as paragraphs of that cell.
+        if (s.dest == Dest::Text) {
+            flushAll();
+            if (m_paraOpen && m_paraHasContent)
+                endParagraph();
+        }
         break;
     case Kw::Char:
         appendChar(k.ch);
@@ -747,8 +1107,28 @@ void Reader::byte(unsigned char b, bool literal)
         if (m_shapeName.size() < MaxShapeNameBytes)
             m_shapeName.append(char(b));
         break;
+    case Dest::FieldInstruction:
+    case Dest::LevelText:
+    case Dest::NumberText:
+        collect(b, true);
+        break;
     default:
         break;
+    }
+}
+
+// Text that describes rather than shows: a field's instruction, a list's numbers.
+void Reader::collect(char16_t c, bool fromByte)
+{
+    const Dest dest = m_stack.back().dest;
+    if (dest == Dest::FieldInstruction) {
+        if (!m_fields.empty() && m_fields.back().instruction.size() < MaxInstructionLength)
+            m_fields.back().instruction.append(QChar(c));
+        return;
+    }
+    if (m_levelText.size() < MaxLevelTextLength) {
+        m_levelText.append(QChar(c));
+        m_levelTextBytes.append(fromByte ? '\1' : '\0');
     }
 }
 
@@ -800,6 +1180,22 @@ bool Reader::closeGroup()
         endField();
     if (!m_shapes.empty() && m_shapes.back().depth == depth)
         m_shapes.pop_back();
+    if (m_listTextDepth == depth) {
+        flushAll();
+        m_listTextEnd = m_cursor.position();
+        m_listTextDepth = 0;
+    }
+    if (m_listLevelDepth == depth)
+        endListLevel();
+    if (m_overrideDepth == depth)
+        m_overrideDepth = 0;
+    if (m_numberTextDepth == depth) {
+        (m_numberTextAfter ? m_numbering.level.suffix : m_numbering.level.prefix) =
+            symbolText(m_levelText, m_levelTextBytes, m_numbering.font);
+        m_numberTextDepth = 0;
+    }
+    if (m_numberingDepth == depth)
+        endNumbering();
     if (depth == 1)
         finish();
     m_stack.pop_back();
@@ -816,12 +1212,45 @@ const CodePage &Reader::codePage(int number)
 
 int Reader::currentCodePage() const
 {
+    const Font *font = currentFont();
+    return font && font->codePage > 0 ? font->codePage : m_documentCodePage;
+}
+
+const Font *Reader::currentFont() const
+{
     const auto font = m_fonts.constFind(m_stack.back().chr.font);
-    return font != m_fonts.cend() && font->codePage > 0 ? font->codePage : m_documentCodePage;
+    return font != m_fonts.cend() ? &*font : nullptr;
+}
+
+// A character of a symbol font goes in as the Unicode character it shows.
+bool Reader::symbolChar(char32_t code)
+{
+    const int number = m_stack.back().chr.font;
+    if (number != m_symbolCacheFont) {
+        const Font *font = currentFont();
+        m_symbolCache = font ? font->symbol : SymbolFont::None;
+        m_symbolCacheFont = number;
+    }
+    if (m_symbolCache == SymbolFont::None)
+        return false;
+    const char32_t u = SymbolToUnicode(m_symbolCache, code);
+    if (!u)
+        return false;
+    m_symbolChar = true;
+    if (u > 0xFFFF) {
+        appendChar(QChar::highSurrogate(u));
+        appendChar(QChar::lowSurrogate(u));
+    } else {
+        appendChar(char16_t(u));
+    }
+    m_symbolChar = false;
+    return true;
 }
 
 void Reader::textByte(unsigned char b)
 {
+    if (b >= 0x20 && m_pendingBytes.isEmpty() && symbolChar(b))
+        return;
     const int number = currentCodePage();
     if (b < 0x80 && m_pendingBytes.isEmpty()) {
         appendChar(b);
@@ -860,7 +1289,7 @@ void Reader::unicode(int value)
         m_fontBytes.clear();
         if (m_font.name.size() < MaxFontNameBytes)
             m_font.name.append(QChar(c));
-    } else {
+    } else if (s.dest != Dest::Text || !symbolChar(c)) {
         appendChar(c);
     }
     m_ucSkip = s.uc;
@@ -869,7 +1298,11 @@ void Reader::unicode(int value)
 void Reader::appendChar(char16_t c)
 {
     const State &s = m_stack.back();
-    if (s.dest != Dest::Text || s.chr.hidden)
+    if (s.dest == Dest::FieldInstruction || s.dest == Dest::LevelText || s.dest == Dest::NumberText) {
+        collect(c, false);
+        return;
+    }
+    if (s.dest != Dest::Text)
         return;
     flushBytes();
     if ((c < 0x20 && c != u'\t') || c == 0x7F)
@@ -885,8 +1318,9 @@ void Reader::appendChar(char16_t c)
     }
     if (QChar::isLowSurrogate(c)) {
         if (m_pendingHigh) {
-            put(m_pendingHigh);
+            const char16_t high = m_pendingHigh;
             m_pendingHigh = 0;
+            put(high);
             put(c);
         } else {
             put(0xFFFD);
@@ -899,7 +1333,8 @@ void Reader::appendChar(char16_t c)
 
 void Reader::put(char16_t c)
 {
-    const CharProps &props = m_stack.back().chr;
+    CharProps props = m_stack.back().chr;
+    props.symbol = m_symbolChar;
     ensureParagraph();
     if (!m_run.isEmpty() && !(m_runProps == props))
         flushRun();
@@ -907,6 +1342,8 @@ void Reader::put(char16_t c)
         m_runProps = props;
     m_run.append(QChar(c));
     m_paraHasContent = true;
+    if (!m_fields.empty())
+        m_fields.back().resultHasText = true;
 }
 
 // A high surrogate that no low one followed.
@@ -922,7 +1359,14 @@ void Reader::flushRun()
 {
     if (m_run.isEmpty())
         return;
-    m_cursor.insertText(m_run, charFormat(m_runProps));
+    if (m_runProps.hidden) {
+        QTextCharFormat format = charFormat(m_runProps);
+        format.setObjectType(HiddenTextObject);
+        format.setProperty(RtfProperty::HiddenText, m_run);
+        m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    } else {
+        m_cursor.insertText(m_run, charFormat(m_runProps));
+    }
     m_run.clear();
 }
 
@@ -941,15 +1385,18 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
         return m_format;
     QTextCharFormat f;
     const auto font = m_fonts.constFind(props.font);
-    if (font != m_fonts.cend() && !font->name.isEmpty())
+    if (font != m_fonts.cend() && !font->name.isEmpty() && !props.symbol)
         f.setFontFamilies(QStringList(font->name));
     f.setFontPointSize(props.halfPoints / 2.0);
     if (props.bold)
         f.setFontWeight(QFont::Bold);
     if (props.italic)
         f.setFontItalic(true);
-    if (props.underline)
-        f.setFontUnderline(true);
+    if (props.underline && props.underline < std::size(RtfUnderlines)) {
+        f.setUnderlineStyle(RtfUnderlines[props.underline].style);
+        if (props.underline >= RtfUnderlineVariants)
+            f.setProperty(RtfProperty::Underline, QByteArray(RtfUnderlines[props.underline].word));
+    }
     if (props.strike)
         f.setFontStrikeOut(true);
     if (props.vertical)
@@ -959,6 +1406,14 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
         f.setForeground(m_colours[props.fg]);
     if (props.bg >= 0 && props.bg < m_colours.size() && m_colours[props.bg].isValid())
         f.setBackground(m_colours[props.bg]);
+    if (props.link > 0 && props.link <= m_links.size()) {
+        f.setAnchor(true);
+        f.setAnchorHref(m_links[props.link - 1]);
+        if (!props.underline)
+            f.setFontUnderline(true);
+        if (!f.hasProperty(QTextFormat::ForegroundBrush))
+            f.setForeground(QColor(0, 0, 255));
+    }
     m_format = f;
     m_formatProps = props;
     m_formatValid = true;
@@ -969,11 +1424,18 @@ void Reader::ensureParagraph()
 {
     if (m_paraOpen)
         return;
-    if (m_paragraphs > 0)
-        m_cursor.insertBlock();
+    const State &s = m_stack.back();
+    if (s.inTable && s.dest == Dest::Text)
+        enterCell();
+    else if (m_table && !m_table->rowOpen())
+        closeTable();
+    if (!m_blockFresh)
+        m_cursor.insertBlock(QTextBlockFormat());
+    m_blockFresh = false;
     ++m_paragraphs;
     m_paraOpen = true;
     m_paraHasContent = false;
+    m_listTextStart = m_listTextEnd = -1;
 }
 
 void Reader::endParagraph()
@@ -981,10 +1443,12 @@ void Reader::endParagraph()
     flushAll();
     ensureParagraph();
     const State &s = m_stack.back();
-    bool pageBreak = m_pendingPageBreak || s.pageBreakBefore;
+    bool pageBreak = (m_pendingPageBreak || s.pageBreakBefore) && !m_inCell;
     const bool first = m_paragraphs == 1;
-    if (!first || m_startBlockEmpty) {
-        QTextBlockFormat f;
+    QTextBlockFormat f;
+    const QTextListFormat *list = listFormat(s);
+    indents(s, list, f);
+    if (!first || m_startBlockEmpty || m_inCell) {
         static constexpr Qt::Alignment Alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                                        Qt::AlignJustify};
         if (s.align)
@@ -993,10 +1457,56 @@ void Reader::endParagraph()
             pageBreak = true;
         if (pageBreak)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (s.rightIndent > 0)
+            f.setRightMargin(s.rightIndent / TwipsPerPixel);
+        if (s.spaceBefore > 0)
+            f.setTopMargin(s.spaceBefore / TwipsPerPixel);
+        if (s.spaceAfter > 0)
+            f.setBottomMargin(s.spaceAfter / TwipsPerPixel);
         m_cursor.setBlockFormat(f);
     }
+    if (list)
+        joinList(s, *list);
+    else
+        std::erase_if(m_lists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
+    if (m_cursor.block().length() <= 1)
+        m_cursor.setBlockCharFormat(charFormat(s.chr));
+    if (!m_inCell)
+        m_pendingPageBreak = false;
     m_paraOpen = false;
-    m_pendingPageBreak = false;
+}
+
+void Reader::indents(const State &s, const QTextListFormat *list, QTextBlockFormat &block) const
+{
+    if (!list) {
+        if (s.leftIndent > 0)
+            block.setLeftMargin(s.leftIndent / TwipsPerPixel);
+        if (s.firstIndent != 0)
+            block.setTextIndent(s.firstIndent / TwipsPerPixel);
+        return;
+    }
+    // The list's own indent makes room for the number; the rest is margin.
+    const double margin = s.leftIndent / TwipsPerPixel - list->indent() * m_document.indentWidth();
+    if (margin > 0)
+        block.setLeftMargin(margin);
+}
+
+// The paragraph joins its list, and the text that stood for its number goes.
+void Reader::joinList(const State &s, const QTextListFormat &format)
+{
+    const QTextBlock current = m_cursor.block();
+    if (m_listTextStart >= 0 && m_listTextEnd > m_listTextStart && m_listTextStart >= current.position()) {
+        QTextCursor marker(m_cursor);
+        marker.setPosition(m_listTextStart);
+        marker.setPosition(std::min(m_listTextEnd, current.position() + current.length() - 1), QTextCursor::KeepAnchor);
+        marker.removeSelectedText();
+    }
+    const int key = s.numbering >= 0 ? -1 - s.numbering : s.list * 16 + s.listLevel;
+    QTextList *&list = m_lists[key];
+    if (list && list->count() > 0)
+        list->add(current);
+    else
+        list = m_cursor.createList(format);
 }
 
 void Reader::pageBreak()
@@ -1007,19 +1517,158 @@ void Reader::pageBreak()
     m_pendingPageBreak = true;
 }
 
-// Each cell's text becomes a paragraph of its own; empty cells leave nothing.
-void Reader::endCell()
-{
-    flushAll();
-    if (m_paraOpen && m_paraHasContent)
-        endParagraph();
-}
-
 void Reader::finish()
 {
     flushAll();
     if (m_paraOpen)
         endParagraph();
+    if (m_table)
+        closeTable();
+}
+
+// A paragraph of a table: the first of its cell goes into the next cell.
+void Reader::enterCell()
+{
+    if (m_inCell)
+        return;
+    if (!m_table)
+        m_table = std::make_unique<RtfTableBuilder>(m_cursor);
+    if (!m_table->rowOpen() && m_rowChanged) {
+        m_table->setRow(m_rowCells, m_rowLeft);
+        m_rowChanged = false;
+    }
+    const QTextCursor cell = m_table->nextCell();
+    if (cell.isNull()) {
+        // Too many cells: the rest reads on as paragraphs after the table.
+        closeTable();
+        return;
+    }
+    m_cursor = cell;
+    m_blockFresh = cell.block().length() <= 1;
+    m_inCell = true;
+}
+
+void Reader::endCell()
+{
+    flushAll();
+    if (m_paraOpen) {
+        endParagraph();
+    } else if (m_inCell) {
+        // "\par\cell": the cell's last paragraph is an empty one.
+        ensureParagraph();
+        endParagraph();
+    } else if (m_stack.back().inTable || (m_table && m_table->rowOpen())) {
+        enterCell(); // an empty cell
+    }
+    m_inCell = false;
+}
+
+void Reader::endRow()
+{
+    if (!m_table)
+        return;
+    flushAll();
+    if (m_paraOpen)
+        endParagraph();
+    m_inCell = false;
+    m_table->endRow();
+}
+
+void Reader::closeTable()
+{
+    std::unique_ptr<RtfTableBuilder> table = std::move(m_table);
+    m_inCell = false;
+    m_cursor = table->finish();
+    m_blockFresh = true;
+}
+
+// Bytes of a symbol font stand for the characters it draws; other bytes for
+// those of the font's code page.
+QString Reader::symbolText(const QString &text, const QByteArray &fromBytes, int font)
+{
+    const auto it = m_fonts.constFind(font);
+    const SymbolFont symbol = it != m_fonts.cend() ? it->symbol : SymbolFont::None;
+    const int number = it != m_fonts.cend() && it->codePage > 0 ? it->codePage : m_documentCodePage;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool byte = i < fromBytes.size() && fromBytes.at(i);
+        char32_t u = symbol != SymbolFont::None && c >= 0x20 ? SymbolToUnicode(symbol, c) : 0;
+        // LibreOffice names bullets of its own font by a font it leaves out of the table.
+        if (!u && it == m_fonts.cend() && c >= 0xE000 && c <= 0xE0FF)
+            u = SymbolToUnicode(SymbolFont::OpenSymbol, c);
+        if (!u && byte && c >= 0x80 && codePage(number).isSingleByte())
+            u = codePage(number).charOf(uchar(c));
+        if (!u)
+            u = c;
+        if (u > 0xFFFF) {
+            out.append(QChar::highSurrogate(u));
+            out.append(QChar::lowSurrogate(u));
+        } else {
+            out.append(QChar(char16_t(u)));
+        }
+    }
+    return out;
+}
+
+void Reader::endListLevel()
+{
+    m_listLevelDepth = 0;
+    RtfListLevel &level = m_listDefinitions.back().levels.back();
+    // The level's font is set within its group, after its text.
+    const QString text = symbolText(m_levelText, m_levelTextBytes, m_stack.back().chr.font);
+    SetLevelText(level, text);
+}
+
+void Reader::endNumbering()
+{
+    m_numberingDepth = 0;
+    if (m_stack.size() < 2 || m_numberings.size() >= 4096)
+        return;
+    const auto same = [&](const Numbering &n) {
+        return n.depth == m_numbering.depth && n.font == m_numbering.font
+            && n.level.numbering == m_numbering.level.numbering && n.level.start == m_numbering.level.start
+            && n.level.prefix == m_numbering.level.prefix && n.level.suffix == m_numbering.level.suffix;
+    };
+    // Paragraphs of one numbering share it, also across its other levels.
+    const size_t searched = std::min<size_t>(m_numberings.size(), 16);
+    const auto found = std::find_if(m_numberings.rbegin(), m_numberings.rbegin() + qsizetype(searched), same);
+    int index = int(m_numberings.size()) - 1 - int(found - m_numberings.rbegin());
+    if (found == m_numberings.rbegin() + qsizetype(searched)) {
+        m_numberings.push_back(m_numbering);
+        index = int(m_numberings.size() - 1);
+    }
+    m_stack[m_stack.size() - 2].numbering = index;
+}
+
+// The list format of the paragraph's list, or none when it is not in one.
+const QTextListFormat *Reader::listFormat(const State &s)
+{
+    if (s.numbering >= 0) {
+        const int key = -1 - s.numbering;
+        auto it = m_listFormats.find(key);
+        if (it == m_listFormats.end()) {
+            const Numbering &numbering = m_numberings[size_t(s.numbering)];
+            it = m_listFormats.emplace(key, ListFormatOf(numbering.level, numbering.depth)).first;
+        }
+        return it->second.style() == QTextListFormat::ListStyleUndefined ? nullptr : &it->second;
+    }
+    if (s.list <= 0)
+        return nullptr;
+    const int key = s.list * 16 + s.listLevel;
+    auto it = m_listFormats.find(key);
+    if (it == m_listFormats.end()) {
+        QTextListFormat format;
+        const auto id = m_listOverrides.find(s.list);
+        if (id != m_listOverrides.end()) {
+            const auto definition = std::find_if(m_listDefinitions.begin(), m_listDefinitions.end(),
+                                                 [&](const ListDefinition &d) { return d.id == id->second; });
+            if (definition != m_listDefinitions.end() && size_t(s.listLevel) < definition->levels.size())
+                format = ListFormatOf(definition->levels[size_t(s.listLevel)], s.listLevel);
+        }
+        it = m_listFormats.emplace(key, format).first;
+    }
+    return it->second.style() == QTextListFormat::ListStyleUndefined ? nullptr : &it->second;
 }
 
 void Reader::startFont(int number)
@@ -1042,7 +1691,9 @@ void Reader::endFont()
         m_font.name.truncate(m_font.name.at(MaxFontName - 1).isHighSurrogate() ? MaxFontName - 1 : MaxFontName);
         m_font.name = m_font.name.trimmed();
     }
+    m_font.symbol = SymbolFontOf(m_font.name, m_font.charset);
     m_fonts.insert(m_fontNumber, m_font);
+    m_symbolCacheFont = INT_MIN;
     m_fontNumber = -1;
     m_fontBytes.clear();
     m_formatValid = false;
@@ -1113,11 +1764,65 @@ void Reader::showPicture(const PictureSource &picture)
     m_paraHasContent = true;
 }
 
+// The result of a hyperlink field is a link to its target.
+void Reader::startFieldResult()
+{
+    if (m_fields.empty())
+        return;
+    const QString target = hyperlinkTarget(m_fields.back().instruction);
+    if (target.isEmpty())
+        return;
+    if (m_links.isEmpty() || m_links.last() != target)
+        m_links.append(target);
+    m_stack.back().chr.link = int(m_links.size());
+}
+
+// The character of a SYMBOL field, for a field whose result is empty.
+char32_t Reader::symbolField(const QString &instruction)
+{
+    const std::vector<FieldWord> words = fieldWords(instruction);
+    if (words.size() < 2 || words.front().text.compare(QLatin1String("SYMBOL"), Qt::CaseInsensitive) != 0)
+        return 0;
+    bool ok = false;
+    const QString &number = words[1].text;
+    const uint code = number.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? number.mid(2).toUInt(&ok, 16)
+                                                                                   : number.toUInt(&ok);
+    if (!ok || code == 0 || code > 0xFFFF)
+        return 0;
+    SymbolFont font = SymbolFont::None;
+    bool unicode = false;
+    for (size_t i = 2; i < words.size(); ++i) {
+        if (isSwitch(words[i], u'f') && i + 1 < words.size())
+            font = SymbolFontOf(words[++i].text, -1);
+        else if (isSwitch(words[i], u'u'))
+            unicode = true;
+    }
+    if (font != SymbolFont::None)
+        return SymbolToUnicode(font, code);
+    if (unicode || code < 0x80)
+        return code >= 0x20 ? code : 0;
+    const CodePage &page = codePage(m_documentCodePage);
+    return code <= 0xFF && page.isSingleByte() ? page.charOf(uchar(code)) : 0;
+}
+
 // A picture that stood only in the field's instruction is shown once, here.
 void Reader::endField()
 {
     FieldFrame field = std::move(m_fields.back());
     m_fields.pop_back();
+    if (!field.resultHasText && !field.resultShown) {
+        if (const char32_t symbol = symbolField(field.instruction)) {
+            m_symbolChar = true;
+            if (symbol > 0xFFFF) {
+                appendChar(QChar::highSurrogate(symbol));
+                appendChar(QChar::lowSurrogate(symbol));
+            } else {
+                appendChar(char16_t(symbol));
+            }
+            m_symbolChar = false;
+            return;
+        }
+    }
     if (field.resultShown)
         return;
     for (const PictureSource &picture : field.instructionPictures)

@@ -1,12 +1,18 @@
 #include "rtf_writer.h"
 
+#include "rtf_formats.h"
+#include "rtf_list.h"
 #include "rtf_picture.h"
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +21,9 @@ namespace {
 
 constexpr int TwipsPerPixel = 15;
 constexpr qsizetype HexBytesPerLine = 64;
+// The width a table of no fixed widths is given: a page's text, about 16 cm.
+constexpr int TableTwips = 9000;
+constexpr int HangingTwips = 360;
 
 struct RunProps
 {
@@ -24,12 +33,41 @@ struct RunProps
     int bg = 0;
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    quint8 underline = 0; // an index into RtfUnderlines
     bool strike = false;
     quint8 vertical = 0;
 
     bool operator==(const RunProps &) const = default;
 };
+
+int twips(double pixels)
+{
+    return int(std::lround(std::clamp(pixels, -1e5, 1e5) * TwipsPerPixel));
+}
+
+// The underline word of a format: the one it was read with while Qt still
+// draws that in the same style, else the one of its style.
+quint8 underlineOf(const QTextCharFormat &f)
+{
+    QTextCharFormat::UnderlineStyle style = QTextCharFormat::NoUnderline;
+    if (f.hasProperty(QTextFormat::TextUnderlineStyle))
+        style = f.underlineStyle();
+    else if (f.boolProperty(QTextFormat::FontUnderline))
+        style = QTextCharFormat::SingleUnderline;
+    if (style == QTextCharFormat::NoUnderline || style == QTextCharFormat::SpellCheckUnderline)
+        return 0;
+    const QByteArray word = f.property(RtfProperty::Underline).toByteArray();
+    quint8 canonical = 0;
+    for (size_t i = 1; i < std::size(RtfUnderlines); ++i) {
+        if (RtfUnderlines[i].style != style)
+            continue;
+        if (!canonical)
+            canonical = quint8(i);
+        if (!word.isEmpty() && word == RtfUnderlines[i].word)
+            return quint8(i);
+    }
+    return canonical;
+}
 
 void appendNumber(QByteArray &out, int n)
 {
@@ -138,13 +176,17 @@ public:
         fontIndex(m_defaultFamily);
     }
 
-    void block(const QTextBlock &block);
+    void blocks(int firstBlock, int blockCount);
     QByteArray result() const;
 
 private:
+    void block(const QTextBlock &block, bool inTable, const char *end);
+    void paragraphFormat(const QTextBlock &block);
+    void table(const QTextTable &table);
     int fontIndex(const QString &family);
     int colourIndex(const QBrush &brush);
     RunProps propsOf(const QTextCharFormat &format);
+    void appendProps(const RunProps &props);
     void openRun(const RunProps &props);
     void picture(const QTextImageFormat &format);
 
@@ -155,8 +197,24 @@ private:
     QStringList m_fonts;
     QHash<QRgb, int> m_colourIndex;
     QList<QRgb> m_colours;
+    QHash<const QTextList *, int> m_listIds;
+    std::vector<RtfListLevels_t> m_lists;
+    int m_openList = 0; // the RTF list of the paragraph before, while items follow each other
     QByteArray m_body;
 };
+
+// The outermost table the block stands in, or none.
+const QTextTable *outerTable(const QTextDocument &document, const QTextBlock &block)
+{
+    const QTextFrame *root = document.rootFrame();
+    const QTextTable *table = nullptr;
+    for (const QTextFrame *frame = document.frameAt(block.position()); frame && frame != root;
+         frame = frame->parentFrame()) {
+        if (const auto *t = qobject_cast<const QTextTable *>(frame))
+            table = t;
+    }
+    return table;
+}
 
 int Writer::fontIndex(const QString &family)
 {
@@ -196,7 +254,7 @@ RunProps Writer::propsOf(const QTextCharFormat &f)
     p.halfPoints = std::max(1, int(std::lround(points * 2)));
     p.bold = f.fontWeight() >= QFont::DemiBold;
     p.italic = f.fontItalic();
-    p.underline = f.fontUnderline();
+    p.underline = underlineOf(f);
     p.strike = f.fontStrikeOut();
     const auto vertical = f.verticalAlignment();
     p.vertical = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
@@ -207,14 +265,23 @@ RunProps Writer::propsOf(const QTextCharFormat &f)
 
 void Writer::openRun(const RunProps &p)
 {
-    appendWord(m_body, "{\\f", p.font);
+    m_body.append('{');
+    appendProps(p);
+    m_body.append(' ');
+}
+
+void Writer::appendProps(const RunProps &p)
+{
+    appendWord(m_body, "\\f", p.font);
     appendWord(m_body, "\\fs", p.halfPoints);
     if (p.bold)
         m_body.append("\\b");
     if (p.italic)
         m_body.append("\\i");
-    if (p.underline)
-        m_body.append("\\ul");
+    if (p.underline) {
+        m_body.append('\\');
+        m_body.append(RtfUnderlines[p.underline].word);
+    }
     if (p.strike)
         m_body.append("\\strike");
     if (p.vertical)
@@ -223,7 +290,6 @@ void Writer::openRun(const RunProps &p)
         appendWord(m_body, "\\cf", p.fg);
     if (p.bg)
         appendWord(m_body, "\\highlight", p.bg);
-    m_body.append(' ');
 }
 
 void Writer::picture(const QTextImageFormat &format)
@@ -256,12 +322,9 @@ void Writer::picture(const QTextImageFormat &format)
     m_body.append("}");
 }
 
-void Writer::block(const QTextBlock &block)
+void Writer::paragraphFormat(const QTextBlock &block)
 {
     const QTextBlockFormat bf = block.blockFormat();
-    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-        m_body.append("\\page");
-    m_body.append("\\pard\\plain");
     const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
     if (align == Qt::AlignHCenter)
         m_body.append("\\qc");
@@ -269,35 +332,198 @@ void Writer::block(const QTextBlock &block)
         m_body.append("\\qr");
     else if (align == Qt::AlignJustify)
         m_body.append("\\qj");
+    const double indentWidth = m_document.indentWidth();
+    int left = twips(bf.leftMargin() + bf.indent() * indentWidth);
+    int first = twips(bf.textIndent());
+    const QTextList *list = block.textList();
+    if (list) {
+        left += twips(list->format().indent() * indentWidth);
+        if (first == 0)
+            first = -std::min(HangingTwips, left);
+    }
+    if (left)
+        appendWord(m_body, "\\li", left);
+    if (const int right = twips(bf.rightMargin()))
+        appendWord(m_body, "\\ri", right);
+    if (first)
+        appendWord(m_body, "\\fi", first);
+    if (const int before = twips(bf.topMargin()))
+        appendWord(m_body, "\\sb", before);
+    if (const int after = twips(bf.bottomMargin()))
+        appendWord(m_body, "\\sa", after);
+    if (!list) {
+        m_openList = 0;
+        return;
+    }
+    const int level = std::clamp(list->format().indent() - 1, 0, RtfListLevels - 1);
+    int id = m_listIds.value(list);
+    if (!id) {
+        // A list deeper or shallower than the one before joins it as a level.
+        if (m_openList && m_lists[size_t(m_openList - 1)][size_t(level)].style() == QTextListFormat::ListStyleUndefined) {
+            id = m_openList;
+        } else {
+            m_lists.emplace_back();
+            id = int(m_lists.size());
+        }
+        m_lists[size_t(id - 1)][size_t(level)] = list->format();
+        m_listIds.insert(list, id);
+    }
+    m_openList = id;
+    appendWord(m_body, "\\ls", id);
+    appendWord(m_body, "\\ilvl", level);
+    // The number as text, for readers that know no lists.
+    m_body.append("{\\listtext\\pard\\plain ");
+    appendText(m_body, ListMarker(*list, block));
+    m_body.append("\\tab}");
+}
+
+void Writer::block(const QTextBlock &block, bool inTable, const char *end)
+{
+    const QTextBlockFormat bf = block.blockFormat();
+    if (!inTable && (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+        m_body.append("\\page");
+    m_body.append("\\pard\\plain");
+    if (inTable)
+        m_body.append("\\intbl");
+    paragraphFormat(block);
     bool runOpen = false;
     RunProps current;
+    QString link;
+    auto closeRun = [&] {
+        if (runOpen)
+            m_body.append('}');
+        runOpen = false;
+    };
+    auto setLink = [&](const QString &target) {
+        if (target == link)
+            return;
+        closeRun();
+        if (!link.isEmpty())
+            m_body.append("}}");
+        link = target;
+        if (link.isEmpty())
+            return;
+        m_body.append("{\\field{\\*\\fldinst HYPERLINK \"");
+        appendText(m_body, QString(link).replace(u'"', QLatin1String("%22")));
+        m_body.append("\"}{\\fldrslt ");
+    };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
         const QTextCharFormat format = fragment.charFormat();
+        setLink(format.isAnchor() ? format.anchorHref() : QString());
         if (format.isImageFormat()) {
-            if (runOpen)
-                m_body.append('}');
-            runOpen = false;
+            closeRun();
             const QTextImageFormat image = format.toImageFormat();
             for (qsizetype i = 0; i < fragment.length(); ++i)
                 picture(image);
             continue;
         }
         const RunProps props = propsOf(format);
-        if (!runOpen || !(props == current)) {
-            if (runOpen)
+        if (format.objectType() == HiddenTextObject) {
+            closeRun();
+            for (qsizetype i = 0; i < fragment.length(); ++i) {
+                openRun(props);
+                m_body.append("\\v ");
+                appendText(m_body, format.stringProperty(RtfProperty::HiddenText));
                 m_body.append('}');
+            }
+            continue;
+        }
+        if (!runOpen || !(props == current)) {
+            closeRun();
             openRun(props);
             current = props;
             runOpen = true;
         }
         appendText(m_body, fragment.text());
     }
-    if (runOpen)
-        m_body.append('}');
-    m_body.append("\\par\n");
+    setLink(QString());
+    closeRun();
+    // An empty paragraph's size is that of its mark.
+    if (block.length() <= 1)
+        appendProps(propsOf(block.charFormat()));
+    m_body.append(end);
+}
+
+void Writer::table(const QTextTable &table)
+{
+    const int rows = table.rows();
+    const int columns = table.columns();
+    const QTextTableFormat format = table.format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    std::vector<int> edges;
+    int edge = 0;
+    for (int c = 0; c < columns; ++c) {
+        int width = TableTwips / std::max(columns, 1);
+        if (c < constraints.size()) {
+            const QTextLength length = constraints[c];
+            if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
+                width = twips(length.rawValue());
+            else if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
+                width = int(std::lround(std::min(length.rawValue(), 100.0) * TableTwips / 100));
+        }
+        edge += std::max(width, 1);
+        edges.push_back(edge);
+    }
+    const QByteArray border = format.border() > 0 ? QByteArray("\\brdrs\\brdrw10") : QByteArray("\\brdrnone");
+    for (int r = 0; r < rows; ++r) {
+        m_body.append("\\trowd\\trgaph57\\trleft0");
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() < r)
+                m_body.append("\\clvmrg");
+            else if (cell.rowSpan() > 1)
+                m_body.append("\\clvmgf");
+            for (const char *side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"})
+                m_body.append(side + border);
+            c = cell.column() + std::max(cell.columnSpan(), 1);
+            appendWord(m_body, "\\cellx", edges[size_t(std::min(c, columns) - 1)]);
+        }
+        m_body.append('\n');
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            c = cell.column() + std::max(cell.columnSpan(), 1);
+            if (cell.row() < r) {
+                m_body.append("\\pard\\plain\\intbl\\cell\n");
+                continue;
+            }
+            // A table inside the cell goes in as its paragraphs.
+            QTextBlock last = m_document.findBlock(cell.lastPosition());
+            for (QTextBlock b = m_document.findBlock(cell.firstPosition()); b.isValid(); b = b.next()) {
+                const bool isLast = b == last;
+                block(b, true, isLast ? "\\cell\n" : "\\par\n");
+                if (isLast)
+                    break;
+            }
+        }
+        m_body.append("\\row\n");
+    }
+}
+
+void Writer::blocks(int firstBlock, int blockCount)
+{
+    QTextBlock block = m_document.findBlockByNumber(std::max(firstBlock, 0));
+    const bool tables = !m_document.rootFrame()->childFrames().isEmpty();
+    QSet<const QTextTable *> written;
+    for (int i = 0; i < blockCount && block.isValid(); ++i, block = block.next()) {
+        const QTextTable *table = tables ? outerTable(m_document, block) : nullptr;
+        if (table) {
+            if (!written.contains(table)) {
+                written.insert(table);
+                this->table(*table);
+            }
+            continue;
+        }
+        // Qt keeps an empty paragraph before a table that starts a document;
+        // the table alone is what was read.
+        if (i == 0 && tables && block.length() <= 1 && block.blockFormat().properties().isEmpty()
+            && !block.charFormat().hasProperty(QTextFormat::FontPointSize) && block.next().isValid()
+            && outerTable(m_document, block.next()))
+            continue;
+        this->block(block, false, "\\par\n");
+    }
 }
 
 QByteArray Writer::result() const
@@ -319,6 +545,18 @@ QByteArray Writer::result() const
         out.append(';');
     }
     out.append("}\n");
+    if (!m_lists.empty()) {
+        out.append("{\\*\\listtable");
+        for (size_t i = 0; i < m_lists.size(); ++i)
+            out.append(RtfListDefinition(m_lists[i], int(i + 1)));
+        out.append("}\n{\\*\\listoverridetable");
+        for (size_t i = 0; i < m_lists.size(); ++i) {
+            appendWord(out, "{\\listoverride\\listid", int(i + 1));
+            appendWord(out, "\\listoverridecount0\\ls", int(i + 1));
+            out.append('}');
+        }
+        out.append("}\n");
+    }
     out.append(m_body);
     out.append("}\n");
     return out;
@@ -334,8 +572,6 @@ QByteArray WriteRtf(const QTextDocument &document)
 QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCount)
 {
     Writer writer(document);
-    QTextBlock block = document.findBlockByNumber(std::max(firstBlock, 0));
-    for (int i = 0; i < blockCount && block.isValid(); ++i, block = block.next())
-        writer.block(block);
+    writer.blocks(firstBlock, blockCount);
     return writer.result();
 }

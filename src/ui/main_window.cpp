@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +38,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolTip>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -70,6 +72,10 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     pane->setOpenExternalLinks(false);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                   | Qt::LinksAccessibleByMouse);
+    // A link's text may say anything: where it leads shows before it is followed.
+    QObject::connect(pane, &QTextBrowser::highlighted, pane, [pane](const QUrl &url) {
+        QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);
+    });
     return pane;
 }
 
@@ -721,7 +727,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
                 continue;
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QString link = pane->anchorAt(mouse->position().toPoint());
-            if (mouse->button() == Qt::LeftButton && !link.isEmpty())
+            // A link to a place in the note itself leads nowhere here.
+            if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#'))
                 OpenDocument(link);
         }
     }

@@ -1,0 +1,235 @@
+#include "rtf_list.h"
+
+#include "rtf_formats.h"
+
+#include <QTextBlock>
+#include <QTextList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Levels = 9;
+constexpr int LevelIndentTwips = 720;
+constexpr int HangingTwips = 360;
+
+enum Numbering { Decimal = 0, UpperRoman = 1, LowerRoman = 2, UpperLetter = 3, LowerLetter = 4, Bullet = 23, None = 255 };
+
+// The style Qt draws a bullet with; ListStyleUndefined when it has none like it.
+QTextListFormat::Style bulletStyle(const QString &bullet)
+{
+    if (bullet.size() != 1)
+        return QTextListFormat::ListStyleUndefined;
+    switch (bullet.at(0).unicode()) {
+    case 0x2022: // •
+    case 0x25CF: // ●
+    case 0x00B7: // ·
+        return QTextListFormat::ListDisc;
+    case u'o':
+    case 0x25E6: // ◦
+    case 0x25CB: // ○
+        return QTextListFormat::ListCircle;
+    case 0x25AA: // ▪
+    case 0x25A0: // ■
+        return QTextListFormat::ListSquare;
+    default:
+        return QTextListFormat::ListStyleUndefined;
+    }
+}
+
+QString defaultBullet(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListCircle ? QStringLiteral("\u25E6")
+         : style == QTextListFormat::ListSquare ? QStringLiteral("\u25AA")
+                                                : QStringLiteral("\u2022");
+}
+
+int numberingOf(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return Decimal;
+    case QTextListFormat::ListUpperRoman:
+        return UpperRoman;
+    case QTextListFormat::ListLowerRoman:
+        return LowerRoman;
+    case QTextListFormat::ListUpperAlpha:
+        return UpperLetter;
+    case QTextListFormat::ListLowerAlpha:
+        return LowerLetter;
+    default:
+        return Bullet;
+    }
+}
+
+QString roman(int n)
+{
+    static const std::pair<int, const char *> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                        {100, "c"},   {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                        {10, "x"},    {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                        {1, "i"}};
+    if (n <= 0 || n >= 4000)
+        return QString::number(n);
+    QString out;
+    for (const auto &[value, letters] : parts) {
+        for (; n >= value; n -= value)
+            out += QLatin1String(letters);
+    }
+    return out;
+}
+
+QString letters(int n)
+{
+    if (n <= 0)
+        return QString::number(n);
+    QString out;
+    for (; n > 0; n = (n - 1) / 26)
+        out.prepend(QChar(u'a' + (n - 1) % 26));
+    return out;
+}
+
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F && u != u'\\' && u != u'{' && u != u'}' && u != u';') {
+            out.append(char(u));
+        } else if (u >= 0x20) {
+            out.append("\\u" + QByteArray::number(u > 0x7FFF ? int(u) - 0x10000 : int(u)) + "?");
+        }
+    }
+}
+
+QByteArray hexByte(int value)
+{
+    return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0');
+}
+
+} // namespace
+
+void SetLevelText(RtfListLevel &level, const QString &levelText)
+{
+    if (levelText.isEmpty())
+        return;
+    // The first character counts those that follow; some writers count wrong.
+    QString text = levelText.mid(1, levelText.at(0).unicode());
+    if (text.endsWith(u';'))
+        text.chop(1);
+    level.prefix.clear();
+    level.suffix.clear();
+    if (level.numbering == Bullet) {
+        level.prefix = text;
+        return;
+    }
+    // Qt shows one number: the text before the first number, after the last.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).unicode() < Levels) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0) {
+        level.prefix = text;
+        return;
+    }
+    level.prefix = text.first(first);
+    level.suffix = text.sliced(last + 1);
+}
+
+QTextListFormat ListFormatOf(const RtfListLevel &level, int depth)
+{
+    QTextListFormat format;
+    format.setIndent(depth + 1);
+    switch (level.numbering) {
+    case None:
+        format.setStyle(QTextListFormat::ListStyleUndefined);
+        return format;
+    case Bullet: {
+        const QString bullet = level.prefix.trimmed();
+        const QTextListFormat::Style style = bulletStyle(bullet);
+        format.setStyle(style == QTextListFormat::ListStyleUndefined ? QTextListFormat::ListDisc : style);
+        if (style == QTextListFormat::ListStyleUndefined && !bullet.isEmpty())
+            format.setProperty(RtfProperty::ListBullet, bullet);
+        return format;
+    }
+    case UpperRoman:
+        format.setStyle(QTextListFormat::ListUpperRoman);
+        break;
+    case LowerRoman:
+        format.setStyle(QTextListFormat::ListLowerRoman);
+        break;
+    case UpperLetter:
+        format.setStyle(QTextListFormat::ListUpperAlpha);
+        break;
+    case LowerLetter:
+        format.setStyle(QTextListFormat::ListLowerAlpha);
+        break;
+    default:
+        format.setStyle(QTextListFormat::ListDecimal);
+        break;
+    }
+    format.setNumberPrefix(level.prefix);
+    format.setNumberSuffix(level.suffix);
+    if (level.start != 1)
+        format.setProperty(RtfProperty::ListStart, level.start);
+    return format;
+}
+
+QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
+{
+    const auto defined = std::find_if(levels.begin(), levels.end(), [](const QTextListFormat &f) {
+        return f.style() != QTextListFormat::ListStyleUndefined;
+    });
+    QByteArray out = "{\\list\\listtemplateid" + QByteArray::number(id) + "\\listhybrid";
+    for (int level = 0; level < Levels; ++level) {
+        const QTextListFormat &format =
+            levels[size_t(level)].style() != QTextListFormat::ListStyleUndefined || defined == levels.end()
+                ? levels[size_t(level)]
+                : *defined;
+        const int numbering = numberingOf(format.style());
+        const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
+        out += "{\\listlevel\\levelnfc" + QByteArray::number(numbering) + "\\levelnfcn" + QByteArray::number(numbering)
+             + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
+        if (numbering == Bullet) {
+            QString bullet = format.stringProperty(RtfProperty::ListBullet);
+            if (bullet.isEmpty())
+                bullet = defaultBullet(format.style());
+            out += hexByte(int(bullet.size()));
+            appendEscaped(out, bullet);
+            out += ";}{\\levelnumbers;}";
+        } else {
+            const QString prefix = format.numberPrefix();
+            const QString suffix = format.numberSuffix();
+            out += hexByte(int(prefix.size() + 1 + suffix.size()));
+            appendEscaped(out, prefix);
+            out += hexByte(level);
+            appendEscaped(out, suffix);
+            out += ";}{\\levelnumbers" + hexByte(int(prefix.size()) + 1) + ";}";
+        }
+        out += "\\fi-" + QByteArray::number(HangingTwips) + "\\li" + QByteArray::number(LevelIndentTwips * (level + 1))
+             + "}";
+    }
+    out += "\\listid" + QByteArray::number(id) + "}";
+    return out;
+}
+
+QString ListMarker(const QTextList &list, const QTextBlock &block)
+{
+    const QTextListFormat format = list.format();
+    const int numbering = numberingOf(format.style());
+    if (numbering == Bullet) {
+        const QString bullet = format.stringProperty(RtfProperty::ListBullet);
+        return bullet.isEmpty() ? defaultBullet(format.style()) : bullet;
+    }
+    const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
+    const int n = list.itemNumber(block) + start;
+    QString number = numbering == Decimal       ? QString::number(n)
+                   : numbering == LowerRoman    ? roman(n)
+                   : numbering == UpperRoman    ? roman(n).toUpper()
+                   : numbering == LowerLetter   ? letters(n)
+                                                : letters(n).toUpper();
+    return format.numberPrefix() + number + format.numberSuffix();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QTextCursor>
+
+#include <vector>
+
+class QTextTable;
+
+// One cell of an RTF row definition: its right edge in twips and its merges.
+struct RtfCellDefinition
+{
+    int right = 0;
+    bool mergedWithLeft = false;  // \clmrg
+    bool mergedWithAbove = false; // \clvmrg
+};
+
+// Builds a QTextTable from RTF rows as they are read. RTF gives each row
+// its own cell edges; cells of different rows share a column where their
+// edges meet, and a cell wider than one column spans several. Spans are
+// merged only at the end, when every cell they cover is still empty, so
+// that Qt moves no text around.
+class RtfTableBuilder
+{
+public:
+    // The table goes in at the cursor.
+    explicit RtfTableBuilder(const QTextCursor &cursor);
+
+    // The cells of the rows that follow (\trowd ... \cellx), with the
+    // row's left edge (\trleft).
+    void setRow(std::vector<RtfCellDefinition> cells, int left);
+
+    // A cursor at the start of the next cell, a new row begun when needed.
+    // Returns a null cursor once the table holds as many cells as it may.
+    QTextCursor nextCell();
+    void endRow();
+    bool rowOpen() const { return m_rowOpen; }
+
+    // Merges spans and sets column widths; the cursor is after the table.
+    QTextCursor finish();
+
+private:
+    struct PlacedCell
+    {
+        int column;
+        int span;
+        bool mergedWithLeft;
+        bool mergedWithAbove;
+    };
+
+    int gridIndex(int edge);
+    void startRow();
+
+    QTextCursor m_cursor;
+    QTextTable *m_table = nullptr;
+    std::vector<RtfCellDefinition> m_definition;
+    int m_left = 0;
+    int m_gridLeft = 0;
+    std::vector<int> m_edges; // right edges of the grid's columns, ascending
+    std::vector<std::vector<PlacedCell>> m_rows;
+    bool m_rowOpen = false;
+    int m_cellInRow = 0;
+    bool m_full = false;
+};

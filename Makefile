@@ -9,12 +9,16 @@ CONFIGURE := cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELSTOCK_WERROR=ON
 TEST_ENV := QT_QPA_PLATFORM=offscreen
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-sanitize bench fuzz pot package clean
+.PHONY: all deps test-deps build run test test-sanitize bench fuzz pot package clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+# What the program needs and what its tests use besides, in one install.
+test-deps:
+	@scripts/install-deps.sh test
 
 build: deps
 	$(CONFIGURE) -B $(BUILD)
@@ -23,11 +27,11 @@ build: deps
 run: build
 	$(BUILD)/bin/ravelstock
 
-test: build
+test: test-deps build
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
+test-sanitize: test-deps
 	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DRAVELSTOCK_WERROR=ON -DRAVELSTOCK_SANITIZE=ON
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
 	cd $(BUILD_SANITIZE) && $(TEST_ENV) UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

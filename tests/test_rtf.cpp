@@ -685,6 +685,16 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
     QTest::addRow("font name of a semicolon and braces")
         << QByteArray("{\\rtf1{\\fonttbl{\\f1 \\u59?\\{x\\};}}\\f1 x}");
     QTest::addRow("picture without a tag") << QByteArray("{\\rtf1 {\\pict 0102030405}}");
+    QTest::addRow("hidden text in two fonts that look the same")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\v a{\\f7 b}}");
+    QTest::addRow("a table of more cells than edges, a row of none")
+        << QByteArray("{\\rtf1 \\trowd\\cellx500\\intbl a\\cell b\\cell c\\cell\\row\\trowd\\intbl\\cell\\row x}");
+    QTest::addRow("a bullet with a control character")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
+    QTest::addRow("a list of an undefined style, a level past the last")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc77{\\leveltext\\'05\\'00\\'03;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1\\ilvl0 a\\par\\ls1\\ilvl4 b\\par}");
 }
 
 void TestRtf::foreignDocumentsSettleAfterOneTrip()

@@ -100,6 +100,19 @@ void appendEscaped(QByteArray &out, const QString &text)
     }
 }
 
+// Control characters are no text; a level's text counts what is written.
+QString withoutControls(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return text;
+}
+
+// What the writer puts in a level's text: its length must fit in one byte.
+QString levelPart(const QString &text)
+{
+    return withoutControls(text).left(60);
+}
+
 QByteArray hexByte(int value)
 {
     return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0');
@@ -118,7 +131,7 @@ void SetLevelText(RtfListLevel &level, const QString &levelText)
     level.prefix.clear();
     level.suffix.clear();
     if (level.numbering == Bullet) {
-        level.prefix = text;
+        level.prefix = withoutControls(text);
         return;
     }
     // Qt shows one number: the text before the first number, after the last.
@@ -132,11 +145,11 @@ void SetLevelText(RtfListLevel &level, const QString &levelText)
         }
     }
     if (first < 0) {
-        level.prefix = text;
+        level.prefix = withoutControls(text);
         return;
     }
-    level.prefix = text.first(first);
-    level.suffix = text.sliced(last + 1);
+    level.prefix = withoutControls(text.first(first));
+    level.suffix = withoutControls(text.sliced(last + 1));
 }
 
 QTextListFormat ListFormatOf(const RtfListLevel &level, int depth)
@@ -194,15 +207,15 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
         out += "{\\listlevel\\levelnfc" + QByteArray::number(numbering) + "\\levelnfcn" + QByteArray::number(numbering)
              + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
         if (numbering == Bullet) {
-            QString bullet = format.stringProperty(RtfProperty::ListBullet);
+            QString bullet = levelPart(format.stringProperty(RtfProperty::ListBullet));
             if (bullet.isEmpty())
                 bullet = defaultBullet(format.style());
             out += hexByte(int(bullet.size()));
             appendEscaped(out, bullet);
             out += ";}{\\levelnumbers;}";
         } else {
-            const QString prefix = format.numberPrefix();
-            const QString suffix = format.numberSuffix();
+            const QString prefix = levelPart(format.numberPrefix());
+            const QString suffix = levelPart(format.numberSuffix());
             out += hexByte(int(prefix.size() + 1 + suffix.size()));
             appendEscaped(out, prefix);
             out += hexByte(level);

@@ -389,10 +389,20 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
     bool runOpen = false;
     RunProps current;
     QString link;
+    // Hidden text in one style is one group, as the reader makes it one object.
+    QString hidden;
+    RunProps hiddenProps;
     auto closeRun = [&] {
         if (runOpen)
             m_body.append('}');
         runOpen = false;
+        if (!hidden.isEmpty()) {
+            openRun(hiddenProps);
+            m_body.append("\\v ");
+            appendText(m_body, hidden);
+            m_body.append('}');
+            hidden.clear();
+        }
     };
     auto setLink = [&](const QString &target) {
         if (target == link)
@@ -422,13 +432,11 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
         }
         const RunProps props = propsOf(format);
         if (format.objectType() == HiddenTextObject) {
-            closeRun();
-            for (qsizetype i = 0; i < fragment.length(); ++i) {
-                openRun(props);
-                m_body.append("\\v ");
-                appendText(m_body, format.stringProperty(RtfProperty::HiddenText));
-                m_body.append('}');
-            }
+            if (runOpen || !(props == hiddenProps))
+                closeRun();
+            hiddenProps = props;
+            for (qsizetype i = 0; i < fragment.length(); ++i)
+                hidden += format.stringProperty(RtfProperty::HiddenText);
             continue;
         }
         if (!runOpen || !(props == current)) {

@@ -4,11 +4,13 @@
 
 class QTextDocument;
 
-// The document as RTF: fonts, sizes, colours, bold, italic, underline,
-// strike-out, superscript and subscript, alignment, page breaks (as \page in
-// front of the paragraph), pictures, and Unicode text as \uN with an ASCII
-// fallback. ReadRtf gives back the same document. Links are written as the
-// text they stand on, without the link.
+// The document as RTF: fonts, sizes, colours, bold, italic, underlines,
+// strike-out, superscript and subscript, hidden text, alignment, indents and
+// spacing, page breaks (as \page in front of the paragraph), lists (with the
+// numbers as text for readers that know none), tables (a table inside a cell
+// as that cell's paragraphs), links as HYPERLINK fields, pictures, and
+// Unicode text as \uN with an ASCII fallback. ReadRtf gives back the same
+// document.
 QByteArray WriteRtf(const QTextDocument &document);
 
 // Only blockCount paragraphs from firstBlock on (cut to those that exist).

@@ -559,6 +559,11 @@ void TestRtf::survivesBadInput_data()
     QTest::addRow("a very long control word")
         << "{\\rtf1 \\" + QByteArray(100000, 'x') + " a}" << QStringLiteral("a");
     QTest::addRow("nothing but the header") << QByteArray("{\\rtf") << QString();
+    QTest::addRow("a list begun inside a list level")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\list\\levelnfc2\\levelstartat9}}}}a}") << QStringLiteral("a");
+    QTest::addRow("100,000 cell edges, a cell and a row each")
+        << "{\\rtf1 \\trowd" + QByteArray("\\cellx9").repeated(100000) + QByteArray("\\intbl x\\cell\\row").repeated(3000) + "}"
+        << QStringLiteral("\n") + QStringList(3000, QStringLiteral("x")).join(u'\n') + QStringLiteral("\n");
 }
 
 void TestRtf::survivesBadInput()

@@ -638,7 +638,7 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         s.dest = s.dest == Dest::Text ? Dest::ListTable : Dest::Skip;
         break;
     case Kw::List:
-        if (s.dest == Dest::ListTable && m_overrideDepth == 0 && m_listDefinitions.size() < 4096)
+        if (s.dest == Dest::ListTable && m_overrideDepth == 0 && m_listLevelDepth == 0 && m_listDefinitions.size() < 4096)
             m_listDefinitions.emplace_back();
         break;
     case Kw::ListLevel:
@@ -707,7 +707,7 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         break;
     case Kw::LevelStartAt:
         if (s.dest == Dest::ListTable && m_listLevelDepth > 0)
-            m_listDefinitions.back().levels.back().start = param;
+            m_listDefinitions.back().levels.back().start = std::clamp(param, 0, 1 << 20);
         break;
     case Kw::PnBullet:
         if (m_numberingDepth > 0)
@@ -725,7 +725,7 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         break;
     case Kw::PnStart:
         if (m_numberingDepth > 0)
-            m_numbering.level.start = param;
+            m_numbering.level.start = std::clamp(param, 0, 1 << 20);
         break;
     case Kw::PnFont:
         if (m_numberingDepth > 0)

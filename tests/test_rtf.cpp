@@ -601,6 +601,18 @@ void TestRtf::insertsAtTheCursor()
     QVERIFY(doc.findBlockByNumber(1).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
     QCOMPARE(doc.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QVERIFY(!(doc.findBlockByNumber(2).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+
+    // A table pasted within a paragraph splits it; the text after the cursor
+    // follows the table, and the cursor ends up before that text.
+    QTextDocument pasted;
+    pasted.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QTextCursor at(&pasted);
+    at.insertText(QStringLiteral("abcd"));
+    at.setPosition(2);
+    InsertRtf(at, "{\\rtf1 x\\par\\trowd\\cellx1500\\pard\\intbl cell\\cell\\row\\pard y}");
+    at.insertText(QStringLiteral("!"));
+    QCOMPARE(describe(pasted).join(u'\n'), QStringLiteral("P\n  Arial 10: ab\n  Arial 12: x\ntable 1x1 [100]\nP cell 0,0\n"
+                                                             "  Arial 12: cell\nP\n  Arial 12: y!\n  Arial 10: cd"));
 }
 
 void TestRtf::writesEscapesAndUnicode()

@@ -706,6 +706,8 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\v a{\\f7 b}}");
     QTest::addRow("a table of more cells than edges, a row of none")
         << QByteArray("{\\rtf1 \\trowd\\cellx500\\intbl a\\cell b\\cell c\\cell\\row\\trowd\\intbl\\cell\\row x}");
+    QTest::addRow("text that takes a symbol font's name after it was read")
+        << QByteArray("{\\rtf1 \\u233?x\\u-3913?{\\fonttbl{\\f0 Symbol;}}}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

@@ -3,6 +3,7 @@
 #include "rtf_formats.h"
 #include "rtf_list.h"
 #include "rtf_picture.h"
+#include "symbol_fonts.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -194,6 +195,8 @@ private:
     QString m_defaultFamily;
     double m_defaultPoints;
     QHash<QString, int> m_fontIndex;
+    QHash<int, SymbolFont> m_symbolFonts;
+    QSet<int> m_fontsUsed;
     QStringList m_fonts;
     QHash<QRgb, int> m_colourIndex;
     QList<QRgb> m_colours;
@@ -224,6 +227,8 @@ int Writer::fontIndex(const QString &family)
     const int index = int(m_fonts.size());
     m_fonts.append(family);
     m_fontIndex.insert(family, index);
+    if (const SymbolFont symbol = SymbolFontOf(family, 0); symbol != SymbolFont::None)
+        m_symbolFonts.insert(index, symbol);
     return index;
 }
 
@@ -272,6 +277,7 @@ void Writer::openRun(const RunProps &p)
 
 void Writer::appendProps(const RunProps &p)
 {
+    m_fontsUsed.insert(p.font);
     appendWord(m_body, "\\f", p.font);
     appendWord(m_body, "\\fs", p.halfPoints);
     if (p.bold)
@@ -439,13 +445,34 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
                 hidden += format.stringProperty(RtfProperty::HiddenText);
             continue;
         }
-        if (!runOpen || !(props == current)) {
-            closeRun();
-            openRun(props);
-            current = props;
-            runOpen = true;
+        auto write = [&](const RunProps &p, QStringView text) {
+            if (!runOpen || !(p == current)) {
+                closeRun();
+                openRun(p);
+                current = p;
+                runOpen = true;
+            }
+            appendText(m_body, text);
+        };
+        const SymbolFont symbol = m_symbolFonts.value(props.font, SymbolFont::None);
+        if (symbol == SymbolFont::None) {
+            write(props, fragment.text());
+            continue;
         }
-        appendText(m_body, fragment.text());
+        // A reader takes a character in a symbol font for the one the font
+        // draws in its place: what Unicode has goes in the base font.
+        const QString text = fragment.text();
+        RunProps plain = props;
+        plain.font = 0;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const bool mapped = SymbolToUnicode(symbol, text.at(start).unicode()) != 0;
+            qsizetype end = start + 1;
+            while (end < text.size() && (SymbolToUnicode(symbol, text.at(end).unicode()) != 0) == mapped)
+                ++end;
+            write(mapped ? plain : props, QStringView(text).sliced(start, end - start));
+            start = end;
+        }
     }
     setLink(QString());
     closeRun();
@@ -540,6 +567,10 @@ QByteArray Writer::result() const
     out.reserve(m_body.size() + 256 + m_fonts.size() * 40 + m_colours.size() * 32);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        // Fonts only looked at, such as a symbol font whose characters went
+        // in the base font, are left out.
+        if (i > 0 && !m_fontsUsed.contains(int(i)))
+            continue;
         appendWord(out, "{\\f", int(i));
         out.append("\\fnil\\fcharset0 ");
         appendText(out, m_fonts[i], true);

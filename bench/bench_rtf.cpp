@@ -2,6 +2,8 @@
 // each beside Qt's own HTML import or export of the same document, and the
 // split and join of a note with a picture, beside one read and one write of
 // the same content file (the unit the design counts a split or join in).
+// A table of 200 rows and 4 columns as Word writes it is read beside Qt's
+// import of the same table as HTML.
 
 #include "figures.h"
 
@@ -16,9 +18,11 @@
 #include <QRandomGenerator>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -78,6 +82,8 @@ struct Inputs
     std::unique_ptr<QTextDocument> document;
     QByteArray rtf;
     QString html;
+    QByteArray tableRtf;
+    QString tableHtml;
     std::unique_ptr<QTextDocument> question;
     std::unique_ptr<QTextDocument> note;
     QByteArray content;
@@ -87,6 +93,31 @@ Inputs &inputs()
 {
     static Inputs in;
     return in;
+}
+
+// Rows as Word writes them: the row's cells first, then each cell's paragraph.
+void makeTable(int rows, int columns, QByteArray &rtf, QString &html)
+{
+    static const char *const words[] = {"memory", "note", "review", "interval", "answer", "question", "grade", "day"};
+    rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
+    html = QStringLiteral("<html><body><table>");
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\trowd\\trgaph108\\trleft-108";
+        for (int c = 1; c <= columns; ++c)
+            rtf += "\\cellx" + QByteArray::number(c * 2160);
+        rtf += '\n';
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c) {
+            const QByteArray text =
+                "Row " + QByteArray::number(r + 1) + ' ' + words[(r + c) % 8] + ' ' + words[(r * 3 + c) % 8];
+            rtf += "\\pard\\intbl " + text + "\\cell";
+            html += QStringLiteral("<td>") + QString::fromLatin1(text) + QStringLiteral("</td>");
+        }
+        rtf += "\\row\n";
+        html += QStringLiteral("</tr>");
+    }
+    rtf += "\\pard\\par}";
+    html += QStringLiteral("</table></body></html>");
 }
 
 void prepare()
@@ -103,6 +134,7 @@ void prepare()
         paragraphs = int(paragraphs * double(TargetRtfBytes) / double(in.rtf.size())) + 1;
     }
     in.html = in.document->toHtml();
+    makeTable(200, 4, in.tableRtf, in.tableHtml);
 
     // A note of about 2 KB of text and a 100 KB picture.
     in.question = PlainTextToRichText(QStringLiteral("What does the picture show?"));
@@ -143,6 +175,28 @@ void setHtml(benchmark::State &state)
         auto doc = std::make_unique<QTextDocument>();
         const auto start = Clock::now();
         doc->setHtml(inputs().html);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(doc->blockCount());
+    }
+}
+
+void readTable(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto doc = std::make_unique<QTextDocument>();
+        const auto start = Clock::now();
+        ReadRtf(*doc, inputs().tableRtf);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(doc->blockCount());
+    }
+}
+
+void setHtmlTable(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto doc = std::make_unique<QTextDocument>();
+        const auto start = Clock::now();
+        doc->setHtml(inputs().tableHtml);
         state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(doc->blockCount());
     }
@@ -218,9 +272,23 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    {
+        QTextDocument table;
+        ReadRtf(table, inputs().tableRtf);
+        if (!table.toPlainText().contains(QLatin1String("Row 200 "))) {
+            std::fprintf(stderr, "the table lost its last row\n");
+            return 1;
+        }
+        const QList<QTextFrame *> frames = table.rootFrame()->childFrames();
+        const bool asTable = std::any_of(frames.begin(), frames.end(),
+                                         [](QTextFrame *frame) { return qobject_cast<QTextTable *>(frame); });
+        std::fprintf(stderr, "table: RTF %lld bytes, HTML %lld characters, read as %s\n", qlonglong(inputs().tableRtf.size()),
+                     qlonglong(inputs().tableHtml.size()), asTable ? "a table" : "paragraphs");
+    }
 
     RegisterPair(Repetitions, "rtf_read_1mb", readRtf, 3, "qt_set_html", setHtml, 3);
     RegisterPair(Repetitions, "rtf_write_1mb", writeRtf, 3, "qt_to_html", toHtml, 3);
+    RegisterPair(Repetitions, "read_table_200x4", readTable, 10, "qt_set_html_table_200x4", setHtmlTable, 10);
     RegisterPair(Repetitions, "note_split_2kb_100kb_picture", splitNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
     RegisterPair(Repetitions, "note_join_2kb_100kb_picture", joinNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
 
@@ -230,6 +298,7 @@ int main(int argc, char **argv)
 
     reporter.printPair("rtf_read_1mb", 1.5, "qt_set_html");
     reporter.printPair("rtf_write_1mb", 1.5, "qt_to_html");
+    reporter.printPair("read_table_200x4", 1.5, "qt_set_html_table_200x4");
     // For the record: a split is one read and two partial writes, a join
     // two writes, two reads and a write of about the same content.
     reporter.printPair("note_split_2kb_100kb_picture", 1.5, "rtf_read_and_write_of_content");

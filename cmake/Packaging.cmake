@@ -17,7 +17,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ravelstock.org/")
 # The libraries the program links (Qt 6 Core, Gui, Widgets, Charts and the C++
-# runtime) come from dpkg-shlibdeps; what Qt loads at run time is named here.
+# runtime, and for the metafile helper Qt 6 SVG, libwmf and libemf2svg) come
+# from dpkg-shlibdeps; what Qt loads at run time is named here.
 find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

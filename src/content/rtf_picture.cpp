@@ -1,5 +1,7 @@
 #include "rtf_picture.h"
 
+#include "metafile_render.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImageReader>
@@ -18,6 +20,7 @@ constexpr int TwipsPerPixel = 15; // at 96 pixels an inch
 constexpr int MaxSide = 16384;
 constexpr double MaxDisplaySide = 32000;
 constexpr double DefaultDisplaySide = 32;
+constexpr double MaxMetafileSide = 4096; // drawn no larger; the document scales it up
 
 quint32 le32(const QByteArray &d, qsizetype at)
 {
@@ -137,6 +140,62 @@ double side(int goal, int scale, double natural)
     return std::clamp(v, 1.0, MaxDisplaySide);
 }
 
+// The size on the page: the goal and scale the note gives, else the decoded
+// image's size, else \picw and \pich.
+QSizeF shownSize(const PictureSource &source, const QImage &image)
+{
+    double naturalWidth = image.isNull() ? source.picw : image.width();
+    double naturalHeight = image.isNull() ? source.pich : image.height();
+    if (image.isNull() && source.metafileUnits) {
+        naturalWidth = naturalWidth * 96 / 2540;
+        naturalHeight = naturalHeight * 96 / 2540;
+    }
+    return {side(source.goalWidth, source.scaleX, naturalWidth), side(source.goalHeight, source.scaleY, naturalHeight)};
+}
+
+QString placeholderIn(QTextDocument &document)
+{
+    if (document.resource(QTextDocument::ImageResource, QUrl(PlaceholderName)).isNull())
+        document.addResource(QTextDocument::ImageResource, QUrl(PlaceholderName), placeholder());
+    return PlaceholderName;
+}
+
+QTextImageFormat pictureFormat(const QString &name, QSizeF size, const QByteArray &data, const QByteArray &tag)
+{
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    format.setProperty(PictureProperty::Data, data);
+    format.setProperty(PictureProperty::Tag, tag);
+    return format;
+}
+
+// A metafile is drawn by the helper at the size it is shown at, so each size
+// is an image of its own; it keeps that size and its bytes whether shown or not.
+QTextImageFormat prepareMetafile(QTextDocument &document, const PictureSource &source, PictureKind kind,
+                                 qint64 &pixelBudget)
+{
+    const QSizeF shown = shownSize(source, {});
+    const double scale = std::min(1.0, MaxMetafileSide / std::max(shown.width(), shown.height()));
+    const QSize size(std::max(1, int(std::lround(shown.width() * scale))),
+                     std::max(1, int(std::lround(shown.height() * scale))));
+    QString name = nameFor(source.data) + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+    QTextImageFormat existing;
+    existing.setName(name);
+    QImage image = PictureImage(document, existing);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (image.isNull() && pixels <= pixelBudget) {
+        pixelBudget -= pixels;
+        image = RenderMetafile(kind, source.data, size);
+        if (!image.isNull())
+            document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    }
+    if (image.isNull())
+        name = placeholderIn(document);
+    return pictureFormat(name, shown, source.data, source.tag);
+}
+
 } // namespace
 
 PictureKind SniffPicture(const QByteArray &data)
@@ -159,6 +218,8 @@ PictureKind SniffPicture(const QByteArray &data)
 QTextImageFormat PreparePicture(QTextDocument &document, const PictureSource &source, qint64 &pixelBudget)
 {
     const PictureKind kind = SniffPicture(source.data);
+    if (kind == PictureKind::Emf || kind == PictureKind::Wmf)
+        return prepareMetafile(document, source, kind, pixelBudget);
     QByteArray data = source.data;
     QByteArray tag = source.tag;
     QString name = nameFor(data);
@@ -193,24 +254,9 @@ QTextImageFormat PreparePicture(QTextDocument &document, const PictureSource &so
         else if (kind == PictureKind::Jpeg)
             tag = sizeWords("\\jpegblip", image.size());
     } else {
-        name = PlaceholderName;
-        if (document.resource(QTextDocument::ImageResource, QUrl(name)).isNull())
-            document.addResource(QTextDocument::ImageResource, QUrl(name), placeholder());
+        name = placeholderIn(document);
     }
-
-    double naturalWidth = image.isNull() ? source.picw : image.width();
-    double naturalHeight = image.isNull() ? source.pich : image.height();
-    if (image.isNull() && source.metafileUnits) {
-        naturalWidth = naturalWidth * 96 / 2540;
-        naturalHeight = naturalHeight * 96 / 2540;
-    }
-    QTextImageFormat format;
-    format.setName(name);
-    format.setWidth(side(source.goalWidth, source.scaleX, naturalWidth));
-    format.setHeight(side(source.goalHeight, source.scaleY, naturalHeight));
-    format.setProperty(PictureProperty::Data, data);
-    format.setProperty(PictureProperty::Tag, tag);
-    return format;
+    return pictureFormat(name, shownSize(source, image), data, tag);
 }
 
 void InsertPicture(QTextCursor &cursor, const QImage &image)

@@ -10,7 +10,8 @@ class QTextDocument;
 // A picture in a note is an image format whose properties keep the bytes it
 // came as and the RTF words that name their format, so that it is written
 // back unchanged. The document holds the decoded image as a resource under
-// the format's name; a picture Qt cannot decode (a metafile) shows a
+// the format's name; a metafile is drawn by the metafile helper
+// (metafile_render.h), and a picture that cannot be shown shows a
 // placeholder of the picture's size instead.
 namespace PictureProperty {
 constexpr int Data = QTextFormat::UserProperty + 0x5201; // QByteArray

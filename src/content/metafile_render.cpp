@@ -1,0 +1,312 @@
+#include "metafile_render.h"
+
+#include "metafile_protocol.h"
+
+#include <QCache>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+#ifndef RAVELSTOCK_HELPER_FROM_BINDIR
+#define RAVELSTOCK_HELPER_FROM_BINDIR "../libexec/ravelstock"
+#endif
+
+namespace {
+
+using namespace MetafileProtocol;
+using Clock = std::chrono::steady_clock;
+
+constexpr int DefaultTimeoutMs = 3000;
+// A helper that has read many hostile pictures may carry damage from them.
+constexpr int PicturesPerHelper = 256;
+constexpr int CacheKilobytes = 64 * 1024;
+const char HelperName[] = "ravelstock-metafile";
+
+QString defaultProgram()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    const QString folder = QFileInfo(QString::fromLocal8Bit(exe, n)).absolutePath();
+    // Beside the program in the build tree, in libexec once installed.
+    for (const QString &candidate :
+         {folder + QLatin1Char('/') + QLatin1String(HelperName),
+          folder + QLatin1String("/" RAVELSTOCK_HELPER_FROM_BINDIR "/") + QLatin1String(HelperName)}) {
+        if (access(QFile::encodeName(candidate).constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : int(std::min<long long>(left, INT_MAX));
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const int left = msLeft(deadline);
+        if (left == 0)
+            return false;
+        pollfd p = {fd, events, 0};
+        const int n = poll(&p, 1, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0;
+    }
+}
+
+bool sendAll(int fd, const void *buffer, size_t length, Clock::time_point deadline)
+{
+    const auto *p = static_cast<const char *>(buffer);
+    while (length > 0) {
+        const ssize_t n = send(fd, p, length, MSG_NOSIGNAL);
+        if (n > 0) {
+            p += n;
+            length -= size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool receiveAll(int fd, void *buffer, size_t length, Clock::time_point deadline)
+{
+    auto *p = static_cast<char *>(buffer);
+    while (length > 0) {
+        const ssize_t n = recv(fd, p, length, 0);
+        if (n > 0) {
+            p += n;
+            length -= size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLIN, deadline))
+                return false;
+        } else {
+            return false; // closed, or broken
+        }
+    }
+    return true;
+}
+
+class Helper
+{
+public:
+    ~Helper() { stop(); }
+
+    void setProgram(const QString &program, const QStringList &arguments)
+    {
+        stop();
+        m_program = program;
+        m_arguments = arguments;
+    }
+
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    QImage render(Kind kind, const QByteArray &data, QSize size)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+        if (m_served >= PicturesPerHelper)
+            stop();
+        for (;;) {
+            const bool fresh = m_pid < 0;
+            if (fresh && !start())
+                return {};
+            ++m_served;
+            QImage image;
+            switch (exchange(kind, data, size, deadline, image)) {
+            case Outcome::Answered: return image;
+            case Outcome::Gone:
+                // A helper that ended since its last picture gets one successor.
+                stop();
+                if (fresh)
+                    return {};
+                continue;
+            case Outcome::Broken: stop(); return {};
+            }
+        }
+    }
+
+    void stop()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        m_fd = -1;
+        m_pid = -1;
+        m_served = 0;
+    }
+
+private:
+    enum class Outcome { Answered, Gone, Broken };
+
+    bool start()
+    {
+        const QString program = m_program.isEmpty() ? defaultProgram() : m_program;
+        if (program.isEmpty())
+            return false;
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return false;
+
+        std::vector<QByteArray> words{QFile::encodeName(program)};
+        for (const QString &argument : m_arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (failed != 0) {
+            close(fds[0]);
+            return false;
+        }
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        m_pid = pid;
+        m_fd = fds[0];
+        return true;
+    }
+
+    Outcome exchange(Kind kind, const QByteArray &data, QSize size, Clock::time_point deadline, QImage &image)
+    {
+        Header request = {};
+        std::memcpy(request.magic, Magic, sizeof Magic);
+        request.code = kind;
+        request.width = std::uint32_t(size.width());
+        request.height = std::uint32_t(size.height());
+        request.size = std::uint32_t(data.size());
+        if (!sendAll(m_fd, &request, sizeof request, deadline))
+            return Outcome::Gone;
+        if (!sendAll(m_fd, data.constData(), size_t(data.size()), deadline))
+            return Outcome::Broken;
+        Header answer = {};
+        if (!receiveAll(m_fd, &answer, sizeof answer, deadline) || std::memcmp(answer.magic, Magic, sizeof Magic) != 0)
+            return Outcome::Broken;
+        if (answer.code == Failed && answer.size == 0)
+            return Outcome::Answered;
+        if (answer.code != Drawn || answer.width != request.width || answer.height != request.height
+            || answer.size != std::uint64_t(answer.width) * answer.height * 4)
+            return Outcome::Broken;
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        if (drawn.isNull() || drawn.sizeInBytes() != qsizetype(answer.size)
+            || !receiveAll(m_fd, drawn.bits(), answer.size, deadline))
+            return Outcome::Broken;
+        image = drawn;
+        return Outcome::Answered;
+    }
+
+    QString m_program;
+    QStringList m_arguments;
+    int m_timeoutMs = DefaultTimeoutMs;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    int m_served = 0;
+};
+
+struct State
+{
+    QMutex mutex;
+    Helper helper;
+    // Failures are kept too: a picture that hung the helper once would again.
+    QCache<QByteArray, QImage> cache{CacheKilobytes};
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+QImage RenderMetafile(PictureKind kind, const QByteArray &data, QSize size)
+{
+    if ((kind != PictureKind::Emf && kind != PictureKind::Wmf) || data.isEmpty()
+        || data.size() > qsizetype(MaxInputBytes) || size.width() < 0 || size.height() < 0
+        || !SizeAllowed(std::uint32_t(size.width()), std::uint32_t(size.height())))
+        return {};
+    const Kind helperKind = kind == PictureKind::Emf ? Emf : Wmf;
+    QByteArray key = QCryptographicHash::hash(data, QCryptographicHash::Md5);
+    key += char(helperKind);
+    key += QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+
+    State &s = state();
+    const QMutexLocker lock(&s.mutex);
+    if (const QImage *cached = s.cache.object(key))
+        return *cached;
+    QImage image = s.helper.render(helperKind, data, size);
+    s.cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+
+void SetMetafileHelper(const QString &program, const QStringList &arguments)
+{
+    State &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.helper.setProgram(program, arguments);
+    s.cache.clear();
+}
+
+void SetMetafileTimeout(int milliseconds)
+{
+    State &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.helper.setTimeout(std::max(1, milliseconds));
+}
+
+void ClearMetafileCache()
+{
+    State &s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.cache.clear();
+}

@@ -1,0 +1,397 @@
+// EMF and WMF pictures in notes: drawn by the helper program at the size the
+// note shows them, written back as they came, and a placeholder whenever the
+// picture or the helper is not what it should be.
+
+#include "metafile_check.h"
+#include "metafile_render.h"
+#include "rtf_picture.h"
+#include "rtf_reader.h"
+#include "rtf_writer.h"
+#include "test_rtf_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QtEndian>
+
+#include <memory>
+
+using namespace rtftest;
+
+namespace {
+
+const QString Helper = QStringLiteral(METAFILE_HELPER);
+// Generous for pictures that must be drawn: a sanitizer build starts slowly.
+constexpr int DrawingTimeoutMs = 30000;
+constexpr int HangTimeoutMs = 1000;
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/rtf/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+QByteArray pict(const QByteArray &words, const QByteArray &data)
+{
+    return "{\\rtf1 {\\pict" + words + "\n" + hexLines(data, 128) + "}}";
+}
+
+// A word processor's sizes for the bar chart: 8 × 6 cm.
+const QByteArray ChartWords = "\\picw7999\\pich5999\\picwgoal4535\\pichgoal3401";
+
+std::unique_ptr<QTextDocument> read(const QByteArray &rtf)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    ReadRtf(*doc, rtf);
+    return doc;
+}
+
+QList<QTextImageFormat> picturesIn(const QTextDocument &doc)
+{
+    QList<QTextImageFormat> pictures;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures << it.fragment().charFormat().toImageFormat();
+    return pictures;
+}
+
+bool isPlaceholder(const QTextImageFormat &format)
+{
+    return format.name().endsWith(QLatin1String("placeholder"));
+}
+
+QByteArray withLe32(QByteArray data, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = char(value >> (8 * i));
+    return data;
+}
+
+QByteArray withLe16(QByteArray data, qsizetype at, quint16 value)
+{
+    data[at] = char(value);
+    data[at + 1] = char(value >> 8);
+    return data;
+}
+
+// Where the first record after the header starts.
+qsizetype firstEmfRecord(const QByteArray &emf)
+{
+    return qsizetype(qFromLittleEndian<quint32>(emf.constData() + 4));
+}
+
+qsizetype lastEmfRecord(const QByteArray &emf)
+{
+    qsizetype at = firstEmfRecord(emf);
+    qsizetype last = at;
+    while (at < emf.size()) {
+        last = at;
+        at += qFromLittleEndian<quint32>(emf.constData() + at + 4);
+    }
+    return last;
+}
+
+qsizetype lastWmfRecord(const QByteArray &wmf, qsizetype header)
+{
+    qsizetype at = header + 18;
+    qsizetype last = at;
+    while (at < wmf.size()) {
+        last = at;
+        at += 2 * qsizetype(qFromLittleEndian<quint32>(wmf.constData() + at));
+    }
+    return last;
+}
+
+// A helper that misbehaves the first time it is started and is the real
+// one from then on: the program must get over it without a restart of its own.
+QStringList firstRunThen(const QString &flag, const QString &firstRun)
+{
+    const QString script = QStringLiteral("if [ -e '%1' ]; then exec '%2'; fi; : > '%1'; %3").arg(flag, Helper, firstRun);
+    return {QStringLiteral("-c"), script};
+}
+
+} // namespace
+
+class TestMetafile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void showsMetafiles_data();
+    void showsMetafiles();
+    void writesMetafilesAsTheyCame();
+    void keepsWithinThePixelBudget();
+    void checksInput_data();
+    void checksInput();
+    void badInputShowsAPlaceholder_data();
+    void badInputShowsAPlaceholder();
+    void survivesABrokenHelper_data();
+    void survivesABrokenHelper();
+};
+
+void TestMetafile::init()
+{
+    SetMetafileHelper(Helper);
+    SetMetafileTimeout(DrawingTimeoutMs);
+}
+
+void TestMetafile::cleanupTestCase()
+{
+    SetMetafileHelper(QString());
+}
+
+void TestMetafile::showsMetafiles_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QSizeF>("shown");
+    QTest::addColumn<QSize>("drawn");
+
+    const QSizeF chart(4535 / 15.0, 3401 / 15.0);
+    QTest::addRow("EMF note") << fixture("metafile_chart_emf.rtf") << chart << QSize(302, 227);
+    QTest::addRow("WMF note, as word processors embed it") << fixture("metafile_chart_wmf.rtf") << chart << QSize(302, 227);
+    QTest::addRow("WMF with a placeable header")
+        << pict("\\wmetafile8" + ChartWords, fixture("metafile_chart.wmf")) << chart << QSize(302, 227);
+    QTest::addRow("EMF at half the size")
+        << pict("\\emfblip\\picw7999\\pich5999\\picwgoal2268\\pichgoal1701", fixture("metafile_chart.emf"))
+        << QSizeF(2268 / 15.0, 1701 / 15.0) << QSize(151, 113);
+    QTest::addRow("EMF larger than the helper draws: drawn smaller, shown at its size")
+        << pict("\\emfblip\\picw7999\\pich5999\\picwgoal90000\\pichgoal67500", fixture("metafile_chart.emf"))
+        << QSizeF(6000, 4500) << QSize(4096, 3072);
+}
+
+void TestMetafile::showsMetafiles()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QSizeF, shown);
+    QFETCH(QSize, drawn);
+
+    const auto doc = read(rtf);
+    const QList<QTextImageFormat> pictures = picturesIn(*doc);
+    QCOMPARE(pictures.size(), 1);
+    const QTextImageFormat &format = pictures.first();
+    QVERIFY2(!isPlaceholder(format), qPrintable(format.name()));
+    QCOMPARE(QSizeF(format.width(), format.height()), shown);
+    const QImage image = PictureImage(*doc, format);
+    QCOMPARE(image.size(), drawn);
+
+    // The bars of the chart (8 × 6 cm), the axis and the page left clear, where they are at any size.
+    const struct
+    {
+        double x, y; // centimetres
+        QRgb colour;
+    } samples[] = {{2.25, 3.75, 0xffdc143c}, {4.25, 3.25, 0xff228b22}, {6.25, 4.25, 0xff4682b4},
+                   {1.25, 4.5, 0},          {3.25, 4.5, 0},          {5.25, 4.5, 0},          {7.5, 0.3, 0}};
+    for (const auto &sample : samples) {
+        const QPoint at(int(sample.x / 8 * drawn.width()), int(sample.y / 6 * drawn.height()));
+        QCOMPARE(QColor::fromRgba(image.pixel(at)).name(QColor::HexArgb),
+                 QColor::fromRgba(sample.colour).name(QColor::HexArgb));
+    }
+    const QColor axis(image.pixel(int(1.0 / 8 * drawn.width()), drawn.height() / 2));
+    QVERIFY2(axis.lightness() < 128, qPrintable(axis.name()));
+}
+
+// The bytes and the words that name them go back as they came; read again,
+// the picture shows again.
+void TestMetafile::writesMetafilesAsTheyCame()
+{
+    const QByteArray emf = fixture("metafile_chart.emf");
+    const QByteArray words = "\\emfblip" + ChartWords;
+    const auto doc = read(pict(words, emf));
+    const QByteArray rtf = WriteRtf(*doc);
+    QVERIFY(rtf.contains("{\\pict" + words));
+    QVERIFY(QByteArray(rtf).replace("\n", "").replace("\r", "").contains(emf.toHex()));
+
+    const auto again = read(rtf);
+    const QList<QTextImageFormat> pictures = picturesIn(*again);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures.first().property(PictureProperty::Data).toByteArray(), emf);
+    QVERIFY(!isPlaceholder(pictures.first()));
+    QCOMPARE(pixelsOf(PictureImage(*again, pictures.first())), pixelsOf(PictureImage(*doc, picturesIn(*doc).first())));
+}
+
+// Drawn metafiles count against the same budget of pixels as decoded pictures.
+void TestMetafile::keepsWithinThePixelBudget()
+{
+    QTextDocument doc;
+    PictureSource source;
+    source.data = fixture("metafile_chart.emf");
+    source.tag = "\\emfblip";
+    source.goalWidth = 4535;
+    source.goalHeight = 3401;
+    qint64 budget = 302 * 227;
+    QVERIFY(!isPlaceholder(PreparePicture(doc, source, budget)));
+    QCOMPARE(budget, 0);
+    source.goalWidth = 4500; // another size is another picture
+    const QTextImageFormat second = PreparePicture(doc, source, budget);
+    QVERIFY(isPlaceholder(second));
+    QCOMPARE(second.width(), 300.0);
+    QCOMPARE(second.property(PictureProperty::Data).toByteArray(), source.data);
+}
+
+void TestMetafile::checksInput_data()
+{
+    QTest::addColumn<bool>("emf");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("ok");
+
+    const QByteArray emf = fixture("metafile_chart.emf");
+    const QByteArray wmf = fixture("metafile_chart.wmf"); // placeable
+    const QByteArray bare = wmf.mid(22);
+    const qsizetype first = firstEmfRecord(emf);
+    const qsizetype eof = lastEmfRecord(emf);
+
+    QTest::addRow("EMF") << true << emf << true;
+    QTest::addRow("EMF with bytes after it") << true << emf + QByteArray(100, 'x') << true;
+    QTest::addRow("EMF cut short") << true << emf.left(emf.size() - 4) << false;
+    QTest::addRow("EMF header only") << true << emf.left(first) << false;
+    QTest::addRow("EMF header larger than the file") << true << withLe32(emf, 4, 0x10000) << false;
+    QTest::addRow("EMF header of an odd size") << true << withLe32(emf, 4, quint32(first) + 2) << false;
+    QTest::addRow("EMF record of no size") << true << withLe32(emf, first + 4, 0) << false;
+    QTest::addRow("EMF record past the end") << true << withLe32(emf, first + 4, 0x7ffffff0) << false;
+    QTest::addRow("EMF unknown record") << true << withLe32(emf, first, 0x4000) << false;
+    QTest::addRow("EMF second header") << true << withLe32(emf, first, 1) << false;
+    QTest::addRow("EMF without an end record") << true << withLe32(emf, eof, 33) << false;
+    QTest::addRow("EMF empty frame") << true << withLe32(emf, 32, qFromLittleEndian<quint32>(emf.constData() + 24)) << false;
+    QTest::addRow("EMF huge bounds") << true << withLe32(emf, 16, 0x7fffffff) << false;
+    QTest::addRow("EMF description outside its header") << true << withLe32(emf, 64, 0x10000) << false;
+    QTest::addRow("WMF read as EMF") << true << wmf << false;
+
+    QTest::addRow("placeable WMF") << false << wmf << true;
+    QTest::addRow("WMF without placeable header") << false << bare << true;
+    QByteArray padded = bare + QByteArray(4, '\0');
+    padded = withLe32(padded, 6, quint32(padded.size() / 2));
+    QTest::addRow("WMF with words after its end record") << false << padded << true;
+    QTest::addRow("WMF cut short") << false << bare.left(bare.size() - 2) << false;
+    QTest::addRow("placeable header alone") << false << wmf.left(22) << false;
+    QTest::addRow("placeable header of no size") << false << withLe16(wmf, 10, 0) << false;
+    QTest::addRow("placeable header without units") << false << withLe16(wmf, 14, 0) << false;
+    QTest::addRow("WMF header of a wrong size") << false << withLe16(bare, 2, 10) << false;
+    QTest::addRow("WMF of an unknown version") << false << withLe16(bare, 4, 0x200) << false;
+    QTest::addRow("WMF larger than stated") << false << withLe32(bare, 6, quint32(bare.size())) << false;
+    const quint32 largest = qFromLittleEndian<quint32>(bare.constData() + 12);
+    QTest::addRow("WMF record past the largest") << false << withLe32(bare, 18, largest + 1) << false;
+    QTest::addRow("WMF record below its header") << false << withLe32(bare, 18, 2) << false;
+    QTest::addRow("WMF without an end record") << false << withLe16(bare, lastWmfRecord(bare, 0) + 4, 0x0102) << false;
+    QTest::addRow("RTF's fake metafile") << false << metafileBytes(1) << false;
+    QTest::addRow("nothing") << false << QByteArray() << false;
+}
+
+// The walk over headers and records that stands between outside bytes and the libraries.
+void TestMetafile::checksInput()
+{
+    QFETCH(bool, emf);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, ok);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const MetafileCheck check = CheckMetafile(emf ? MetafileType::Emf : MetafileType::Wmf, bytes, size_t(data.size()));
+    QVERIFY2(check.ok == ok, check.why);
+}
+
+void TestMetafile::badInputShowsAPlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("mayShow");
+
+    const QByteArray emf = fixture("metafile_chart.emf");
+    const QByteArray wmf = fixture("metafile_chart.wmf").mid(22);
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 7919 % 251);
+    QTest::addRow("RTF's fake metafile") << QByteArray("\\wmetafile8\\picw2540\\pich1270") << metafileBytes(3) << false;
+    QTest::addRow("EMF header then noise") << QByteArray("\\emfblip") << emf.left(firstEmfRecord(emf)) + noise << false;
+    QTest::addRow("EMF cut in half") << QByteArray("\\emfblip") << emf.left(emf.size() / 2) << false;
+    QTest::addRow("WMF cut in half") << QByteArray("\\wmetafile8") << wmf.left(wmf.size() / 2) << false;
+    QTest::addRow("EMF records of no size")
+        << QByteArray("\\emfblip") << withLe32(emf, firstEmfRecord(emf) + 4, 0) << false;
+    // Well formed records whose contents lie: for the library and the helper's limits.
+    QByteArray lying = emf;
+    for (qsizetype at = firstEmfRecord(emf); at + 12 <= lastEmfRecord(emf);
+         at += qFromLittleEndian<quint32>(emf.constData() + at + 4))
+        lying = withLe32(lying, at + 8, 0x7fffffff);
+    QTest::addRow("EMF records full of huge numbers") << QByteArray("\\emfblip") << lying << true;
+    QByteArray lyingWmf = wmf;
+    for (qsizetype at = 18; at + 8 <= lastWmfRecord(wmf, 0);
+         at += 2 * qsizetype(qFromLittleEndian<quint32>(wmf.constData() + at)))
+        lyingWmf = withLe16(lyingWmf, at + 6, 0x7fff);
+    QTest::addRow("WMF records full of huge numbers") << QByteArray("\\wmetafile8") << lyingWmf << true;
+}
+
+// Bytes that fail the checks show the placeholder; of well-formed records
+// that lie, the library makes what it can. Either way the note is read and
+// the helper goes on.
+void TestMetafile::badInputShowsAPlaceholder()
+{
+    QFETCH(QByteArray, words);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, mayShow);
+    SetMetafileTimeout(3000);
+
+    const auto doc = read(pict(words + "\\picwgoal1500\\pichgoal1500", data));
+    const QList<QTextImageFormat> pictures = picturesIn(*doc);
+    QCOMPARE(pictures.size(), 1);
+    const QImage image = PictureImage(*doc, pictures.first());
+    QVERIFY(isPlaceholder(pictures.first()) || (mayShow && image.size() == QSize(100, 100)));
+    QCOMPARE(pictures.first().property(PictureProperty::Data).toByteArray(), data);
+
+    SetMetafileTimeout(DrawingTimeoutMs);
+    ClearMetafileCache();
+    QVERIFY(!RenderMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60)).isNull());
+}
+
+void TestMetafile::survivesABrokenHelper_data()
+{
+    // What the helper does the first time it is started; none at all when empty.
+    QTest::addColumn<QString>("firstRun");
+
+    QTest::addRow("missing") << QString();
+    QTest::addRow("exits at once") << QStringLiteral("exit 0");
+    QTest::addRow("crashes at once") << QStringLiteral("kill -SEGV $$");
+    QTest::addRow("crashes reading the picture") << QStringLiteral("head -c 100 > /dev/null; kill -SEGV $$");
+    QTest::addRow("hangs") << QStringLiteral("exec sleep 60");
+    QTest::addRow("hangs after reading") << QStringLiteral("cat > /dev/null");
+    QTest::addRow("answers garbage")
+        << QStringLiteral("head -c 100 > /dev/null; head -c 200000 /dev/zero; sleep 60");
+    QTest::addRow("answers its own request") << QStringLiteral("exec cat");
+    QTest::addRow("answers too large a picture")
+        << QStringLiteral("head -c 20 > /dev/null; printf 'RvM1\\0\\0\\0\\0'; "
+                          "printf '\\377\\377\\0\\0\\377\\377\\0\\0\\374\\377\\377\\17'; sleep 60");
+}
+
+// The picture gives way to a placeholder within the time limit, and the next
+// picture is drawn by a new helper.
+void TestMetafile::survivesABrokenHelper()
+{
+    QFETCH(QString, firstRun);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (firstRun.isEmpty())
+        SetMetafileHelper(QStringLiteral("/nonexistent/ravelstock-metafile"));
+    else
+        SetMetafileHelper(QStringLiteral("/bin/sh"), firstRunThen(folder.filePath(QStringLiteral("started")), firstRun));
+    SetMetafileTimeout(HangTimeoutMs);
+
+    const QByteArray rtf = fixture("metafile_chart_emf.rtf");
+    QElapsedTimer timer;
+    timer.start();
+    const auto doc = read(rtf);
+    QVERIFY(timer.elapsed() < HangTimeoutMs + 2000);
+    QVERIFY(isPlaceholder(picturesIn(*doc).first()));
+    QVERIFY(WriteRtf(*doc).contains("\\emfblip\\picw7999\\pich5999\\picwgoal4535\\pichgoal3401"));
+
+    if (firstRun.isEmpty())
+        return;
+    SetMetafileTimeout(DrawingTimeoutMs);
+    const QImage next = RenderMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60));
+    QCOMPARE(next.size(), QSize(80, 60));
+}
+
+QTEST_MAIN(TestMetafile)
+#include "test_metafile.moc"

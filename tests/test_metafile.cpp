@@ -4,6 +4,7 @@
 
 #include "metafile_check.h"
 #include "metafile_render.h"
+#include "paste.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
 #include <QtEndian>
@@ -127,6 +129,7 @@ private slots:
     void showsMetafiles_data();
     void showsMetafiles();
     void writesMetafilesAsTheyCame();
+    void showsAPastedMetafile();
     void keepsWithinThePixelBudget();
     void checksInput_data();
     void checksInput();
@@ -214,6 +217,20 @@ void TestMetafile::writesMetafilesAsTheyCame()
     QCOMPARE(pictures.first().property(PictureProperty::Data).toByteArray(), emf);
     QVERIFY(!isPlaceholder(pictures.first()));
     QCOMPARE(pixelsOf(PictureImage(*again, pictures.first())), pixelsOf(PictureImage(*doc, picturesIn(*doc).first())));
+}
+
+// What a Windows program puts on the clipboard shows as soon as it is pasted.
+void TestMetafile::showsAPastedMetafile()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QMimeData mime;
+    mime.setData(QStringLiteral("image/x-emf"), fixture("metafile_chart.emf"));
+    QVERIFY(PasteIntoNote(cursor, mime));
+    const QList<QTextImageFormat> pictures = picturesIn(doc);
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY2(!isPlaceholder(pictures.first()), qPrintable(pictures.first().name()));
+    QVERIFY(!PictureImage(doc, pictures.first()).isNull());
 }
 
 // Drawn metafiles count against the same budget of pixels as decoded pictures.

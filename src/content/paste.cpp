@@ -115,7 +115,7 @@ bool PasteIntoNote(QTextCursor &cursor, const QMimeData &mime)
     }
     PictureSource source;
     if (metafileSource(mime, source) && cursor.document()) {
-        qint64 pixelBudget = 0; // a metafile is never decoded
+        qint64 pixelBudget = DocumentPixelBudget;
         cursor.insertImage(PreparePicture(*cursor.document(), source, pixelBudget));
         return true;
     }

@@ -37,6 +37,10 @@ struct PictureSource
     int scaleY = 100;
 };
 
+// Decoded picture pixels per document read or paste: 128 MB at 32 bits a
+// pixel, 256 MB for the 64-bit images of 16-bit PNGs.
+constexpr qint64 DocumentPixelBudget = 32LL * 1024 * 1024;
+
 // The format of a picture ready to insert, its image added to the document.
 // Decoding stops once pixelBudget pixels have been decoded: later pictures
 // show the placeholder, so that a small file cannot claim gigabytes.

@@ -28,9 +28,6 @@ namespace {
 // Groups nested deeper than this are read for their braces only: real
 // documents stay far below it, and the state stack stays small.
 constexpr size_t MaxDepth = 512;
-// Decoded picture pixels per read: 128 MB at 32 bits a pixel, 256 MB for
-// the 64-bit images of 16-bit PNGs.
-constexpr qint64 PixelBudget = 32LL * 1024 * 1024;
 constexpr qsizetype MaxFontName = 256; // characters; more is read but cut off
 constexpr qsizetype MaxFontNameBytes = 4 * MaxFontName;
 constexpr qsizetype MaxShapeNameBytes = 64;
@@ -390,7 +387,7 @@ private:
     QByteArray m_pictureKind;
     QByteArray m_pictureWbm;
     int m_hexHigh = -1;
-    qint64 m_pixelBudget = PixelBudget;
+    qint64 m_pixelBudget = DocumentPixelBudget;
 
     std::vector<FieldFrame> m_fields;
     std::vector<ShapeFrame> m_shapes;

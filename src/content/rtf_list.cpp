@@ -234,7 +234,7 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
     const QTextListFormat format = list.format();
     const int numbering = numberingOf(format.style());
     if (numbering == Bullet) {
-        const QString bullet = format.stringProperty(RtfProperty::ListBullet);
+        const QString bullet = levelPart(format.stringProperty(RtfProperty::ListBullet));
         return bullet.isEmpty() ? defaultBullet(format.style()) : bullet;
     }
     const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
@@ -244,5 +244,5 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
                    : numbering == UpperRoman    ? roman(n).toUpper()
                    : numbering == LowerLetter   ? letters(n)
                                                 : letters(n).toUpper();
-    return format.numberPrefix() + number + format.numberSuffix();
+    return levelPart(format.numberPrefix()) + number + levelPart(format.numberSuffix());
 }

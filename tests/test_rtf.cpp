@@ -37,6 +37,19 @@ QString readDescription(const QByteArray &rtf)
     return describe(*doc).join(u'\n');
 }
 
+// Empty when the expected lines all come in the description, in that order.
+QString missingInOrder(const QStringList &lines, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = lines.indexOf(line, at);
+        if (found < 0)
+            return QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'));
+        at = found + 1;
+    }
+    return {};
+}
+
 // A picture group as word processors write it.
 QByteArray pict(const QByteArray &words, const QByteArray &data, int perLine = 128)
 {
@@ -778,12 +791,8 @@ void TestRtf::readsFilesOfWordProcessors()
     QVERIFY(f.open(QIODevice::ReadOnly));
     std::unique_ptr<QTextDocument> doc(read(f.readAll()));
     const QStringList lines = describe(*doc);
-    qsizetype at = 0;
-    for (const QString &line : expected) {
-        const qsizetype found = lines.indexOf(line, at);
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'))));
-        at = found + 1;
-    }
+    const QString missing = missingInOrder(lines, expected);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^P.* page"))).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("[picture")).size(), 2);
 
@@ -862,12 +871,8 @@ void TestRtf::readsStructureOfWordProcessors()
     QVERIFY(f.open(QIODevice::ReadOnly));
     std::unique_ptr<QTextDocument> doc(read(f.readAll()));
     const QStringList lines = describe(*doc);
-    qsizetype at = 0;
-    for (const QString &line : expected) {
-        const qsizetype found = lines.indexOf(line, at);
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: \"%1\"\nread:\n%2").arg(line, lines.join(u'\n'))));
-        at = found + 1;
-    }
+    const QString missing = missingInOrder(lines, expected);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const QByteArray ours = WriteRtf(*doc);
     std::unique_ptr<QTextDocument> back(read(ours));
     QCOMPARE(describe(*back), lines);

@@ -76,44 +76,39 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-bool sendAll(int fd, const void *buffer, size_t length, Clock::time_point deadline)
+// Moves all the bytes with one call per chunk (send or recv), waiting for the
+// socket while it would block, until the deadline.
+template <typename Chunk>
+bool transferAll(int fd, size_t length, short events, Clock::time_point deadline, Chunk chunk)
 {
-    const auto *p = static_cast<const char *>(buffer);
-    while (length > 0) {
-        const ssize_t n = send(fd, p, length, MSG_NOSIGNAL);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = chunk(done, length - done);
         if (n > 0) {
-            p += n;
-            length -= size_t(n);
+            done += size_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, deadline))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool receiveAll(int fd, void *buffer, size_t length, Clock::time_point deadline)
-{
-    auto *p = static_cast<char *>(buffer);
-    while (length > 0) {
-        const ssize_t n = recv(fd, p, length, 0);
-        if (n > 0) {
-            p += n;
-            length -= size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLIN, deadline))
+            if (!waitFor(fd, events, deadline))
                 return false;
         } else {
             return false; // closed, or broken
         }
     }
     return true;
+}
+
+bool sendAll(int fd, const void *buffer, size_t length, Clock::time_point deadline)
+{
+    const auto *p = static_cast<const char *>(buffer);
+    return transferAll(fd, length, POLLOUT, deadline,
+                       [&](size_t at, size_t left) { return send(fd, p + at, left, MSG_NOSIGNAL); });
+}
+
+bool receiveAll(int fd, void *buffer, size_t length, Clock::time_point deadline)
+{
+    auto *p = static_cast<char *>(buffer);
+    return transferAll(fd, length, POLLIN, deadline, [&](size_t at, size_t left) { return recv(fd, p + at, left, 0); });
 }
 
 class Helper

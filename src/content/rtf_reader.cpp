@@ -309,6 +309,7 @@ private:
     void collect(char16_t c, bool fromByte);
     const Font *currentFont() const;
     bool symbolChar(char32_t code);
+    void appendSymbol(char32_t u);
 
     // paragraphs
     void ensureParagraph();
@@ -1233,6 +1234,13 @@ bool Reader::symbolChar(char32_t code)
     const char32_t u = SymbolToUnicode(m_symbolCache, code);
     if (!u)
         return false;
+    appendSymbol(u);
+    return true;
+}
+
+// A character a symbol font shows, in the base font.
+void Reader::appendSymbol(char32_t u)
+{
     m_symbolChar = true;
     if (u > 0xFFFF) {
         appendChar(QChar::highSurrogate(u));
@@ -1241,7 +1249,6 @@ bool Reader::symbolChar(char32_t code)
         appendChar(char16_t(u));
     }
     m_symbolChar = false;
-    return true;
 }
 
 void Reader::textByte(unsigned char b)
@@ -1809,14 +1816,7 @@ void Reader::endField()
     m_fields.pop_back();
     if (!field.resultHasText && !field.resultShown) {
         if (const char32_t symbol = symbolField(field.instruction)) {
-            m_symbolChar = true;
-            if (symbol > 0xFFFF) {
-                appendChar(QChar::highSurrogate(symbol));
-                appendChar(QChar::lowSurrogate(symbol));
-            } else {
-                appendChar(char16_t(symbol));
-            }
-            m_symbolChar = false;
+            appendSymbol(symbol);
             return;
         }
     }

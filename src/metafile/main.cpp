@@ -42,34 +42,32 @@ constexpr rlim_t PictureCpuSeconds = 4;
 constexpr rlim_t LifetimeCpuSeconds = 3600;
 constexpr rlim_t AddressSpaceHeadroom = rlim_t(512) << 20;
 
-bool readFull(int fd, void *buffer, size_t length)
+// All the bytes, one read or write at a time: false when the other end is gone.
+template <typename Chunk>
+bool transferFull(size_t length, Chunk chunk)
 {
-    auto *p = static_cast<char *>(buffer);
-    while (length > 0) {
-        const ssize_t n = read(fd, p, length);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = chunk(done, length - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        length -= size_t(n);
+        done += size_t(n);
     }
     return true;
+}
+
+bool readFull(int fd, void *buffer, size_t length)
+{
+    auto *p = static_cast<char *>(buffer);
+    return transferFull(length, [&](size_t at, size_t left) { return read(fd, p + at, left); });
 }
 
 bool writeFull(int fd, const void *buffer, size_t length)
 {
     const auto *p = static_cast<const char *>(buffer);
-    while (length > 0) {
-        const ssize_t n = write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= size_t(n);
-    }
-    return true;
+    return transferFull(length, [&](size_t at, size_t left) { return write(fd, p + at, left); });
 }
 
 // No core files and a bound on processor time even before the first picture.

@@ -721,6 +721,8 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1 \\trowd\\cellx500\\intbl a\\cell b\\cell c\\cell\\row\\trowd\\intbl\\cell\\row x}");
     QTest::addRow("text that takes a symbol font's name after it was read")
         << QByteArray("{\\rtf1 \\u233?x\\u-3913?{\\fonttbl{\\f0 Symbol;}}}");
+    QTest::addRow("a symbol font's text in the base font, then another font")
+        << QByteArray("{\\rtf1 \\f1 x{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}{\\f2 Times;}}\\f2 y}");
     QTest::addRow("a number with a long text after it")
         << "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + QByteArray(70, 'w') + "}}a\\par}";
     QTest::addRow("a bullet with a control character")

@@ -196,8 +196,9 @@ private:
     double m_defaultPoints;
     QHash<QString, int> m_fontIndex;
     QHash<int, SymbolFont> m_symbolFonts;
-    QSet<int> m_fontsUsed;
-    QStringList m_fonts;
+    QStringList m_fonts;      // every family looked at, by its index in RunProps
+    QList<int> m_rtfNumbers;  // by that index: its number in the font table, or -1 while unused
+    QList<int> m_fontTable;   // the indices of the fonts in use, in their table's order
     QHash<QRgb, int> m_colourIndex;
     QList<QRgb> m_colours;
     QHash<const QTextList *, int> m_listIds;
@@ -226,6 +227,9 @@ int Writer::fontIndex(const QString &family)
         return *it;
     const int index = int(m_fonts.size());
     m_fonts.append(family);
+    m_rtfNumbers.append(index == 0 ? 0 : -1);
+    if (index == 0)
+        m_fontTable.append(0); // the default font, \deff0
     m_fontIndex.insert(family, index);
     if (const SymbolFont symbol = SymbolFontOf(family, 0); symbol != SymbolFont::None)
         m_symbolFonts.insert(index, symbol);
@@ -277,8 +281,14 @@ void Writer::openRun(const RunProps &p)
 
 void Writer::appendProps(const RunProps &p)
 {
-    m_fontsUsed.insert(p.font);
-    appendWord(m_body, "\\f", p.font);
+    // Fonts only looked at, such as a symbol font whose characters went in
+    // the base font, stay out of the table.
+    int &number = m_rtfNumbers[p.font];
+    if (number < 0) {
+        number = int(m_fontTable.size());
+        m_fontTable.append(p.font);
+    }
+    appendWord(m_body, "\\f", number);
     appendWord(m_body, "\\fs", p.halfPoints);
     if (p.bold)
         m_body.append("\\b");
@@ -566,14 +576,10 @@ QByteArray Writer::result() const
     QByteArray out;
     out.reserve(m_body.size() + 256 + m_fonts.size() * 40 + m_colours.size() * 32);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-        // Fonts only looked at, such as a symbol font whose characters went
-        // in the base font, are left out.
-        if (i > 0 && !m_fontsUsed.contains(int(i)))
-            continue;
+    for (qsizetype i = 0; i < m_fontTable.size(); ++i) {
         appendWord(out, "{\\f", int(i));
         out.append("\\fnil\\fcharset0 ");
-        appendText(out, m_fonts[i], true);
+        appendText(out, m_fonts[m_fontTable[i]], true);
         out.append(";}");
     }
     out.append("}\n{\\colortbl;");

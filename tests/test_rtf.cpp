@@ -387,7 +387,7 @@ void TestRtf::readsStructure_data()
         << QByteArray("{\\rtf1 \\trowd\\cellx1500\\cellx4500\\pard\\intbl {\\b a}\\cell b\\cell\\row"
                       "\\trowd\\cellx1500\\cellx4500\\pard\\intbl c\\par d\\cell\\cell\\row\\pard after\\par}")
         << "P\ntable 2x2 [100 200]\nP cell 0,0\n  Arial 12 b: a\nP cell 0,1\n  Arial 12: b\n"
-           "P cell 1,0\n  Arial 12: c\nP cell 1,0\n  Arial 12: d\nP cell 1,1\nP\n  Arial 12: after";
+           "P cell 1,0\n  Arial 12: c\nP cell 1,0\n  Arial 12: d\nP cell 1,1 mark 12\nP\n  Arial 12: after";
     QTest::addRow("a wider cell spans the columns other rows have")
         << QByteArray("{\\rtf1 \\trowd\\cellx3000\\cellx4500\\pard\\intbl wide\\cell c\\cell\\row"
                       "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl x\\cell y\\cell z\\cell\\row}")
@@ -725,6 +725,8 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1 \\f1 x{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}{\\f2 Times;}}\\f2 y}");
     QTest::addRow("a number with a long text after it")
         << "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + QByteArray(70, 'w') + "}}a\\par}";
+    QTest::addRow("an empty cell whose mark has a size")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl\\fs40\\cell\\row}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

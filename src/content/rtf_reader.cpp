@@ -1562,7 +1562,12 @@ void Reader::endCell()
         ensureParagraph();
         endParagraph();
     } else if (m_stack.back().inTable || (m_table && m_table->rowOpen())) {
-        enterCell(); // an empty cell
+        // An empty cell: its one paragraph still has a format and a mark.
+        enterCell();
+        if (m_inCell) {
+            ensureParagraph();
+            endParagraph();
+        }
     }
     m_inCell = false;
 }

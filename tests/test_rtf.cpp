@@ -725,6 +725,8 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1 \\f1 x{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}{\\f2 Times;}}\\f2 y}");
     QTest::addRow("a number with a long text after it")
         << "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + QByteArray(70, 'w') + "}}a\\par}";
+    QTest::addRow("columns wider together than a page could be")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx99999\\cellx199999\\pard\\intbl a\\cell\\cell\\cell\\cell\\row}");
     QTest::addRow("an empty cell whose mark has a size")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl\\fs40\\cell\\row}");
     QTest::addRow("a bullet with a control character")

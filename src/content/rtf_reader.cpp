@@ -40,6 +40,9 @@ constexpr int MaxListLevels = 9;
 constexpr double TwipsPerPixel = 15;
 // Indents beyond this (about 55 cm) are taken as this.
 constexpr int MaxIndentTwips = 31680;
+// Cell edges go further: the widest table the writer makes has 63 columns of
+// at most 100,000 pixels each.
+constexpr int MaxCellEdgeTwips = 100'000'000;
 
 enum class Dest : quint8 {
     Text,             // the document's own text
@@ -888,7 +891,7 @@ void Reader::keyword(const Keyword &k, bool hasParam, int param)
         break;
     case Kw::CellX:
         if (s.dest == Dest::Text) {
-            m_nextCell.right = std::clamp(param, -MaxIndentTwips, 4 * MaxIndentTwips);
+            m_nextCell.right = std::clamp(param, -MaxIndentTwips, MaxCellEdgeTwips);
             if (m_rowCells.size() < size_t(MaxRowCells))
                 m_rowCells.push_back(m_nextCell);
             m_nextCell = {};

@@ -418,6 +418,12 @@ void TestRtf::readsStructure_data()
         << "P list:decimal/1\n  Arial 12: first\nP list:disc/1\n  Arial 12: dot";
     QTest::addRow("a list number of no defined list stays text")
         << QByteArray("{\\rtf1 \\pard{\\listtext 4.\\tab}\\ls9 x\\par}") << "P\n  Arial 12: 4.\tx";
+    QTest::addRow("empty cells keep their paragraph's format")
+        << QByteArray("{\\rtf1 \\trowd\\clvmgf\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\par b\\cell c\\cell"
+                      "\\pard\\plain\\intbl\\fi150\\cell\\row\\trowd\\clvmrg\\cellx1500\\cellx3000\\cellx4500"
+                      "\\pard\\plain\\intbl\\cell\\pard\\intbl\\qc\\cell\\pard\\intbl\\cell\\row}")
+        << "P\ntable 2x3 [100 100 100] 0,0:2x1\nP cell 0,0\n  Arial 12: a\nP cell 0,0\n  Arial 12: b\nP cell 0,1\n"
+           "  Arial 12: c\nP cell 0,2 first=10.0 mark 12\nP cell 1,1 centre mark 12\nP cell 1,2 mark 12\nP";
     QTest::addRow("indents and spacing")
         << QByteArray("{\\rtf1 \\pard\\li600\\ri300\\fi-150\\sb120\\sa240 x\\par\\pard y\\par}")
         << "P left=40.0 right=20.0 first=-10.0 before=8.0 after=16.0\n  Arial 12: x\nP\n  Arial 12: y";
@@ -727,6 +733,12 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + QByteArray(70, 'w') + "}}a\\par}";
     QTest::addRow("columns wider together than a page could be")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx99999\\cellx199999\\pard\\intbl a\\cell\\cell\\cell\\cell\\row}");
+    QTest::addRow("an empty cell of an indented paragraph")
+        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\plain\\intbl\\fi850\\f0\\fs20\\cell\\row}");
+    QTest::addRow("an empty cell beside one merged down")
+        << QByteArray("{\\rtf1 \\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell\\pard\\intbl b\\cell"
+                      "\\pard\\plain\\intbl\\fi850\\cell\\row\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000"
+                      "\\pard\\plain\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}");
     QTest::addRow("an empty cell whose mark has a size")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl\\fs40\\cell\\row}");
     QTest::addRow("a bullet with a control character")

@@ -1477,7 +1477,7 @@ void Reader::endParagraph()
     else
         std::erase_if(m_lists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
     if (m_cursor.block().length() <= 1)
-        m_cursor.setBlockCharFormat(charFormat(s.chr));
+        SetParagraphMark(m_cursor, charFormat(s.chr));
     if (!m_inCell)
         m_pendingPageBreak = false;
     m_paraOpen = false;
@@ -1565,9 +1565,10 @@ void Reader::endCell()
         ensureParagraph();
         endParagraph();
     } else if (m_stack.back().inTable || (m_table && m_table->rowOpen())) {
-        // An empty cell: its one paragraph still has a format and a mark.
+        // An empty cell: its one paragraph still has a format and a mark,
+        // unless a merge covers it (Qt would carry that format elsewhere).
         enterCell();
-        if (m_inCell) {
+        if (m_inCell && !m_table->cellCovered()) {
             ensureParagraph();
             endParagraph();
         }

@@ -1,5 +1,7 @@
 #include "rtf_table.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextTable>
 
 #include <algorithm>
@@ -27,6 +29,20 @@ QTextTableFormat tableFormat()
 }
 
 } // namespace
+
+void SetParagraphMark(QTextCursor &cursor, QTextCharFormat mark)
+{
+    const QTextCharFormat old = cursor.blockCharFormat();
+    if (old.isTableCellFormat()) {
+        const QMap<int, QVariant> properties = old.properties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (it.key() == QTextFormat::ObjectType
+                || (it.key() >= QTextFormat::TableCellRowSpan && it.key() < QTextFormat::ImageName))
+                mark.setProperty(it.key(), it.value());
+        }
+    }
+    cursor.setBlockCharFormat(mark);
+}
 
 RtfTableBuilder::RtfTableBuilder(const QTextCursor &cursor) : m_cursor(cursor) {}
 
@@ -115,6 +131,7 @@ QTextCursor RtfTableBuilder::nextCell()
         row.push_back({column, 1, false, false});
     }
     const PlacedCell cell = row[size_t(m_cellInRow++)];
+    m_covered = cell.mergedWithAbove || cell.mergedWithLeft;
     if (qint64(m_table->rows()) * m_table->columns() >= MaxCells)
         m_full = true;
     return m_table->cellAt(m_table->rows() - 1, cell.column).firstCursorPosition();
@@ -123,6 +140,38 @@ QTextCursor RtfTableBuilder::nextCell()
 void RtfTableBuilder::endRow()
 {
     m_rowOpen = false;
+}
+
+// Qt joins each covered cell's paragraph to the paragraph before it, which
+// then takes the covered one's format: those paragraphs get their own back.
+void RtfTableBuilder::merge(int row, int column, int rows, int columns)
+{
+    struct Kept
+    {
+        QTextCursor at;
+        QTextBlockFormat format;
+        QTextCharFormat mark;
+    };
+    std::vector<Kept> kept;
+    const auto inside = [&](const QTextTableCell &cell) {
+        return cell.row() >= row && cell.row() < row + rows && cell.column() >= column && cell.column() < column + columns
+            && !(cell.row() == row && cell.column() == column);
+    };
+    for (int r = row; r < row + rows; ++r) {
+        for (int c = column; c < column + columns; ++c) {
+            const QTextTableCell covered = m_table->cellAt(r, c);
+            if (!inside(covered))
+                continue;
+            const QTextBlock before = m_table->document()->findBlock(covered.firstPosition() - 1);
+            if (before.isValid() && !inside(m_table->cellAt(before.position())))
+                kept.push_back({QTextCursor(before), before.blockFormat(), before.charFormat()});
+        }
+    }
+    m_table->mergeCells(row, column, rows, columns);
+    for (Kept &k : kept) {
+        k.at.setBlockFormat(k.format);
+        SetParagraphMark(k.at, k.mark);
+    }
 }
 
 QTextCursor RtfTableBuilder::finish()
@@ -154,7 +203,7 @@ QTextCursor RtfTableBuilder::finish()
             }
             const int rows = int(down - r);
             if (rows > 1 || cell.span > 1)
-                m_table->mergeCells(int(r), cell.column, rows, cell.span);
+                merge(int(r), cell.column, rows, cell.span);
         }
     }
     QTextTableFormat format = m_table->format();

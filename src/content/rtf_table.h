@@ -6,6 +6,11 @@
 
 class QTextTable;
 
+// Gives the cursor's paragraph the format of its mark (what sizes an empty
+// paragraph). The mark of a cell's first paragraph also holds the cell's own
+// format, its spans included; that part stays.
+void SetParagraphMark(QTextCursor &cursor, QTextCharFormat mark);
+
 // One cell of an RTF row definition: its right edge in twips and its merges.
 struct RtfCellDefinition
 {
@@ -34,6 +39,8 @@ public:
     QTextCursor nextCell();
     void endRow();
     bool rowOpen() const { return m_rowOpen; }
+    // True when the cell nextCell() gave last is to be covered by a merge.
+    bool cellCovered() const { return m_covered; }
 
     // Merges spans and sets column widths; the cursor is after the table.
     QTextCursor finish();
@@ -48,6 +55,7 @@ private:
     };
 
     int gridIndex(int edge);
+    void merge(int row, int column, int rows, int columns);
     void startRow();
 
     QTextCursor m_cursor;
@@ -60,4 +68,5 @@ private:
     bool m_rowOpen = false;
     int m_cellInRow = 0;
     bool m_full = false;
+    bool m_covered = false;
 };

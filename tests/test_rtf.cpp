@@ -741,6 +741,9 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
                       "\\pard\\plain\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}");
     QTest::addRow("an empty cell whose mark has a size")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl\\fs40\\cell\\row}");
+    QTest::addRow("links told apart by a control character only")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\\'1bb\"}{\\fldrslt x}}"
+                      "{\\field{\\*\\fldinst HYPERLINK \"ab\"}{\\fldrslt y}}}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

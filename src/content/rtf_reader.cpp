@@ -479,10 +479,11 @@ QString hyperlinkTarget(const QString &instruction)
             target = words[i].text;
         }
     }
-    target = target.trimmed();
     if (!bookmark.isEmpty())
         target += u'#' + bookmark.trimmed();
-    return target;
+    // Control characters are no part of an address, and the writer leaves them out.
+    target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return target.trimmed();
 }
 
 void Reader::run()

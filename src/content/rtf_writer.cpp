@@ -438,7 +438,9 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
         if (!fragment.isValid())
             continue;
         const QTextCharFormat format = fragment.charFormat();
-        setLink(format.isAnchor() ? format.anchorHref() : QString());
+        QString target = format.isAnchor() ? format.anchorHref() : QString();
+        target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }); // as the reader does
+        setLink(target.trimmed());
         if (format.isImageFormat()) {
             closeRun();
             const QTextImageFormat image = format.toImageFormat();

@@ -744,6 +744,10 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
     QTest::addRow("links told apart by a control character only")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\\'1bb\"}{\\fldrslt x}}"
                       "{\\field{\\*\\fldinst HYPERLINK \"ab\"}{\\fldrslt y}}}");
+    QTest::addRow("hidden text in a symbol font's name after it was read")
+        << QByteArray("{\\rtf1 {\\v a\\u-3999?}{\\fonttbl{\\f0 Symbol;}}}");
+    QTest::addRow("hidden text, then hidden text a symbol font's name turns into the same style")
+        << QByteArray("{\\rtf1 {\\v x}{\\f1\\v a}{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

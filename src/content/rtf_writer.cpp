@@ -189,6 +189,8 @@ private:
     RunProps propsOf(const QTextCharFormat &format);
     void appendProps(const RunProps &props);
     void openRun(const RunProps &props);
+    template <typename Write>
+    void bySymbols(const RunProps &props, const QString &text, Write write);
     void picture(const QTextImageFormat &format);
 
     const QTextDocument &m_document;
@@ -393,6 +395,30 @@ void Writer::paragraphFormat(const QTextBlock &block)
     m_body.append("\\tab}");
 }
 
+// A reader takes a character in a symbol font for the one the font draws in
+// its place: text in a symbol font goes out in stretches, what Unicode has
+// for in the base font.
+template <typename Write>
+void Writer::bySymbols(const RunProps &props, const QString &text, Write write)
+{
+    const SymbolFont symbol = m_symbolFonts.value(props.font, SymbolFont::None);
+    if (symbol == SymbolFont::None) {
+        write(props, QStringView(text));
+        return;
+    }
+    RunProps plain = props;
+    plain.font = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const bool mapped = SymbolToUnicode(symbol, text.at(start).unicode()) != 0;
+        qsizetype end = start + 1;
+        while (end < text.size() && (SymbolToUnicode(symbol, text.at(end).unicode()) != 0) == mapped)
+            ++end;
+        write(mapped ? plain : props, QStringView(text).sliced(start, end - start));
+        start = end;
+    }
+}
+
 void Writer::block(const QTextBlock &block, bool inTable, const char *end)
 {
     const QTextBlockFormat bf = block.blockFormat();
@@ -408,15 +434,27 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
     // Hidden text in one style is one group, as the reader makes it one object.
     QString hidden;
     RunProps hiddenProps;
+    qsizetype hiddenEnd = -1; // where the last hidden group written ends
+    RunProps hiddenWritten;
     auto closeRun = [&] {
         if (runOpen)
             m_body.append('}');
         runOpen = false;
         if (!hidden.isEmpty()) {
-            openRun(hiddenProps);
-            m_body.append("\\v ");
-            appendText(m_body, hidden);
-            m_body.append('}');
+            bySymbols(hiddenProps, hidden, [&](const RunProps &p, QStringView text) {
+                // Hidden text that ends up in one style right after hidden
+                // text in it joins that group: a reader makes one of it.
+                if (m_body.size() == hiddenEnd && p == hiddenWritten) {
+                    m_body.chop(1);
+                } else {
+                    openRun(p);
+                    m_body.append("\\v ");
+                }
+                appendText(m_body, text);
+                m_body.append('}');
+                hiddenEnd = m_body.size();
+                hiddenWritten = p;
+            });
             hidden.clear();
         }
     };
@@ -466,25 +504,7 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
             }
             appendText(m_body, text);
         };
-        const SymbolFont symbol = m_symbolFonts.value(props.font, SymbolFont::None);
-        if (symbol == SymbolFont::None) {
-            write(props, fragment.text());
-            continue;
-        }
-        // A reader takes a character in a symbol font for the one the font
-        // draws in its place: what Unicode has goes in the base font.
-        const QString text = fragment.text();
-        RunProps plain = props;
-        plain.font = 0;
-        qsizetype start = 0;
-        while (start < text.size()) {
-            const bool mapped = SymbolToUnicode(symbol, text.at(start).unicode()) != 0;
-            qsizetype end = start + 1;
-            while (end < text.size() && (SymbolToUnicode(symbol, text.at(end).unicode()) != 0) == mapped)
-                ++end;
-            write(mapped ? plain : props, QStringView(text).sliced(start, end - start));
-            start = end;
-        }
+        bySymbols(props, fragment.text(), write);
     }
     setLink(QString());
     closeRun();

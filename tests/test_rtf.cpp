@@ -748,6 +748,12 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1 {\\v a\\u-3999?}{\\fonttbl{\\f0 Symbol;}}}");
     QTest::addRow("hidden text, then hidden text a symbol font's name turns into the same style")
         << QByteArray("{\\rtf1 {\\v x}{\\f1\\v a}{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}}");
+    QTest::addRow("a bullet ending with a semicolon")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02x\\u59?;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
+    QTest::addRow("a bullet of 60 characters, the last a space")
+        << "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'3d" + QByteArray(59, 'b')
+               + " x;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}";
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

@@ -113,6 +113,12 @@ QString levelPart(const QString &text)
     return withoutControls(text).left(60);
 }
 
+// A bullet as the reader keeps it: no spaces around it.
+QString bulletPart(const QString &text)
+{
+    return levelPart(text).trimmed();
+}
+
 QByteArray hexByte(int value)
 {
     return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0');
@@ -124,9 +130,13 @@ void SetLevelText(RtfListLevel &level, const QString &levelText)
 {
     if (levelText.isEmpty())
         return;
-    // The first character counts those that follow; some writers count wrong.
-    QString text = levelText.mid(1, levelText.at(0).unicode());
-    if (text.endsWith(u';'))
+    // The first character counts those that follow, the closing ';' not
+    // included; a writer that counts too many leaves the ';' in.
+    const int count = levelText.at(0).unicode();
+    QString text = levelText.mid(1);
+    if (text.size() > count)
+        text.truncate(count);
+    else if (text.endsWith(u';'))
         text.chop(1);
     level.prefix.clear();
     level.suffix.clear();
@@ -207,7 +217,7 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
         out += "{\\listlevel\\levelnfc" + QByteArray::number(numbering) + "\\levelnfcn" + QByteArray::number(numbering)
              + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
         if (numbering == Bullet) {
-            QString bullet = levelPart(format.stringProperty(RtfProperty::ListBullet));
+            QString bullet = bulletPart(format.stringProperty(RtfProperty::ListBullet));
             if (bullet.isEmpty())
                 bullet = defaultBullet(format.style());
             out += hexByte(int(bullet.size()));
@@ -234,7 +244,7 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
     const QTextListFormat format = list.format();
     const int numbering = numberingOf(format.style());
     if (numbering == Bullet) {
-        const QString bullet = levelPart(format.stringProperty(RtfProperty::ListBullet));
+        const QString bullet = bulletPart(format.stringProperty(RtfProperty::ListBullet));
         return bullet.isEmpty() ? defaultBullet(format.style()) : bullet;
     }
     const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;

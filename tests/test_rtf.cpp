@@ -37,6 +37,13 @@ QString readDescription(const QByteArray &rtf)
     return describe(*doc).join(u'\n');
 }
 
+// A fixture read into a document, or none when the file cannot be read.
+QTextDocument *readFixture(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? read(f.readAll()) : nullptr;
+}
+
 // Empty when the expected lines all come in the description, in that order.
 QString missingInOrder(const QStringList &lines, const QStringList &expected)
 {
@@ -251,8 +258,6 @@ private slots:
     void foreignDocumentsSettleAfterOneTrip();
     void readsFilesOfWordProcessors_data();
     void readsFilesOfWordProcessors();
-    void readsStructureOfWordProcessors_data();
-    void readsStructureOfWordProcessors();
 };
 
 void TestRtf::readsText_data()
@@ -771,10 +776,15 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip()
     QCOMPARE(WriteRtf(*again), first);
 }
 
+// Files of word processors (tests/data/rtf, and its structure folder): the
+// lines given must come in this order, and a document written back must read
+// the same.
 void TestRtf::readsFilesOfWordProcessors_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("expected"); // lines of the description, in this order
+    QTest::addColumn<int>("pageBreaks");
+    QTest::addColumn<int>("pictures");
 
     const QString folder = QStringLiteral(TEST_DATA_DIR "/rtf/");
     const QString red = QStringLiteral("  [picture 40x30 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("red.png"))));
@@ -800,7 +810,8 @@ void TestRtf::readsFilesOfWordProcessors_data()
                + styled(lo, {": A1", ": B1", ": A2", ": B2", ": PNG "}) + QStringList{red}
                + styled(lo, {":  and JPEG "}) + QStringList{blue}
                + styled(lo, {":  pictures"}) + QStringList{QStringLiteral("P page")}
-               + styled(lo, {": After the page break"});
+               + styled(lo, {": After the page break"})
+        << 1 << 2;
     const QString pd = QStringLiteral("Helvetica 12");
     QTest::addRow("pandoc")
         << QStringLiteral("pandoc.rtf")
@@ -811,104 +822,86 @@ void TestRtf::readsFilesOfWordProcessors_data()
                + QStringList{red} + styled(pd, {":  and JPEG "}) + QStringList{blue}
                + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page after=12.0")}
                + styled(pd, {": After the page break, a ", " u link:http://example.org/ fg#0000ff: link", ":  and "})
-               + QStringList{QStringLiteral("  Courier 12: code")};
+               + QStringList{QStringLiteral("  Courier 12: code")}
+        << 1 << 2;
+    const QString ls = QStringLiteral("  Liberation Sans 11");
+    const QString word = QStringLiteral("  Times New Roman 11");
+    QTest::addRow("structure: tables") << QStringLiteral("structure/tables.rtf")
+        << QStringList{QStringLiteral("table 3x3 [151.133 151.133 151.267]"), QStringLiteral("P cell 1,1"),
+                       ls + QStringLiteral(" fg#c00000: red"),
+                       QStringLiteral("table 3x3 [151.133 151.133 151.267] 0,0:1x2 1,0:2x1"),
+                       QStringLiteral("P cell 0,0"), ls + QStringLiteral(": Two columns"), QStringLiteral("P cell 1,0"),
+                       ls + QStringLiteral(": Two rows"), QStringLiteral("table 2x2 [113.4 453.533]"),
+                       QStringLiteral("P cell 0,1"), ls + QStringLiteral(": inner wide"),
+                       ls + QStringLiteral(": After the inner table"), QStringLiteral("P"),
+                       ls + QStringLiteral(": After the tables")} << 0 << 0;
+    QTest::addRow("structure: Word's merged cells") << QStringLiteral("structure/word_tables.rtf")
+        << QStringList{QStringLiteral("table 3x3 [199.2 192 192] 0,0:1x2 1,0:2x1"), word + QStringLiteral(": Two rows")} << 0 << 0;
+    QTest::addRow("structure: Word's table in a table") << QStringLiteral("structure/word_nested.rtf")
+        << QStringList{QStringLiteral("table 2x2 [113.4 453.533]"), QStringLiteral("P cell 0,1"),
+                       word + QStringLiteral(": inner wide"), QStringLiteral("P cell 0,1"),
+                       word + QStringLiteral(": inner second row"), QStringLiteral("P cell 1,0")} << 0 << 0;
+    QTest::addRow("structure: lists") << QStringLiteral("structure/lists.rtf")
+        << QStringList{QStringLiteral("P list:disc/1"), ls + QStringLiteral(": Fruit"), QStringLiteral("P list:circle/2"),
+                       QStringLiteral("P list:decimal/1"), QStringLiteral("P list:a/2 '#)'"),
+                       ls + QStringLiteral(": Part two"), QStringLiteral("P list:decimal/1"),
+                       QStringLiteral("P list:disc/1 \u25C6"), QStringLiteral("P list:square/1"),
+                       QStringLiteral("P list:disc/1 \u2794"), QStringLiteral("P list:disc/1 \u2714"),
+                       QStringLiteral("P"), ls + QStringLiteral(": After the lists")} << 0 << 0;
+    QTest::addRow("structure: Word's lists") << QStringLiteral("structure/word_lists.rtf")
+        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), QStringLiteral("P left=16.0 list:square/2"),
+                       QStringLiteral("P left=8.0 list:decimal/1"), QStringLiteral("P left=16.0 list:a/2 '#)'")} << 0 << 0;
+    QTest::addRow("structure: Word 95's numbers") << QStringLiteral("structure/word_pn_lists.rtf")
+        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), word + QStringLiteral(": Old bullet"),
+                       QStringLiteral("P left=8.0 list:decimal/1"), word + QStringLiteral(": Old number")} << 0 << 0;
+    QTest::addRow("structure: symbol fonts") << QStringLiteral("structure/symbols.rtf")
+        << QStringList{QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"), QStringLiteral("  Arial 11: \u2190 \u2192 \u2193 \u21D2"),
+                       QStringLiteral("  Arial 11: \u2260 \u2264 \u2265 \u221E \u221A \u2211 \u222B \u2202"),
+                       QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
+                       QStringLiteral("  Arial 11: \u25AA \u25CF \u25A0 \u27A2 \u2714 \u2717")} << 0 << 0;
+    QTest::addRow("structure: Word's symbols") << QStringLiteral("structure/word_symbols.rtf")
+        << QStringList{QStringLiteral("  Arial 11: \u2022"), word + QStringLiteral(":  and "),
+                       QStringLiteral("  Arial 11: \u2714"), QStringLiteral("  Arial 11: \u2714 \u2717 \u25AA")} << 0 << 0;
+    QTest::addRow("structure: hyperlinks") << QStringLiteral("structure/hyperlink.rtf")
+        << QStringList{ls + QStringLiteral(" u link:https://www.debian.org/ fg#000080: Debian"),
+                       ls + QStringLiteral(" u link:mailto:info@example.org fg#000080: the office")} << 0 << 0;
+    QTest::addRow("structure: Word's hyperlinks") << QStringLiteral("structure/word_hyperlink.rtf")
+        << QStringList{word + QStringLiteral(" u link:https://www.debian.org/ fg#0000ff: Debian"),
+                       word + QStringLiteral(" u link:#top fg#0000ff: the top")} << 0 << 0;
+    QTest::addRow("structure: underlines, positions, hidden text") << QStringLiteral("structure/underlines.rtf")
+        << QStringList{ls + QStringLiteral(" u: single"), ls + QStringLiteral(" u uldb: double"),
+                       ls + QStringLiteral(" u3: dotted"), ls + QStringLiteral(" u2: dashed"),
+                       ls + QStringLiteral(" u6: wave"), ls + QStringLiteral(" u ulth: thick"),
+                       ls + QStringLiteral(" u ulw: words only here"), ls + QStringLiteral(" sup: raised"),
+                       ls + QStringLiteral(" sub: lowered"), QStringLiteral("  [hidden Liberation Sans 11: hidden ]")} << 0 << 0;
+    QTest::addRow("structure: indents and empty paragraphs") << QStringLiteral("structure/indents.rtf")
+        << QStringList{QStringLiteral("P left=75.6"), QStringLiteral("P right=113.4"), QStringLiteral("P first=56.7"),
+                       QStringLiteral("P left=75.6 first=-37.8"), QStringLiteral("P before=18.9 after=37.8"),
+                       QStringLiteral("  Liberation Sans 24: Large text"), QStringLiteral("P mark 24"),
+                       QStringLiteral("P mark 24"), QStringLiteral("  Liberation Sans 24: More large text")} << 0 << 0;
+
 }
 
 void TestRtf::readsFilesOfWordProcessors()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, expected);
-    QFile f(QStringLiteral(TEST_DATA_DIR "/rtf/") + file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    std::unique_ptr<QTextDocument> doc(read(f.readAll()));
+    QFETCH(int, pageBreaks);
+    QFETCH(int, pictures);
+    std::unique_ptr<QTextDocument> doc(readFixture(QStringLiteral(TEST_DATA_DIR "/rtf/") + file));
+    QVERIFY(doc);
     const QStringList lines = describe(*doc);
     const QString missing = missingInOrder(lines, expected);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^P.* page"))).size(), 1);
-    QCOMPARE(lines.filter(QStringLiteral("[picture")).size(), 2);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^P.* page"))).size(), pageBreaks);
+    QCOMPARE(lines.filter(QStringLiteral("[picture")).size(), pictures);
 
-    std::unique_ptr<QTextDocument> back(read(WriteRtf(*doc)));
-    QCOMPARE(describe(*back), lines);
-}
-
-// The structure fixtures (tests/data/rtf/structure): the lines given must
-// come in this order, and a document written back must read the same.
-void TestRtf::readsStructureOfWordProcessors_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("expected");
-    const QString lo = QStringLiteral("  Liberation Sans 11");
-    const QString word = QStringLiteral("  Times New Roman 11");
-    QTest::addRow("tables") << QStringLiteral("tables.rtf")
-        << QStringList{QStringLiteral("table 3x3 [151.133 151.133 151.267]"), QStringLiteral("P cell 1,1"),
-                       lo + QStringLiteral(" fg#c00000: red"),
-                       QStringLiteral("table 3x3 [151.133 151.133 151.267] 0,0:1x2 1,0:2x1"),
-                       QStringLiteral("P cell 0,0"), lo + QStringLiteral(": Two columns"), QStringLiteral("P cell 1,0"),
-                       lo + QStringLiteral(": Two rows"), QStringLiteral("table 2x2 [113.4 453.533]"),
-                       QStringLiteral("P cell 0,1"), lo + QStringLiteral(": inner wide"),
-                       lo + QStringLiteral(": After the inner table"), QStringLiteral("P"),
-                       lo + QStringLiteral(": After the tables")};
-    QTest::addRow("Word's merged cells") << QStringLiteral("word_tables.rtf")
-        << QStringList{QStringLiteral("table 3x3 [199.2 192 192] 0,0:1x2 1,0:2x1"), word + QStringLiteral(": Two rows")};
-    QTest::addRow("Word's table in a table") << QStringLiteral("word_nested.rtf")
-        << QStringList{QStringLiteral("table 2x2 [113.4 453.533]"), QStringLiteral("P cell 0,1"),
-                       word + QStringLiteral(": inner wide"), QStringLiteral("P cell 0,1"),
-                       word + QStringLiteral(": inner second row"), QStringLiteral("P cell 1,0")};
-    QTest::addRow("lists") << QStringLiteral("lists.rtf")
-        << QStringList{QStringLiteral("P list:disc/1"), lo + QStringLiteral(": Fruit"), QStringLiteral("P list:circle/2"),
-                       QStringLiteral("P list:decimal/1"), QStringLiteral("P list:a/2 '#)'"),
-                       lo + QStringLiteral(": Part two"), QStringLiteral("P list:decimal/1"),
-                       QStringLiteral("P list:disc/1 \u25C6"), QStringLiteral("P list:square/1"),
-                       QStringLiteral("P list:disc/1 \u2794"), QStringLiteral("P list:disc/1 \u2714"),
-                       QStringLiteral("P"), lo + QStringLiteral(": After the lists")};
-    QTest::addRow("Word's lists") << QStringLiteral("word_lists.rtf")
-        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), QStringLiteral("P left=16.0 list:square/2"),
-                       QStringLiteral("P left=8.0 list:decimal/1"), QStringLiteral("P left=16.0 list:a/2 '#)'")};
-    QTest::addRow("Word 95's numbers") << QStringLiteral("word_pn_lists.rtf")
-        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), word + QStringLiteral(": Old bullet"),
-                       QStringLiteral("P left=8.0 list:decimal/1"), word + QStringLiteral(": Old number")};
-    QTest::addRow("symbol fonts") << QStringLiteral("symbols.rtf")
-        << QStringList{QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"), QStringLiteral("  Arial 11: \u2190 \u2192 \u2193 \u21D2"),
-                       QStringLiteral("  Arial 11: \u2260 \u2264 \u2265 \u221E \u221A \u2211 \u222B \u2202"),
-                       QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
-                       QStringLiteral("  Arial 11: \u25AA \u25CF \u25A0 \u27A2 \u2714 \u2717")};
-    QTest::addRow("Word's symbols") << QStringLiteral("word_symbols.rtf")
-        << QStringList{QStringLiteral("  Arial 11: \u2022"), word + QStringLiteral(":  and "),
-                       QStringLiteral("  Arial 11: \u2714"), QStringLiteral("  Arial 11: \u2714 \u2717 \u25AA")};
-    QTest::addRow("hyperlinks") << QStringLiteral("hyperlink.rtf")
-        << QStringList{lo + QStringLiteral(" u link:https://www.debian.org/ fg#000080: Debian"),
-                       lo + QStringLiteral(" u link:mailto:info@example.org fg#000080: the office")};
-    QTest::addRow("Word's hyperlinks") << QStringLiteral("word_hyperlink.rtf")
-        << QStringList{word + QStringLiteral(" u link:https://www.debian.org/ fg#0000ff: Debian"),
-                       word + QStringLiteral(" u link:#top fg#0000ff: the top")};
-    QTest::addRow("underlines, positions, hidden text") << QStringLiteral("underlines.rtf")
-        << QStringList{lo + QStringLiteral(" u: single"), lo + QStringLiteral(" u uldb: double"),
-                       lo + QStringLiteral(" u3: dotted"), lo + QStringLiteral(" u2: dashed"),
-                       lo + QStringLiteral(" u6: wave"), lo + QStringLiteral(" u ulth: thick"),
-                       lo + QStringLiteral(" u ulw: words only here"), lo + QStringLiteral(" sup: raised"),
-                       lo + QStringLiteral(" sub: lowered"), QStringLiteral("  [hidden Liberation Sans 11: hidden ]")};
-    QTest::addRow("indents and empty paragraphs") << QStringLiteral("indents.rtf")
-        << QStringList{QStringLiteral("P left=75.6"), QStringLiteral("P right=113.4"), QStringLiteral("P first=56.7"),
-                       QStringLiteral("P left=75.6 first=-37.8"), QStringLiteral("P before=18.9 after=37.8"),
-                       QStringLiteral("  Liberation Sans 24: Large text"), QStringLiteral("P mark 24"),
-                       QStringLiteral("P mark 24"), QStringLiteral("  Liberation Sans 24: More large text")};
-}
-
-void TestRtf::readsStructureOfWordProcessors()
-{
-    QFETCH(QString, file);
-    QFETCH(QStringList, expected);
-    QFile f(QStringLiteral(TEST_DATA_DIR "/rtf/structure/") + file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    std::unique_ptr<QTextDocument> doc(read(f.readAll()));
-    const QStringList lines = describe(*doc);
-    const QString missing = missingInOrder(lines, expected);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const QByteArray ours = WriteRtf(*doc);
     std::unique_ptr<QTextDocument> back(read(ours));
     QCOMPARE(describe(*back), lines);
     QCOMPARE(WriteRtf(*back), ours);
 }
+
 
 QTEST_MAIN(TestRtf)
 #include "test_rtf.moc"

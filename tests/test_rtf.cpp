@@ -759,6 +759,10 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
     QTest::addRow("a bullet of 60 characters, the last a space")
         << "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'3d" + QByteArray(59, 'b')
                + " x;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}";
+    QTest::addRow("a list whose only item goes with a merge, then another item")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01x;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell"
+                      "\\row\\trowd\\clvmrg\\cellx1000\\pard\\intbl\\ls1 item\\cell\\row\\pard\\ls1 next\\par}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

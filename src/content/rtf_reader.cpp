@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -418,7 +419,8 @@ private:
     size_t m_numberTextDepth = 0;
     bool m_numberTextAfter = false;
     std::unordered_map<int, QTextListFormat> m_listFormats;
-    std::unordered_map<int, QTextList *> m_lists;
+    // Qt deletes a list whose last paragraph goes, as a merge of cells may do.
+    std::unordered_map<int, QPointer<QTextList>> m_lists;
     size_t m_listTextDepth = 0;
     int m_listTextStart = -1;
     int m_listTextEnd = -1;
@@ -1510,7 +1512,7 @@ void Reader::joinList(const State &s, const QTextListFormat &format)
         marker.removeSelectedText();
     }
     const int key = s.numbering >= 0 ? -1 - s.numbering : s.list * 16 + s.listLevel;
-    QTextList *&list = m_lists[key];
+    QPointer<QTextList> &list = m_lists[key];
     if (list && list->count() > 0)
         list->add(current);
     else

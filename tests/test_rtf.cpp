@@ -763,6 +763,9 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell"
                       "\\row\\trowd\\clvmrg\\cellx1000\\pard\\intbl\\ls1 item\\cell\\row\\pard\\ls1 next\\par}");
+    QTest::addRow("a bullet that becomes a standard one when written")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02\\u183?\\u8195?;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");

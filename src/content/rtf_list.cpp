@@ -119,6 +119,16 @@ QString bulletPart(const QString &text)
     return levelPart(text).trimmed();
 }
 
+// The bullet a list is written with. One that Qt has a style for reads
+// back as that style's own, so it is written as that.
+QString writtenBullet(const QTextListFormat &format)
+{
+    const QString bullet = bulletPart(format.stringProperty(RtfProperty::ListBullet));
+    if (bulletStyle(bullet) != QTextListFormat::ListStyleUndefined)
+        return defaultBullet(bulletStyle(bullet));
+    return bullet.isEmpty() ? defaultBullet(format.style()) : bullet;
+}
+
 QByteArray hexByte(int value)
 {
     return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0');
@@ -217,9 +227,7 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
         out += "{\\listlevel\\levelnfc" + QByteArray::number(numbering) + "\\levelnfcn" + QByteArray::number(numbering)
              + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
         if (numbering == Bullet) {
-            QString bullet = bulletPart(format.stringProperty(RtfProperty::ListBullet));
-            if (bullet.isEmpty())
-                bullet = defaultBullet(format.style());
+            const QString bullet = writtenBullet(format);
             out += hexByte(int(bullet.size()));
             appendEscaped(out, bullet);
             out += ";}{\\levelnumbers;}";
@@ -244,8 +252,7 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
     const QTextListFormat format = list.format();
     const int numbering = numberingOf(format.style());
     if (numbering == Bullet) {
-        const QString bullet = bulletPart(format.stringProperty(RtfProperty::ListBullet));
-        return bullet.isEmpty() ? defaultBullet(format.style()) : bullet;
+        return writtenBullet(format);
     }
     const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
     const int n = list.itemNumber(block) + start;

@@ -3,7 +3,7 @@
 #include "metafile_protocol.h"
 
 #include <QCache>
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -248,12 +248,28 @@ private:
     int m_served = 0;
 };
 
+// A picture drawn before. The bytes are shared with the note, not copied,
+// and hashed far faster than a digest of them would be made.
+struct CacheKey
+{
+    QByteArray data;
+    Kind kind;
+    QSize size;
+
+    bool operator==(const CacheKey &) const = default;
+};
+
+size_t qHash(const CacheKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.data, int(key.kind), key.size.width(), key.size.height());
+}
+
 struct State
 {
     QMutex mutex;
     Helper helper;
     // Failures are kept too: a picture that hung the helper once would again.
-    QCache<QByteArray, QImage> cache{CacheKilobytes};
+    QCache<CacheKey, QImage> cache{CacheKilobytes};
 };
 
 State &state()
@@ -271,16 +287,15 @@ QImage RenderMetafile(PictureKind kind, const QByteArray &data, QSize size)
         || !SizeAllowed(std::uint32_t(size.width()), std::uint32_t(size.height())))
         return {};
     const Kind helperKind = kind == PictureKind::Emf ? Emf : Wmf;
-    QByteArray key = QCryptographicHash::hash(data, QCryptographicHash::Md5);
-    key += char(helperKind);
-    key += QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+    const CacheKey key{data, helperKind, size};
 
     State &s = state();
     const QMutexLocker lock(&s.mutex);
     if (const QImage *cached = s.cache.object(key))
         return *cached;
     QImage image = s.helper.render(helperKind, data, size);
-    s.cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    // The key keeps the picture's bytes alive too, so they count.
+    s.cache.insert(key, new QImage(image), std::max<qsizetype>(1, (image.sizeInBytes() + data.size()) / 1024));
     return image;
 }
 

@@ -1,6 +1,7 @@
 #include "rtf_list.h"
 
 #include "rtf_formats.h"
+#include "rtf_writer.h"
 
 #include <QTextBlock>
 #include <QTextList>
@@ -88,22 +89,13 @@ QString letters(int n)
     return out;
 }
 
-void appendEscaped(QByteArray &out, const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u < 0x7F && u != u'\\' && u != u'{' && u != u'}' && u != u';') {
-            out.append(char(u));
-        } else if (u >= 0x20) {
-            out.append("\\u" + QByteArray::number(u > 0x7FFF ? int(u) - 0x10000 : int(u)) + "?");
-        }
-    }
-}
-
-// Control characters are no text; a level's text counts what is written.
+// Control characters and object marks are no text; a level's text counts
+// what is written.
 QString withoutControls(QString text)
 {
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    text.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ObjectReplacementCharacter;
+    });
     return text;
 }
 
@@ -229,15 +221,15 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
         if (numbering == Bullet) {
             const QString bullet = writtenBullet(format);
             out += hexByte(int(bullet.size()));
-            appendEscaped(out, bullet);
+            AppendRtfText(out, bullet, true);
             out += ";}{\\levelnumbers;}";
         } else {
             const QString prefix = levelPart(format.numberPrefix());
             const QString suffix = levelPart(format.numberSuffix());
             out += hexByte(int(prefix.size() + 1 + suffix.size()));
-            appendEscaped(out, prefix);
+            AppendRtfText(out, prefix, true);
             out += hexByte(level);
-            appendEscaped(out, suffix);
+            AppendRtfText(out, suffix, true);
             out += ";}{\\levelnumbers" + hexByte(int(prefix.size()) + 1) + ";}";
         }
         out += "\\fi-" + QByteArray::number(HangingTwips) + "\\li" + QByteArray::number(LevelIndentTwips * (level + 1))

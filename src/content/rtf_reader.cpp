@@ -1477,7 +1477,7 @@ void Reader::endParagraph()
     }
     if (list)
         joinList(s, *list);
-    else
+    else if (!m_lists.empty())
         std::erase_if(m_lists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
     if (m_cursor.block().length() <= 1)
         SetParagraphMark(m_cursor, charFormat(s.chr));

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QHash>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -107,46 +106,6 @@ char fallback(char16_t c)
     return '?';
 }
 
-// In a font name (inTable) only characters are written: a semicolon would
-// end the name, and the reader drops tabs and line breaks there.
-void appendText(QByteArray &out, QStringView text, bool inTable = false)
-{
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
-    while (p < end) {
-        // Characters that stand for themselves are copied a run at a time.
-        const char16_t *run = p;
-        while (p < end && *p >= 0x20 && *p < 0x7F && *p != u'\\' && *p != u'{' && *p != u'}' && *p != u';')
-            ++p;
-        if (p > run) {
-            const qsizetype at = out.size();
-            out.resize(at + (p - run));
-            std::transform(run, p, out.data() + at, [](char16_t c) { return char(c); });
-        }
-        if (p == end)
-            break;
-        const char16_t c = *p++;
-        if (c >= 0x20 && c < 0x7F) {
-            if (c == u'\\' || c == u'{' || c == u'}')
-                out.append('\\');
-            if (c == u';' && inTable)
-                out.append("\\u59?");
-            else
-                out.append(char(c));
-        } else if (c == u'\t' && !inTable) {
-            out.append("\\tab ");
-        } else if (c == QChar::LineSeparator && !inTable) {
-            out.append("\\line ");
-        } else if (c == 0xA0 && !inTable) {
-            out.append("\\~");
-        } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
-            // not text
-        } else {
-            appendWord(out, "\\u", c > 0x7FFF ? int(c) - 0x10000 : int(c));
-            out.append(fallback(c));
-        }
-    }
-}
 
 void appendHex(QByteArray &out, const QByteArray &data)
 {
@@ -391,7 +350,7 @@ void Writer::paragraphFormat(const QTextBlock &block)
     appendWord(m_body, "\\ilvl", level);
     // The number as text, for readers that know no lists.
     m_body.append("{\\listtext\\pard\\plain ");
-    appendText(m_body, ListMarker(*list, block));
+    AppendRtfText(m_body, ListMarker(*list, block));
     m_body.append("\\tab}");
 }
 
@@ -450,7 +409,7 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
                     openRun(p);
                     m_body.append("\\v ");
                 }
-                appendText(m_body, text);
+                AppendRtfText(m_body, text);
                 m_body.append('}');
                 hiddenEnd = m_body.size();
                 hiddenWritten = p;
@@ -468,7 +427,7 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
         if (link.isEmpty())
             return;
         m_body.append("{\\field{\\*\\fldinst HYPERLINK \"");
-        appendText(m_body, QString(link).replace(u'"', QLatin1String("%22")));
+        AppendRtfText(m_body, QString(link).replace(u'"', QLatin1String("%22")));
         m_body.append("\"}{\\fldrslt ");
     };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -502,7 +461,7 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
                 current = p;
                 runOpen = true;
             }
-            appendText(m_body, text);
+            AppendRtfText(m_body, text);
         };
         bySymbols(props, fragment.text(), write);
     }
@@ -573,14 +532,13 @@ void Writer::blocks(int firstBlock, int blockCount)
 {
     QTextBlock block = m_document.findBlockByNumber(std::max(firstBlock, 0));
     const bool tables = !m_document.rootFrame()->childFrames().isEmpty();
-    QSet<const QTextTable *> written;
     for (int i = 0; i < blockCount && block.isValid(); ++i, block = block.next()) {
-        const QTextTable *table = tables ? outerTable(m_document, block) : nullptr;
-        if (table) {
-            if (!written.contains(table)) {
-                written.insert(table);
-                this->table(*table);
-            }
+        if (const QTextTable *table = tables ? outerTable(m_document, block) : nullptr) {
+            // The whole table, then on past its paragraphs, which count.
+            this->table(*table);
+            const QTextBlock last = m_document.findBlock(table->lastPosition());
+            i += last.blockNumber() - block.blockNumber();
+            block = last;
             continue;
         }
         // Qt keeps an empty paragraph before a table that starts a document;
@@ -601,7 +559,7 @@ QByteArray Writer::result() const
     for (qsizetype i = 0; i < m_fontTable.size(); ++i) {
         appendWord(out, "{\\f", int(i));
         out.append("\\fnil\\fcharset0 ");
-        appendText(out, m_fonts[m_fontTable[i]], true);
+        AppendRtfText(out, m_fonts[m_fontTable[i]], true);
         out.append(";}");
     }
     out.append("}\n{\\colortbl;");
@@ -630,6 +588,45 @@ QByteArray Writer::result() const
 }
 
 } // namespace
+
+void AppendRtfText(QByteArray &out, QStringView text, bool inTable)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // Characters that stand for themselves are copied a run at a time.
+        const char16_t *run = p;
+        while (p < end && *p >= 0x20 && *p < 0x7F && *p != u'\\' && *p != u'{' && *p != u'}' && *p != u';')
+            ++p;
+        if (p > run) {
+            const qsizetype at = out.size();
+            out.resize(at + (p - run));
+            std::transform(run, p, out.data() + at, [](char16_t c) { return char(c); });
+        }
+        if (p == end)
+            break;
+        const char16_t c = *p++;
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == u'\\' || c == u'{' || c == u'}')
+                out.append('\\');
+            if (c == u';' && inTable)
+                out.append("\\u59?");
+            else
+                out.append(char(c));
+        } else if (c == u'\t' && !inTable) {
+            out.append("\\tab ");
+        } else if (c == QChar::LineSeparator && !inTable) {
+            out.append("\\line ");
+        } else if (c == 0xA0 && !inTable) {
+            out.append("\\~");
+        } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
+            // not text
+        } else {
+            appendWord(out, "\\u", c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            out.append(fallback(c));
+        }
+    }
+}
 
 QByteArray WriteRtf(const QTextDocument &document)
 {

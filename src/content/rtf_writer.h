@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -15,3 +16,9 @@ QByteArray WriteRtf(const QTextDocument &document);
 
 // Only blockCount paragraphs from firstBlock on (cut to those that exist).
 QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCount);
+
+// Text as RTF: escapes, \tab, \line, and \uN with an ASCII fallback. In an
+// entry of a font or list table (inTable) only characters are written: a
+// semicolon, which would end the entry, goes as \u59, and the reader drops
+// tabs and line breaks there.
+void AppendRtfText(QByteArray &out, QStringView text, bool inTable = false);

@@ -20,8 +20,8 @@ trap 'rm -rf "$work"' EXIT
 version=$(sed -n 's/^project(Ravelstock VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort > "$work/files"
 # Line numbers are left out so that a moved line does not change the catalogues.
-xgettext --language=C++ --qt --from-code=UTF-8 --keyword= --keyword=Tr --keyword=N_ \
-  --flag=Tr:1:pass-qt-format --flag=N_:1:pass-qt-format \
+xgettext --language=C++ --qt --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrN:1,2 --keyword=N_ \
+  --flag=Tr:1:pass-qt-format --flag=TrN:1:pass-qt-format --flag=TrN:2:pass-qt-format --flag=N_:1:pass-qt-format \
   --add-comments=TRANSLATORS: --add-location=file \
   --package-name=Ravelstock --package-version="$version" --msgid-bugs-address=https://ravelstock.org/ \
   --copyright-holder="The Ravelstock developers" \

@@ -2,12 +2,16 @@
 #include "app_folder_fixture.h"
 #include "delimited_text.h"
 #include "import_text.h"
+#include "html_text.h"
 #include "items.h"
+#include "learning_data.h"
+#include "note_importer.h"
 #include "question_answer_text.h"
 #include "rich_text.h"
 #include "rtf_reader.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTest>
 
@@ -15,10 +19,23 @@ namespace {
 
 const QString ImportData = QStringLiteral(TEST_DATA_DIR "/import/");
 
-QStringList readPairs(const QString &text)
+// Each note as "question|note", lines of a part joined by "/", an HTML part marked "html:".
+QStringList readPairs(const QString &text, ImportReport *report = nullptr)
 {
     QStringList pairs;
-    ReadQuestionAnswerText(text, [&](const QString &q, const QString &a) { pairs << q + u'|' + a; });
+    ImportReport counts;
+    ReadQuestionAnswerText(
+        text,
+        [&](const ImportedNote &n) {
+            auto part = [](const QString &t, bool html) {
+                return (html ? QStringLiteral("html:") : QString()) + QString(t).replace(u'\n', u'/');
+            };
+            pairs << part(n.question, n.questionHtml) + u'|' + part(n.note, n.noteHtml)
+                         + (n.schedule ? QStringLiteral(" +schedule") : QString());
+        },
+        counts);
+    if (report)
+        *report = counts;
     return pairs;
 }
 
@@ -90,8 +107,15 @@ private slots:
     void delimitedValuesAreCutAt64000Characters();
     void delimitedRefusals_data();
     void delimitedRefusals();
-    void addItemFromText_data();
-    void addItemFromText();
+    void learningData_data();
+    void learningData();
+    void learningDataWrittenReadsBackExactly();
+    void importedNote_data();
+    void importedNote();
+    void htmlKeepsItsFormatting();
+    void notesAlreadyPresentAreSkipped();
+    void superMemoExport();
+    void reportText();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark_data();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark();
     void unreadableFileNamesTheFile();
@@ -129,34 +153,130 @@ void TestImport::questionAnswerLayout_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pairs");
+    QTest::addColumn<int>("leftOut");
     QTest::addRow("five lines, two notes")
-        << QStringLiteral("Q: one?\r\nA: 1\r\n\r\nQ: two?\r\nA: 2\r\n") << QStringList{"one?|1", "two?|2"};
-    QTest::addRow("pieces joined with nothing")
-        << QStringLiteral("Q: part one\nQ: part two\nA: x\nA: y") << QStringList{"part onepart two|xy"};
+        << QStringLiteral("Q: one?\r\nA: 1\r\n\r\nQ: two?\r\nA: 2\r\n") << QStringList{"one?|1", "two?|2"} << 0;
+    QTest::addRow("lines of a part are paragraphs")
+        << QStringLiteral("Q: part one\nQ: part two\nA: red\nA: green\nA: blue")
+        << QStringList{"part one/part two|red/green/blue"} << 0;
     QTest::addRow("LF, CR and CR LF ends")
-        << QStringLiteral("Q: a\rA: b\nQ: c\r\nA: d") << QStringList{"a|b", "c|d"};
-    QTest::addRow("continuation from the fourth character")
-        << QStringLiteral("Q: q\n...more\nA: a\n   rest\nxy\n") << QStringList{"qmore|arest"};
-    QTest::addRow("no space after the colon") << QStringLiteral("Q: q\nQ:x question\nA: a")
-                                              << QStringList{"q question|a"};
-    QTest::addRow("letter case matters") << QStringLiteral("q: lower\nA: a") << QStringList{"lower|a"};
-    QTest::addRow("answer first") << QStringLiteral("A: alone\nQ: q\nA: a") << QStringList{"|alone", "q|a"};
+        << QStringLiteral("Q: a\rA: b\nQ: c\r\nA: d") << QStringList{"a|b", "c|d"} << 0;
+    QTest::addRow("untagged line keeps its text, three spaces dropped")
+        << QStringLiteral("Q: What is the capital\nof France?\nA: a\n   rest\n      deep\nxy\n")
+        << QStringList{"What is the capital/of France?|a/rest/   deep/xy"} << 0;
+    QTest::addRow("blank lines inside a part kept, around notes dropped")
+        << QStringLiteral("\n\nQ: q\nA: one\n\n   \ntwo\n\n\nQ: next\nA: n\n\n")
+        << QStringList{"q|one///two", "next|n"} << 0;
+    QTest::addRow("tagged empty line is an empty paragraph")
+        << QStringLiteral("Q: q\nA: one\nA: \nA: three") << QStringList{"q|one//three"} << 0;
+    QTest::addRow("lower case and no space after the colon")
+        << QStringLiteral("q: lower\nQ:tight\na:x\nA:  two spaces") << QStringList{"lower/tight|x/ two spaces"} << 0;
+    QTest::addRow("multiple choice and O: lines left out")
+        << QStringLiteral("Q: pick\nA: right\nA1: wrong\na2: wrong too\nO: 36\nQ: next\nA: n")
+        << QStringList{"pick|right", "next|n"} << 3;
+    QTest::addRow("HTML part") << QStringLiteral("Q: H<sub>2</sub>O is?\nA: <b>water</b>\nA: liquid")
+                               << QStringList{"html:H<sub>2</sub>O is?|html:<b>water</b><br>liquid"} << 0;
+    QTest::addRow("references in plain parts")
+        << QStringLiteral("Q: &#955; and &#x3bb;?\nA: a &amp; b&nbsp;c &lambda; &bogus; & x")
+        << QStringList{QStringLiteral("λ and λ?|a & b\u00A0c λ &bogus; & x")} << 0;
+    QTest::addRow("comparison is no tag") << QStringLiteral("Q: a < b > c?\nA: yes")
+                                          << QStringList{"a < b > c?|yes"} << 0;
+    QTest::addRow("answer first") << QStringLiteral("A: alone\nQ: q\nA: a") << QStringList{"|alone", "q|a"} << 0;
     QTest::addRow("question without answer")
         << QStringLiteral("Q: lost\nA: \nQ: kept\nA: k\nQ: last")
-        << QStringList{"lost|", "kept|k", "last|"};
+        << QStringList{"lost|", "kept|k", "last|"} << 0;
     QTest::addRow("U+0002 removed first")
-        << QStringLiteral("Q\u0002: q\nA: two\u0002words") << QStringList{"q|twowords"};
-    // Three characters are dropped, and a character outside the basic plane is one of them.
-    QTest::addRow("astral character counts as one")
-        << QStringLiteral("A: a\n\U0001F600bcd") << QStringList{"|ad"};
-    QTest::addRow("empty text") << QString() << QStringList{"|"};
+        << QStringLiteral("Q\u0002: q\nA: two\u0002words") << QStringList{"q|twowords"} << 0;
+    QTest::addRow("learning data read, not text")
+        << QStringLiteral("Q: q\nA: a\nI: REP=8 LAP=0 EF=3.200 UF=2.370 INT=429 LAST=27.01.06\nO: 36\n")
+        << QStringList{"q|a +schedule"} << 1;
+    QTest::addRow("empty text") << QString() << QStringList{"|"} << 0;
 }
 
 void TestImport::questionAnswerLayout()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, pairs);
-    QCOMPARE(readPairs(text), pairs);
+    ImportReport report;
+    QCOMPARE(readPairs(text, &report), pairs);
+    QTEST(int(report.leftOutLines), "leftOut");
+}
+
+void TestImport::learningData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<double>("easiness");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QDate>("due");
+    QTest::addRow("SuperMemo line") << QStringLiteral("REP=8 LAP=0 EF=3.200 UF=2.370 INT=429 LAST=27.01.06") << true
+                                    << true << 8 << double(3.2f) << 429 << StatusActive << QDate(2007, 4, 1);
+    QTest::addRow("new note") << QStringLiteral("REP=0 LAP=0 EF=2.500 INT=0 LAST=01.01.10") << true << false << 0
+                              << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("completed at the most repetitions")
+        << QStringLiteral("REP=12 EF=2.1 INT=700 LAST=01.02.99") << true << true << 9 << double(2.1f) << 700
+        << StatusCompleted << QDate(2001, 1, 1);
+    QTest::addRow("easiness floor") << QStringLiteral("REP=2 EF=1.1 INT=6 LAST=10.10.2020") << true << true << 2
+                                    << double(1.3f) << 6 << StatusActive << QDate(2020, 10, 16);
+    QTest::addRow("lower-case keys, comma decimal") << QStringLiteral("rep=3 ef=2,6 int=12 last=01.01.21") << true
+                                                    << true << 3 << double(2.6f) << 12 << StatusActive
+                                                    << QDate(2021, 1, 13);
+    QTest::addRow("EF=abc") << QStringLiteral("REP=3 EF=abc INT=12 LAST=01.01.21") << false << false << 0 << 0.0
+                            << 0 << 0 << QDate();
+    QTest::addRow("INT=-5") << QStringLiteral("REP=3 EF=2.5 INT=-5 LAST=01.01.21") << false << false << 0 << 0.0
+                            << 0 << 0 << QDate();
+    QTest::addRow("LAST=99.99.99") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=99.99.99") << false << false << 0
+                                   << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("31 February") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=31.02.20") << false << false << 0
+                                 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("no REP") << QStringLiteral("EF=2.5 INT=5 LAST=01.01.21") << false << false << 0 << 0.0 << 0 << 0
+                            << QDate();
+    QTest::addRow("no LAST") << QStringLiteral("REP=2 EF=2.5 INT=5") << false << false << 0 << 0.0 << 0 << 0
+                             << QDate();
+    QTest::addRow("huge numbers") << QStringLiteral("REP=99999999999999999999 EF=1e308 INT=5 LAST=01.01.21")
+                                  << false << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("interval past the calendar") << QStringLiteral("REP=2 EF=2.5 INT=36500 LAST=01.01.9990")
+                                                << false << false << 0 << 0.0 << 0 << 0 << QDate();
+}
+
+void TestImport::learningData()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scheduled);
+    bool ok = false;
+    const std::optional<ImportedSchedule> s = ReadLearningData(text, ok);
+    QTEST(ok, "ok");
+    QCOMPARE(s.has_value(), scheduled);
+    if (!s)
+        return;
+    QTEST(s->iterations, "iterations");
+    QTEST(s->easiness, "easiness");
+    QTEST(s->lastInterval, "interval");
+    QTEST(s->status, "status");
+    QCOMPARE(s->lastGrade, 4);
+    QTEST(FromDateTime(s->dueDate).date(), "due");
+    QCOMPARE(FromDateTime(s->dueDate).time(), QTime(0, 0));
+}
+
+void TestImport::learningDataWrittenReadsBackExactly()
+{
+    // Schedules as grading leaves them: float easiness, due times to the millisecond.
+    const ImportedSchedule schedules[] = {
+        {46000.123456789, double(2.5f), 1, 4, StatusActive, 0},
+        {46371.7620138889, double(2.1800000667572021f), 3, 2, StatusActive, 17},
+        {46100.5, double(1.3f), 9, 1, StatusCompleted, 420},
+        {45000.000011574, double(2.6999998092651367f), 5, 5, StatusActive, 90},
+    };
+    for (const ImportedSchedule &written : schedules) {
+        bool ok = false;
+        const std::optional<ImportedSchedule> read = ReadLearningData(WriteLearningData(written), ok);
+        QVERIFY(ok);
+        QVERIFY(read.has_value());
+        QCOMPARE(*read, written);
+    }
 }
 
 void TestImport::delimitedRecords_data()
@@ -293,35 +413,47 @@ void TestImport::delimitedRefusals()
     }
 }
 
-void TestImport::addItemFromText_data()
+void TestImport::importedNote_data()
 {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("html");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("storedQuestion");
     QTest::addColumn<QString>("storedNote");
-    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris")
+    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris") << false
                                        << true << QStringLiteral("Capital of France?")
                                        << QStringLiteral("Capital of France?") << QStringLiteral("Paris");
     QTest::addRow("note alone, lines become paragraphs, untrimmed")
-        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << true << QStringLiteral(" first")
+        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << false << true << QStringLiteral(" first")
         << QString() << QStringLiteral(" first\nsecond\nthird ");
-    QTest::addRow("blank question counts as none") << QStringLiteral(" \t ") << QStringLiteral("note") << true
-                                                   << QStringLiteral("note") << QString() << QStringLiteral("note");
-    QTest::addRow("empty note skipped") << QStringLiteral("q") << QString() << false << QString() << QString()
-                                        << QString();
+    QTest::addRow("blank question counts as none") << QStringLiteral(" \t ") << QStringLiteral("note") << false
+                                                   << true << QStringLiteral("note") << QString()
+                                                   << QStringLiteral("note");
+    QTest::addRow("empty note skipped") << QStringLiteral("q") << QString() << false << false << QString()
+                                        << QString() << QString();
     QTest::addRow("blank note skipped") << QStringLiteral("q") << QStringLiteral(" \r\n\t\u3000\u0001") << false
-                                        << QString() << QString() << QString();
+                                        << false << QString() << QString() << QString();
+    QTest::addRow("HTML parts") << QStringLiteral("H<sub>2</sub>O?") << QStringLiteral("<b>water</b><br>&lambda;")
+                                << true << true << QStringLiteral("H") << QStringLiteral("H2O?")
+                                << QStringLiteral("water\nλ");
+    QTest::addRow("HTML note of tags alone skipped")
+        << QStringLiteral("q") << QStringLiteral("<div><br></div><img src=\"x.png\">[sound:a.mp3]") << true
+        << false << QString() << QString() << QString();
 }
 
-void TestImport::addItemFromText()
+void TestImport::importedNote()
 {
     QFETCH(QString, question);
     QFETCH(QString, note);
+    QFETCH(bool, html);
     QFETCH(bool, added);
     AppFolderFixture folder;
-    QCOMPARE(Items().AddItemFromText(QStringLiteral("cat0000001"), question, note), added);
+    NoteImporter importer(QStringLiteral("cat0000001"), true);
+    QCOMPARE(importer.add({question, note, html, html, std::nullopt}), added);
+    QCOMPARE(importer.report().added, added ? 1 : 0);
+    QCOMPARE(importer.report().noText, added ? 0 : 1);
     QCOMPARE(Items().Table().count(), added ? 1 : 0);
     if (!added) {
         QVERIFY(QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")}).isEmpty());
@@ -338,6 +470,111 @@ void TestImport::addItemFromText()
     QCOMPARE(stored.notePoints, 10.0);
 }
 
+void TestImport::htmlKeepsItsFormatting()
+{
+    const std::unique_ptr<QTextDocument> document = HtmlToRichText(QStringLiteral(
+        "<b>bold</b> <i>italic</i> <u>under</u> x<sup>2</sup> H<sub>2</sub> <font color=\"#ff0000\">red</font>"
+        "<br>line<p>para</p><img src=\"/etc/passwd\"><link rel=stylesheet href=\"/etc/hosts\">[sound:x.mp3]"));
+    auto formatOf = [&](const QString &word) {
+        QTextCursor found = document->find(word);
+        return found.charFormat();
+    };
+    QVERIFY(formatOf(QStringLiteral("bold")).fontWeight() >= QFont::Bold);
+    QVERIFY(formatOf(QStringLiteral("italic")).fontItalic());
+    QVERIFY(formatOf(QStringLiteral("under")).fontUnderline());
+    QCOMPARE(formatOf(QStringLiteral("2")).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    QCOMPARE(formatOf(QStringLiteral("red")).foreground().color(), QColor(Qt::red));
+    const QString plain = document->toPlainText();
+    QVERIFY2(plain.contains(QStringLiteral("red\nline\npara")), qPrintable(plain));
+    QVERIFY(!plain.contains(QStringLiteral("sound")));
+    // Paragraphs of HTML keep no spacing of their own.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().topMargin(), 0.0);
+    // What the HTML refers to is never loaded.
+    QVERIFY(!document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("/etc/passwd"))).isValid());
+}
+
+void TestImport::notesAlreadyPresentAreSkipped()
+{
+    AppFolderFixture folder;
+    const QString category = QStringLiteral("cat0000001");
+    {
+        NoteImporter first(category, true);
+        QVERIFY(first.add({QStringLiteral("Capital?"), QStringLiteral("Paris"), false, false, std::nullopt}));
+        QVERIFY(first.add({QString(), QStringLiteral("alone"), false, false, std::nullopt}));
+        QVERIFY(first.add({QStringLiteral("<b>Bold</b> q"), QStringLiteral("a<br>b"), true, true, std::nullopt}));
+        // The same note twice in one file is one note.
+        QVERIFY(!first.add({QStringLiteral("Capital?"), QStringLiteral("Paris"), false, false, std::nullopt}));
+        QCOMPARE(first.report().alreadyPresent, 1);
+    }
+    // Another category, or another note text under the same title, is no duplicate.
+    NoteImporter elsewhere(QStringLiteral("cat0000002"), true);
+    QVERIFY(elsewhere.add({QStringLiteral("Capital?"), QStringLiteral("Paris"), false, false, std::nullopt}));
+    NoteImporter again(category, true);
+    QVERIFY(!again.add({QStringLiteral("Capital?"), QStringLiteral("Paris"), false, false, std::nullopt}));
+    QVERIFY(!again.add({QString(), QStringLiteral("alone"), false, false, std::nullopt}));
+    // The plain text of stored HTML is what is compared.
+    QVERIFY(!again.add({QStringLiteral("<b>Bold</b> q"), QStringLiteral("a<br>b"), true, true, std::nullopt}));
+    QVERIFY(again.add({QStringLiteral("Capital?"), QStringLiteral("Lyon"), false, false, std::nullopt}));
+    QCOMPARE(again.report().alreadyPresent, 3);
+    QCOMPARE(again.report().added, 1);
+    // Asked not to skip, it adds.
+    NoteImporter all(category, false);
+    QVERIFY(all.add({QStringLiteral("Capital?"), QStringLiteral("Paris"), false, false, std::nullopt}));
+    QCOMPARE(Items().Table().count(), 6);
+}
+
+void TestImport::superMemoExport()
+{
+    AppFolderFixture folder;
+    const ImportReport report =
+        ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"), QStringLiteral("cat0000001"), true);
+    QCOMPARE(report.added, 4);
+    QCOMPARE(report.badLearningData, 1);
+    QCOMPARE(report.leftOutLines, 4);
+    const QList<Bookmark> added = notes();
+    QCOMPARE(added.size(), 4);
+    QCOMPARE(readBack(added[0]).question, QStringLiteral("What does λ stand for in physics?"));
+    QCOMPARE(readBack(added[0]).note, QStringLiteral("wavelength\nmeasured in metres"));
+    const NoteRecord &first = Items().Table().record(added[0]);
+    QCOMPARE(first.iterations, 8);
+    QCOMPARE(first.easiness, double(3.2f));
+    QCOMPARE(first.lastInterval, 429);
+    QCOMPARE(first.lastGrade, 4);
+    QCOMPARE(FromDateTime(first.dueDate).date(), QDate(2007, 4, 1));
+    QCOMPARE(readBack(added[1]).note, QStringLiteral("H2O"));
+    QCOMPARE(Items().Table().record(added[1]).status, StatusCompleted);
+    // Bad learning data: a new note's schedule.
+    QCOMPARE(Items().Table().record(added[2]).iterations, 1);
+    QVERIFY(Items().Table().record(added[2]).dueDate > Now());
+    QCOMPARE(readBack(added[3]).question, QStringLiteral("Which is a prime?"));
+    QCOMPARE(readBack(added[3]).note, QStringLiteral("7"));
+    // The same file again adds nothing.
+    const ImportReport twice =
+        ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"), QStringLiteral("cat0000001"), true);
+    QCOMPARE(twice.added, 0);
+    QCOMPARE(twice.alreadyPresent, 4);
+    QCOMPARE(Items().Table().count(), 4);
+}
+
+void TestImport::reportText()
+{
+    ImportReport report;
+    report.added = 1;
+    QCOMPARE(ImportReportText(report, QStringLiteral("Words")), QStringLiteral("Imported 1 note into Words."));
+    report.added = 12;
+    report.alreadyPresent = 3;
+    report.noText = 1;
+    report.badLearningData = 2;
+    report.cancelled = true;
+    const QString text = ImportReportText(report, QStringLiteral("Words"));
+    QVERIFY2(text.startsWith(QStringLiteral("The import was cancelled after 12 notes; they stay in Words.")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Skipped 3 notes already present.")));
+    QVERIFY(text.contains(QStringLiteral("Skipped 1 note without note text.")));
+    QVERIFY(text.contains(QStringLiteral("2 notes had learning data")));
+}
+
 void TestImport::questionAnswerFileKeepsAccentsWithAndWithoutMark_data()
 {
     QTest::addColumn<QString>("file");
@@ -350,7 +587,7 @@ void TestImport::questionAnswerFileKeepsAccentsWithAndWithoutMark()
     QFETCH(QString, file);
     AppFolderFixture folder;
     // Import into All: no category id.
-    QVERIFY(ImportQuestionAnswerText(ImportData + file, QString()));
+    QCOMPARE(ImportQuestionAnswerText(ImportData + file, QString(), true).added, 2);
     const QList<Bookmark> added = notes();
     QCOMPARE(added.size(), 2);
     QCOMPARE(Items().GetTitle(added[0]), QStringLiteral("Où est la gare ?"));
@@ -365,7 +602,7 @@ void TestImport::unreadableFileNamesTheFile()
     AppFolderFixture folder;
     const QString missing = folder.path() + QStringLiteral("/gone.txt");
     try {
-        ImportQuestionAnswerText(missing, QString());
+        ImportQuestionAnswerText(missing, QString(), true);
         QFAIL("a missing file was imported");
     } catch (const AppError &e) {
         QVERIFY2(e.message().contains(missing), qPrintable(e.message()));

@@ -82,8 +82,6 @@ public:
 
     // Appends a new note and writes its content file; gives the new note.
     Bookmark AddItem(const QString &categoryId, const QString &title, const QByteArray &content);
-    // A note made from plain texts, as the import brings them (defined there).
-    bool AddItemFromText(const QString &categoryId, const QString &question, const QString &note);
 
     QString GetTitle(Bookmark b) const;
     void SetTitle(Bookmark b, const QString &title);
@@ -115,6 +113,9 @@ public:
     bool GradeItem(Bookmark b, int grade);
     void RestartItem(Bookmark b, float easiness);
     void PostponeItem(Bookmark b);
+    // Gives the note the schedule of `from`: due date, easiness, iterations,
+    // last grade, status and last interval, as an import brings them.
+    void SetSchedule(Bookmark b, const NoteRecord &from);
 
     // Due groups.
     static int GetDueGroup(TDateTime due, int status);

@@ -116,3 +116,17 @@ void TItems::PostponeItem(Bookmark b)
     r.dueDate = Now() + 1.0;
     r.mark(ColDueDate);
 }
+
+void TItems::SetSchedule(Bookmark b, const NoteRecord &from)
+{
+    NoteRecord &r = cdsItems.record(b);
+    Touch(b);
+    r.dueDate = from.dueDate;
+    r.easiness = from.easiness;
+    r.iterations = from.iterations;
+    r.lastGrade = from.lastGrade;
+    r.status = from.status;
+    r.lastInterval = from.lastInterval;
+    for (const NoteColumn c : {ColDueDate, ColEasiness, ColIterations, ColLastGrade, ColStatus, ColLastInterval})
+        r.mark(c);
+}

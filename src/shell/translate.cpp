@@ -2,6 +2,8 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+
 namespace {
 constexpr const char *Domain = "ravelstock";
 }
@@ -9,6 +11,11 @@ constexpr const char *Domain = "ravelstock";
 QString Tr(const char *text)
 {
     return QString::fromUtf8(dgettext(Domain, text));
+}
+
+QString TrN(const char *singular, const char *plural, qint64 n)
+{
+    return QString::fromUtf8(dngettext(Domain, singular, plural, static_cast<unsigned long>(std::max<qint64>(n, 0))));
 }
 
 void InitTranslations(const QString &localeFolder)

@@ -6,6 +6,10 @@
 // translation from the "ravelstock" message catalogue, or the text itself.
 QString Tr(const char *text);
 
+// The form of the text for the number n, as the catalogue's plural rule
+// picks it; "%1" in it is usually n, filled in by the caller.
+QString TrN(const char *singular, const char *plural, qint64 n);
+
 // Marks a text for the catalogue where it is kept as it stands and looked up
 // with Tr() only when shown.
 #define N_(text) text

@@ -5,6 +5,7 @@
 #include "import_dialog.h"
 #include "items.h"
 #include "message_boxes.h"
+#include "note_importer.h"
 #include "options.h"
 #include "question_answer_text.h"
 #include "snapshot_points.h"
@@ -58,7 +59,8 @@ bool ImportNotes(const QString &categoryId, QWidget *parent)
     try {
         if (choice.filter == ImportFilterQuestionAnswer) {
             TakeSnapshotBeforeChangeOrWarn();
-            return ImportQuestionAnswerText(choice.fileName, categoryId);
+            ImportQuestionAnswerText(choice.fileName, categoryId, true);
+            return true;
         }
         return ImportDelimitedText(choice.fileName, categoryId, parent);
     } catch (const AppError &e) {
@@ -79,9 +81,12 @@ bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWi
     const DelimitedTable &rows = dialog.DataSet();
     const int questionColumn = dialog.QuestionColumn();
     const int notesColumn = dialog.NotesColumn();
+    NoteImporter importer(categoryId, true);
     for (qsizetype row = 0; row < rows.rowCount(); ++row) {
-        const QString question = questionColumn >= 0 ? rows.value(row, questionColumn) : QString();
-        Items().AddItemFromText(categoryId, question, rows.value(row, notesColumn));
+        ImportedNote note;
+        note.question = questionColumn >= 0 ? rows.value(row, questionColumn) : QString();
+        note.note = rows.value(row, notesColumn);
+        importer.add(note);
     }
     Options().CsvImportFieldDelimiter = dialog.cbDelimiter->currentIndex();
     return true;

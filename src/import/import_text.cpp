@@ -2,23 +2,18 @@
 
 #include "code_page.h"
 
-#include <QStringDecoder>
-
 #include <cstring>
 
 namespace {
 
-QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
-{
-    // Stateless: a character cut off at the end becomes U+FFFD, not nothing.
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
-}
+constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
 
-bool inRange(unsigned char c, unsigned char low, unsigned char high)
-{
-    return c >= low && c <= high;
-}
+// Windows-1252 text seldom holds a byte pair that is also UTF-8, and then
+// beside many bytes that are not; a UTF-8 file with bytes pasted in from
+// elsewhere has the reverse. Past so many bad bytes a file is no longer
+// looked at: it is Windows-1252.
+constexpr qsizetype MultiByteCharactersPerBadByte = 4;
+constexpr qsizetype MostBadUtf8Bytes = 10000;
 
 } // namespace
 
@@ -36,36 +31,9 @@ bool IsValidUtf8(QByteArrayView bytes)
                 continue;
             }
         }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        qsizetype length;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (inRange(c, 0xC2, 0xDF)) {
-            length = 2;
-        } else if (inRange(c, 0xE0, 0xEF)) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (inRange(c, 0xF0, 0xF4)) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
+        const qsizetype length = Utf8SequenceLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p < length || !inRange(p[1], low, high))
-            return false;
-        for (qsizetype i = 2; i < length; ++i) {
-            if (!inRange(p[i], 0x80, 0xBF))
-                return false;
-        }
         p += length;
     }
     return true;
@@ -73,22 +41,39 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 QString DecodeWindows1252(QByteArrayView bytes)
 {
-    static const CodePage windows1252(1252);
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes)
-        *out++ = QChar(windows1252.charOf(static_cast<unsigned char>(c)));
-    return text;
+    return DecodeSingleByte(bytes, *SingleByteEncoding(QStringLiteral("CP1252")));
+}
+
+FoundEncoding FindImportEncoding(QByteArrayView bytes)
+{
+    if (bytes.startsWith(Utf8Mark))
+        return {QStringLiteral("UTF-8"), 3, CensusUtf8(bytes.sliced(3)).badBytes};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {QStringLiteral("UTF-16LE"), 2, bytes.size() % 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {QStringLiteral("UTF-16BE"), 2, bytes.size() % 2};
+    const Utf8Census census = CensusUtf8(bytes, MostBadUtf8Bytes);
+    if (census.badBytes == 0
+        || (census.badBytes <= MostBadUtf8Bytes && census.multiByteCharacters > 0
+            && census.badBytes * MultiByteCharactersPerBadByte <= census.multiByteCharacters))
+        return {QStringLiteral("UTF-8"), 0, census.badBytes};
+    const QString windows1252 = QStringLiteral("CP1252");
+    return {windows1252, 0, CountUndefinedBytes(bytes, *SingleByteEncoding(windows1252))};
+}
+
+DecodedText DecodeImportTextCounted(const QByteArray &bytes, const QString &encodingName)
+{
+    const QByteArrayView view(bytes);
+    if (encodingName.isEmpty()) {
+        const FoundEncoding found = FindImportEncoding(view);
+        return DecodeText(view.sliced(found.markLength), found.name);
+    }
+    if (IsUtf8Name(encodingName) && view.startsWith(Utf8Mark))
+        return DecodeText(view.sliced(Utf8Mark.size()), encodingName);
+    return DecodeText(view, encodingName);
 }
 
 QString DecodeImportText(const QByteArray &bytes)
 {
-    const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        return decodeWith(QStringConverter::Utf8, view.sliced(3));
-    if (view.startsWith("\xFF\xFE"))
-        return decodeWith(QStringConverter::Utf16LE, view.sliced(2));
-    if (view.startsWith("\xFE\xFF"))
-        return decodeWith(QStringConverter::Utf16BE, view.sliced(2));
-    return IsValidUtf8(view) ? QString::fromUtf8(view) : DecodeWindows1252(view);
+    return DecodeImportTextCounted(bytes).text;
 }

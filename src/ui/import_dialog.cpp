@@ -1,8 +1,12 @@
 #include "import_dialog.h"
 
 #include "app_error.h"
+#include "categories.h"
+#include "combo_utils.h"
 #include "file_io.h"
+#include "html_text.h"
 #include "message_boxes.h"
+#include "text_codecs.h"
 #include "translate.h"
 
 #include <QAbstractTableModel>
@@ -10,13 +14,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 // The dialog's table, as the preview grid shows it. The model holds it, so
@@ -66,33 +75,47 @@ private:
 namespace {
 
 constexpr qsizetype PreviewLastRow = 10;
+// The delimiters every file is offered; one a file's header names besides
+// joins them after the last.
+constexpr int FixedDelimiterCount = 5;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    label->adjustSize();
     return label;
 }
 
-QFrame *makeBevel(QWidget *parent, const char *name, const QRect &place)
+QCheckBox *makeCheckBox(QWidget *parent, const char *name, const QString &caption, bool checked)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QFrame *makeBevel(QWidget *parent, const char *name)
 {
     auto *bevel = new QFrame(parent);
     bevel->setObjectName(QLatin1String(name));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(place);
     return bevel;
 }
 
-QComboBox *makeList(QWidget *parent, const char *name, const QRect &place)
+QComboBox *makeList(QWidget *parent, const char *name)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
     combo->setEditable(false);
-    combo->setGeometry(place);
     return combo;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
 }
 
 class WaitCursor
@@ -104,6 +127,17 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+bool tableLooksLikeHtml(const DelimitedTable &table)
+{
+    for (qsizetype row = 0; row < table.rowCount(); ++row) {
+        for (qsizetype column = 0; column < table.columnCount(); ++column) {
+            if (LooksLikeHtml(table.value(row, column)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
@@ -112,58 +146,102 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
     setObjectName(QStringLiteral("ImportFromCsvDialog"));
     setWindowTitle(Tr("Import From Delimited Text File"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(515, 344);
 
     m_model = new DelimitedTableModel(this);
     gridPreview = new QTableView(this);
     gridPreview->setObjectName(QStringLiteral("gridPreview"));
-    gridPreview->setGeometry(8, 8, 499, 157);
     gridPreview->setModel(m_model);
     gridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
     gridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
-    cbFirstRowEdit = new QCheckBox(Tr("First &row contains field names"), this);
-    cbFirstRowEdit->setObjectName(QStringLiteral("cbFirstRowEdit"));
-    cbFirstRowEdit->setGeometry(8, 171, 221, 17);
-    cbFirstRowEdit->setChecked(true);
+    cbFirstRowEdit = makeCheckBox(this, "cbFirstRowEdit", Tr("First &row contains field names"), true);
+    cbFieldsHtml = makeCheckBox(this, "cbFieldsHtml", Tr("Fields contain &HTML"), false);
 
-    DelimitersLabel = makeLabel(this, "DelimitersLabel", Tr("&Delimiter:"), 8, 197);
-    cbDelimiter = makeList(this, "cbDelimiter", QRect(76, 194, 118, 21));
-    cbDelimiter->addItems({Tr("Comma ( , )"), Tr("Semicolon ( ; )"),
-                           Tr("Tabulator"), Tr("Space")});
+    DelimitersLabel = makeLabel(this, "DelimitersLabel", Tr("&Delimiter:"));
+    cbDelimiter = makeList(this, "cbDelimiter");
+    // Stored option indices count from the first entry: new ones go last.
+    cbDelimiter->addItem(Tr("Comma ( , )"), QChar(u','));
+    cbDelimiter->addItem(Tr("Semicolon ( ; )"), QChar(u';'));
+    cbDelimiter->addItem(Tr("Tabulator"), QChar(u'\t'));
+    cbDelimiter->addItem(Tr("Space"), QChar(u' '));
+    cbDelimiter->addItem(Tr("Pipe ( | )"), QChar(u'|'));
     DelimitersLabel->setBuddy(cbDelimiter);
 
-    lbColumnSelections = makeLabel(this, "lbColumnSelections", Tr("Select columns to import:"), 9, 224);
-    Bevel1 = makeBevel(this, "Bevel1", QRect(8, 238, 499, 4));
+    lbEncoding = makeLabel(this, "lbEncoding", Tr("&Encoding:"));
+    cbEncoding = makeList(this, "cbEncoding");
+    for (const ImportEncoding &encoding : ImportEncodings())
+        cbEncoding->addItem(Tr(encoding.caption), encoding.iconvName);
+    lbEncoding->setBuddy(cbEncoding);
+    lbReplacedBytes = makeLabel(this, "lbReplacedBytes", QString());
+    lbReplacedBytes->setWordWrap(true);
+    lbReplacedBytes->hide();
 
-    lbQuestionColumn = makeLabel(this, "lbQuestionColumn", Tr("&Questions column:"), 8, 250);
-    cbQuestionColumn = makeList(this, "cbQuestionColumn", QRect(120, 247, 185, 21));
+    lbColumnSelections = makeLabel(this, "lbColumnSelections", Tr("Select columns to import:"));
+    Bevel1 = makeBevel(this, "Bevel1");
+    lbQuestionColumn = makeLabel(this, "lbQuestionColumn", Tr("&Questions column:"));
+    cbQuestionColumn = makeList(this, "cbQuestionColumn");
     lbQuestionColumn->setBuddy(cbQuestionColumn);
-    lbNotesColumn = makeLabel(this, "lbNotesColumn", Tr("&Notes column:"), 8, 278);
-    cbNotesColumn = makeList(this, "cbNotesColumn", QRect(120, 274, 185, 21));
+    lbNotesColumn = makeLabel(this, "lbNotesColumn", Tr("&Notes column:"));
+    cbNotesColumn = makeList(this, "cbNotesColumn");
     lbNotesColumn->setBuddy(cbNotesColumn);
+    lbCategory = makeLabel(this, "lbCategory", Tr("&Category:"));
+    cbCategory = makeList(this, "cbCategory");
+    lbCategory->setBuddy(cbCategory);
+    cbSkipPresent = makeCheckBox(this, "cbSkipPresent", Tr("S&kip notes already present"), true);
 
-    Bevel2 = makeBevel(this, "Bevel2", QRect(8, 307, 499, 3));
-    btnOk = new QPushButton(Tr("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(351, 316, 75, 22);
+    Bevel2 = makeBevel(this, "Bevel2");
+    btnOk = makeButton(this, "btnOk", Tr("OK"));
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(Tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(432, 316, 75, 22);
+    btnCancel = makeButton(this, "btnCancel", Tr("Cancel"));
+
+    // Settings of the reading on the left, of the import on the right.
+    auto *choices = new QGridLayout;
+    choices->setColumnStretch(1, 1);
+    choices->setColumnStretch(3, 1);
+    choices->addWidget(cbFirstRowEdit, 0, 0, 1, 2);
+    choices->addWidget(cbFieldsHtml, 0, 2, 1, 2);
+    choices->addWidget(DelimitersLabel, 1, 0);
+    choices->addWidget(cbDelimiter, 1, 1);
+    choices->addWidget(lbEncoding, 1, 2);
+    choices->addWidget(cbEncoding, 1, 3);
+    choices->addWidget(lbReplacedBytes, 2, 0, 1, 4);
+    choices->addWidget(lbColumnSelections, 3, 0, 1, 4);
+    choices->addWidget(Bevel1, 4, 0, 1, 4);
+    choices->addWidget(lbQuestionColumn, 5, 0);
+    choices->addWidget(cbQuestionColumn, 5, 1);
+    choices->addWidget(lbCategory, 5, 2);
+    choices->addWidget(cbCategory, 5, 3);
+    choices->addWidget(lbNotesColumn, 6, 0);
+    choices->addWidget(cbNotesColumn, 6, 1);
+    choices->addWidget(cbSkipPresent, 6, 2, 1, 2);
+    choices->addWidget(Bevel2, 7, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(gridPreview, 1);
+    layout->addLayout(choices);
+    layout->addLayout(buttons);
+    resize(620, 460);
 
     setTabOrder(gridPreview, cbFirstRowEdit);
-    setTabOrder(cbFirstRowEdit, cbDelimiter);
-    setTabOrder(cbDelimiter, cbQuestionColumn);
-    setTabOrder(cbQuestionColumn, cbNotesColumn);
-    setTabOrder(cbNotesColumn, btnOk);
+    setTabOrder(cbFirstRowEdit, cbFieldsHtml);
+    setTabOrder(cbFieldsHtml, cbDelimiter);
+    setTabOrder(cbDelimiter, cbEncoding);
+    setTabOrder(cbEncoding, cbQuestionColumn);
+    setTabOrder(cbQuestionColumn, cbCategory);
+    setTabOrder(cbCategory, cbNotesColumn);
+    setTabOrder(cbNotesColumn, cbSkipPresent);
+    setTabOrder(cbSkipPresent, btnOk);
     setTabOrder(btnOk, btnCancel);
 
     // Only the user's choices re-read the file; the creator's preselection does not.
     connect(cbFirstRowEdit, &QCheckBox::clicked, this, &TImportFromCsvDialog::ImportSettingsUpdate);
     connect(cbDelimiter, &QComboBox::activated, this, &TImportFromCsvDialog::ImportSettingsUpdate);
+    connect(cbEncoding, &QComboBox::activated, this, &TImportFromCsvDialog::ImportSettingsUpdate);
     connect(btnOk, &QPushButton::clicked, this, &TImportFromCsvDialog::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -171,6 +249,20 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
 }
 
 TImportFromCsvDialog::~TImportFromCsvDialog() = default;
+
+void TImportFromCsvDialog::SetCategories(const TCategoryTree *tree, const QString &selectedId)
+{
+    auto *choices = new QStandardItemModel(cbCategory);
+    if (tree) {
+        FillCategoryChoices(*tree, *choices);
+    } else {
+        auto *item = new QStandardItem(selectedId.isEmpty() ? Tr("All") : selectedId);
+        item->setData(selectedId, Qt::UserRole);
+        choices->appendRow(item);
+    }
+    cbCategory->setModel(choices);
+    cbCategory->setCurrentIndex(std::max(0, FindComboItemByData(cbCategory, selectedId)));
+}
 
 const DelimitedTable &TImportFromCsvDialog::DataSet() const
 {
@@ -187,11 +279,42 @@ int TImportFromCsvDialog::NotesColumn() const
     return cbNotesColumn->currentIndex();
 }
 
+bool TImportFromCsvDialog::FieldsHtml() const
+{
+    return cbFieldsHtml->isChecked();
+}
+
+bool TImportFromCsvDialog::SkipPresent() const
+{
+    return cbSkipPresent->isChecked();
+}
+
+QString TImportFromCsvDialog::CategoryId() const
+{
+    return cbCategory->currentData(Qt::UserRole).toString();
+}
+
+QString TImportFromCsvDialog::CategoryName() const
+{
+    return cbCategory->currentText();
+}
+
+QString TImportFromCsvDialog::EncodingName() const
+{
+    return cbEncoding->currentData().toString();
+}
+
 void TImportFromCsvDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        RefreshPreview();
+    if (event->spontaneous())
+        return;
+    const bool first = !m_preselected;
+    if (first)
+        PreselectFromFile();
+    RefreshPreview();
+    if (first && !m_htmlFromHeader)
+        cbFieldsHtml->setChecked(tableLooksLikeHtml(DataSet()));
 }
 
 void TImportFromCsvDialog::ImportSettingsUpdate()
@@ -228,10 +351,12 @@ void TImportFromCsvDialog::RefreshPreview()
         ReadRows(true);
     } catch (const AppError &e) {
         FillColumnLists();
+        ShowReplacedBytes();
         ShowWarning(e.message());
         return;
     }
     FillColumnLists();
+    ShowReplacedBytes();
 }
 
 void TImportFromCsvDialog::ReadRows(bool preview)
@@ -241,6 +366,7 @@ void TImportFromCsvDialog::ReadRows(bool preview)
     settings.lastRow = preview ? PreviewLastRow : std::numeric_limits<qsizetype>::max();
     settings.firstRowHoldsNames = cbFirstRowEdit->isChecked();
     settings.delimiter = ApplyDelimiter();
+    settings.encoding = EncodingName();
 
     m_model->setTable({});
 
@@ -255,19 +381,59 @@ void TImportFromCsvDialog::ReadRows(bool preview)
     m_model->setTable(std::move(table));
 }
 
-// By position rather than by caption, which a translation may change.
+// By the entry's character rather than its caption, which a translation may change.
 QChar TImportFromCsvDialog::ApplyDelimiter() const
 {
-    switch (cbDelimiter->currentIndex()) {
-    case 1:
-        return u';';
-    case 2:
-        return u'\t';
-    case 3:
-        return u' ';
-    default:
-        return u',';
+    const QVariant delimiter = cbDelimiter->currentData();
+    return delimiter.isValid() ? delimiter.value<QChar>() : QChar(u',');
+}
+
+void TImportFromCsvDialog::SelectDelimiter(QChar delimiter)
+{
+    int index = cbDelimiter->findData(delimiter);
+    if (index < 0) {
+        while (cbDelimiter->count() > FixedDelimiterCount)
+            cbDelimiter->removeItem(cbDelimiter->count() - 1);
+        cbDelimiter->addItem(Tr("Other ( %1 )").arg(delimiter), delimiter);
+        index = cbDelimiter->count() - 1;
     }
+    cbDelimiter->setCurrentIndex(index);
+}
+
+void TImportFromCsvDialog::PreselectFromFile()
+{
+    m_preselected = true;
+    QByteArray bytes;
+    DelimitedFileHeader header;
+    try {
+        bytes = ReadWholeFile(FileName);
+        header = ReadDelimitedHeader(bytes, EncodingName());
+    } catch (const AppError &) {
+        // The preview tells the user.
+        return;
+    }
+    if (header.separator)
+        SelectDelimiter(*header.separator);
+    else if (!HasStoredDelimiter)
+        SelectDelimiter(GuessDelimiter(bytes));
+    // A flashcard program's export has no row of names; `columns` gives them.
+    if (header.separator || !header.columns.isEmpty() || header.hasSpecialColumns())
+        cbFirstRowEdit->setChecked(false);
+    cbFirstRowEdit->setEnabled(header.columns.isEmpty());
+    if (header.html) {
+        cbFieldsHtml->setChecked(*header.html);
+        m_htmlFromHeader = true;
+    }
+}
+
+void TImportFromCsvDialog::ShowReplacedBytes()
+{
+    const qsizetype replaced = DataSet().replacedBytes();
+    lbReplacedBytes->setText(TrN("%1 byte of the file is not text in this encoding; it shows as �.",
+                                 "%1 bytes of the file are not text in this encoding; they show as �.",
+                                 replaced)
+                                 .arg(replaced));
+    lbReplacedBytes->setVisible(replaced > 0);
 }
 
 void TImportFromCsvDialog::FillColumnLists()
@@ -287,12 +453,17 @@ void TImportFromCsvDialog::FillColumnLists()
         if (count == countWas && questionWas >= 0 && notesWas >= 0) {
             cbQuestionColumn->setCurrentIndex(questionWas);
             cbNotesColumn->setCurrentIndex(notesWas);
-        } else if (count == 1) {
-            cbQuestionColumn->setCurrentIndex(0);
-            cbNotesColumn->setCurrentIndex(0);
         } else {
-            cbQuestionColumn->setCurrentIndex(1);
-            cbNotesColumn->setCurrentIndex(1);
+            // The tags, deck, note type and GUID a header names are no question or note.
+            QList<int> texts;
+            for (int column = 0; column < count; ++column) {
+                if (!DataSet().header().isSpecialColumn(column))
+                    texts << column;
+            }
+            if (texts.isEmpty())
+                texts << 0;
+            cbQuestionColumn->setCurrentIndex(texts.size() > 1 ? texts[0] + 1 : 0);
+            cbNotesColumn->setCurrentIndex(texts.size() > 1 ? texts[1] : texts[0]);
         }
     }
     const bool enabled = count > 0;

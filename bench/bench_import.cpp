@@ -86,15 +86,29 @@ QByteArray makeDelimited()
     return out;
 }
 
+// As SuperMemo writes a collection: learning data with every pair, a
+// multiple-choice line now and then, and every other part in HTML.
 QByteArray makeQuestionAnswer()
 {
     TextMaker maker(20240612);
     QByteArray out;
     for (int pair = 0; pair < PairCount; ++pair) {
-        out += "Q: " + maker.words(30 + maker.below(50)) + "?\r\n";
-        out += "A: " + maker.words(80 + maker.below(200)) + "\r\n";
+        const QByteArray id = QByteArray::number(pair) + ' ';
+        if (pair % 2 == 0) {
+            out += "Q: " + id + maker.words(30 + maker.below(50)) + "?\r\n";
+            out += "A: " + maker.words(80 + maker.below(200)) + "\r\n";
+        } else {
+            out += "Q: <b>" + id + maker.words(20 + maker.below(30)) + "</b> H<sub>2</sub>O &#955;?\r\n";
+            out += "A: <i>" + maker.words(60 + maker.below(150)) + "</i><br><font color=\"#c00000\">"
+                 + maker.words(20) + "</font>\r\n";
+        }
         if (maker.below(4) == 0)
             out += "   " + maker.words(60) + "\r\n";
+        if (maker.below(5) == 0)
+            out += "A1: " + maker.words(15) + "\r\n";
+        out += "I: REP=" + QByteArray::number(1 + maker.below(8)) + " LAP=0 EF=" + QByteArray::number(1.3 + maker.below(17) / 10.0)
+             + " UF=1.500 INT=" + QByteArray::number(1 + maker.below(400)) + " LAST=" + QByteArray::number(10 + maker.below(18))
+             + ".0" + QByteArray::number(1 + maker.below(9)) + ".2" + QByteArray::number(maker.below(7)) + "\r\n";
         out += "\r\n";
     }
     return out;
@@ -105,6 +119,70 @@ void removeFiles(const QString &folder, const QString &pattern)
     QDir dir(folder);
     for (const QString &name : dir.entryList({pattern}, QDir::Files))
         dir.remove(name);
+}
+
+constexpr int CategorySize = 100000;
+const QString CrowdedCategory = QStringLiteral("crowded001");
+
+// A category of 100,000 notes, as the table holds them: the check for notes
+// already present walks the table and reads only the files whose title an
+// imported note shares, so the records alone make the case.
+void fillCrowdedCategory()
+{
+    TextMaker maker(20240613);
+    Items().CreateTable();
+    for (int i = 0; i < CategorySize; ++i) {
+        NoteRecord r;
+        r.title = QString::fromUtf8(maker.words(20 + maker.below(60)));
+        r.categoryId = CrowdedCategory;
+        // Shorter than the ids the import gives, which tells the two apart.
+        r.uniqueId = QStringLiteral("n%1").arg(i, 8, 10, QLatin1Char('0'));
+        r.dueDate = 46000 + i % 300;
+        r.easiness = 2.5;
+        r.iterations = 1;
+        r.status = StatusActive;
+        r.present = quint16((1u << NoteColumnCount) - 1);
+        Items().Table().append(std::move(r));
+    }
+}
+
+// Takes out the notes an import added after the crowded category, and their files.
+void removeImported()
+{
+    std::vector<Bookmark> added;
+    for (const Bookmark b : Items().Table()) {
+        if (Items().Table().record(b).uniqueId.size() == IdWidth)
+            added.push_back(b);
+    }
+    for (const Bookmark b : added)
+        Items().Table().remove(b);
+    removeFiles(GetDataFolder(), QStringLiteral("*.rtf"));
+}
+
+void importIntoCrowded(benchmark::State &state, bool skipPresent)
+{
+    if (Items().Table().count() != CategorySize)
+        fillCrowdedCategory();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const ImportReport report = ImportQuestionAnswerText(questionAnswerFile, CrowdedCategory, skipPresent);
+        state.SetIterationTime(secondsSince(start));
+        removeImported();
+        if (report.added != PairCount) {
+            state.SkipWithError("not every pair became a note");
+            break;
+        }
+    }
+}
+
+void importChecked(benchmark::State &state)
+{
+    importIntoCrowded(state, true);
+}
+
+void importUnchecked(benchmark::State &state)
+{
+    importIntoCrowded(state, false);
 }
 
 void readDelimited(benchmark::State &state)
@@ -144,7 +222,7 @@ void importPairs(benchmark::State &state)
     for (auto _ : state) {
         Items().CreateTable();
         const auto start = Clock::now();
-        ImportQuestionAnswerText(questionAnswerFile, QString());
+        ImportQuestionAnswerText(questionAnswerFile, QString(), true);
         state.SetIterationTime(secondsSince(start));
         const bool whole = Items().Table().count() == PairCount;
         removeFiles(GetDataFolder(), QStringLiteral("*.rtf"));
@@ -200,7 +278,7 @@ int main(int argc, char **argv)
                      qPrintable(delimitedFile));
 
         // One import first gives the sizes of the files the baseline writes.
-        ImportQuestionAnswerText(questionAnswerFile, QString());
+        ImportQuestionAnswerText(questionAnswerFile, QString(), true);
         QDir data(GetDataFolder());
         for (const QFileInfo &file : data.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files))
             contentSizes.push_back(file.size());
@@ -212,6 +290,8 @@ int main(int argc, char **argv)
 
         RegisterPair(Repetitions, "delimited_read_50mb", readDelimited, 1, "python_csv_reader", pythonCsv, 1);
         RegisterPair(Repetitions, "qa_import_10k", importPairs, 1, "plain_writes_10k", plainWrites, 1);
+        RegisterPair(Repetitions, "qa_import_skip_present_10k_into_100k", importChecked, 1,
+                     "qa_import_10k_into_100k_unchecked", importUnchecked, 1);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -219,6 +299,7 @@ int main(int argc, char **argv)
 
         reporter.printPair("delimited_read_50mb", 1, "python_csv_reader");
         reporter.printPair("qa_import_10k", 3, "plain_writes_10k");
+        reporter.printPair("qa_import_skip_present_10k_into_100k", 1.2, "qa_import_10k_into_100k_unchecked");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -12,6 +12,7 @@
 #include "category_view.h"
 #include "form_placement.h"
 #include "import_notes.h"
+#include "modal_dialog.h"
 #include "main_window.h"
 #include "notes_list.h"
 #include "notes_on_disk.h"
@@ -36,6 +37,15 @@
 #include <unistd.h>
 
 namespace {
+
+// The Q:/A: import asks which category, then imports; any other dialog is closed.
+void acceptQuestionAnswerImport()
+{
+    SetDialogRunner([](QDialog &dialog) {
+        return int(dialog.objectName() == QLatin1String("ImportQuestionAnswerDialog") ? QDialog::Accepted
+                                                                                      : QDialog::Rejected);
+    });
+}
 
 const QString IdA = QStringLiteral("aaaaaaaaaa");
 
@@ -314,6 +324,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
         return ImportFileChoice{qa, ImportFilterQuestionAnswer};
     });
+    acceptQuestionAnswerImport();
     TfrmMain w;
     w.show();
     SelectCategory(w.categories(), IdA);
@@ -506,6 +517,7 @@ void TestDataSafety::snapshotsAtTheirMoments()
     SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
         return ImportFileChoice{qa, ImportFilterQuestionAnswer};
     });
+    acceptQuestionAnswerImport();
     ResetSnapshotDayForTesting();
     {
         TfrmMain w;

@@ -10,6 +10,7 @@
 #include "rich_text.h"
 #include "rtf_reader.h"
 
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -115,6 +116,7 @@ private slots:
     void htmlKeepsItsFormatting();
     void notesAlreadyPresentAreSkipped();
     void superMemoExport();
+    void fewBadBytesInUtf8AreReplacedAndCounted();
     void reportText();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark_data();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark();
@@ -179,6 +181,9 @@ void TestImport::questionAnswerLayout_data()
     QTest::addRow("references in plain parts")
         << QStringLiteral("Q: &#955; and &#x3bb;?\nA: a &amp; b&nbsp;c &lambda; &bogus; & x")
         << QStringList{QStringLiteral("λ and λ?|a & b\u00A0c λ &bogus; & x")} << 0;
+    QTest::addRow("references to controls and Windows numbers")
+        << QStringLiteral("Q: a&#2;b&#13;c&#0;d\nA: 1&#150;2 &#x10FFFF; &#xD800;")
+        << QStringList{QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd|1\u20132 \U0010FFFF \uFFFD")} << 0;
     QTest::addRow("comparison is no tag") << QStringLiteral("Q: a < b > c?\nA: yes")
                                           << QStringList{"a < b > c?|yes"} << 0;
     QTest::addRow("answer first") << QStringLiteral("A: alone\nQ: q\nA: a") << QStringList{"|alone", "q|a"} << 0;
@@ -238,6 +243,8 @@ void TestImport::learningData_data()
                              << QDate();
     QTest::addRow("huge numbers") << QStringLiteral("REP=99999999999999999999 EF=1e308 INT=5 LAST=01.01.21")
                                   << false << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("year before the calendar") << QStringLiteral("REP=2 EF=2.5 INT=6 LAST=27.01.0001") << false
+                                              << false << 0 << 0.0 << 0 << 0 << QDate();
     QTest::addRow("interval past the calendar") << QStringLiteral("REP=2 EF=2.5 INT=36500 LAST=01.01.9990")
                                                 << false << false << 0 << 0.0 << 0 << 0 << QDate();
 }
@@ -417,41 +424,59 @@ void TestImport::importedNote_data()
 {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("note");
-    QTest::addColumn<bool>("html");
+    QTest::addColumn<bool>("questionHtml");
+    QTest::addColumn<bool>("noteHtml");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("storedQuestion");
     QTest::addColumn<QString>("storedNote");
-    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris") << false
+    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris") << false << false
                                        << true << QStringLiteral("Capital of France?")
                                        << QStringLiteral("Capital of France?") << QStringLiteral("Paris");
     QTest::addRow("note alone, lines become paragraphs, untrimmed")
-        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << false << true << QStringLiteral(" first")
+        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << false << false << true
+        << QStringLiteral(" first")
         << QString() << QStringLiteral(" first\nsecond\nthird ");
-    QTest::addRow("blank question counts as none") << QStringLiteral(" \t ") << QStringLiteral("note") << false
+    QTest::addRow("blank question counts as none") << QStringLiteral(" \t ") << QStringLiteral("note") << false << false
                                                    << true << QStringLiteral("note") << QString()
                                                    << QStringLiteral("note");
-    QTest::addRow("empty note skipped") << QStringLiteral("q") << QString() << false << false << QString()
+    QTest::addRow("empty note skipped") << QStringLiteral("q") << QString() << false << false << false << QString()
                                         << QString() << QString();
     QTest::addRow("blank note skipped") << QStringLiteral("q") << QStringLiteral(" \r\n\t\u3000\u0001") << false
-                                        << false << QString() << QString() << QString();
+                                        << false << false << QString() << QString() << QString();
     QTest::addRow("HTML parts") << QStringLiteral("H<sub>2</sub>O?") << QStringLiteral("<b>water</b><br>&lambda;")
-                                << true << true << QStringLiteral("H") << QStringLiteral("H2O?")
+                                << true << true << true << QStringLiteral("H") << QStringLiteral("H2O?")
                                 << QStringLiteral("water\nλ");
     QTest::addRow("HTML note of tags alone skipped")
-        << QStringLiteral("q") << QStringLiteral("<div><br></div><img src=\"x.png\">[sound:a.mp3]") << true
+        << QStringLiteral("q") << QStringLiteral("<div><br></div><img src=\"x.png\">[sound:a.mp3]") << true << true
         << false << QString() << QString() << QString();
+    QTest::addRow("plain question, HTML note")
+        << QStringLiteral("Line one\nline two") << QStringLiteral("<p>para</p><div>div <i>x</i></div>") << false
+        << true << true << QStringLiteral("Line one") << QStringLiteral("Line one\nline two")
+        << QStringLiteral("para\ndiv x");
+    QTest::addRow("HTML question, plain note")
+        << QStringLiteral("<u>under</u> q") << QStringLiteral("n1\nn2") << true << false << true
+        << QStringLiteral("under") << QStringLiteral("under q") << QStringLiteral("n1\nn2");
+    QTest::addRow("note starting with a paragraph")
+        << QStringLiteral("<b>q</b>") << QStringLiteral("<p>first</p><p>second</p>") << true << true << true
+        << QStringLiteral("q") << QStringLiteral("q") << QStringLiteral("first\nsecond");
+    QTest::addRow("comment left open in the question")
+        << QStringLiteral("<b>q</b><!-- open") << QStringLiteral("<i>n</i>") << true << true << true
+        << QStringLiteral("q") << QStringLiteral("q") << QStringLiteral("n");
+    QTest::addRow("blank HTML question") << QStringLiteral("<div> </div>") << QStringLiteral("<b>n</b>") << true
+                                         << true << true << QStringLiteral("n") << QString() << QStringLiteral("n");
 }
 
 void TestImport::importedNote()
 {
     QFETCH(QString, question);
     QFETCH(QString, note);
-    QFETCH(bool, html);
+    QFETCH(bool, questionHtml);
+    QFETCH(bool, noteHtml);
     QFETCH(bool, added);
     AppFolderFixture folder;
     NoteImporter importer(QStringLiteral("cat0000001"), true);
-    QCOMPARE(importer.add({question, note, html, html, std::nullopt}), added);
+    QCOMPARE(importer.add({question, note, questionHtml, noteHtml, std::nullopt}), added);
     QCOMPARE(importer.report().added, added ? 1 : 0);
     QCOMPARE(importer.report().noText, added ? 0 : 1);
     QCOMPARE(Items().Table().count(), added ? 1 : 0);
@@ -555,6 +580,22 @@ void TestImport::superMemoExport()
     QCOMPARE(twice.added, 0);
     QCOMPARE(twice.alreadyPresent, 4);
     QCOMPARE(Items().Table().count(), 4);
+}
+
+void TestImport::fewBadBytesInUtf8AreReplacedAndCounted()
+{
+    AppFolderFixture folder;
+    const QString fileName = folder.path() + QStringLiteral("/mostly_utf8.txt");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Q: \xC3\x9C" "bung, caf\xC3\xA9, na\xC3\xAF" "ve\nA: gr\xFCn ist sch\xC3\xB6n\n");
+    file.close();
+    const ImportReport report = ImportQuestionAnswerText(fileName, QString(), true);
+    QCOMPARE(report.added, 1);
+    QCOMPARE(report.replacedBytes, 1);
+    QCOMPARE(readBack(notes().first()).question, QStringLiteral("Übung, café, naïve"));
+    QCOMPARE(readBack(notes().first()).note, QStringLiteral("gr\uFFFDn ist schön"));
+    QVERIFY(ImportReportText(report, QStringLiteral("All")).contains(QStringLiteral("1 byte of the file")));
 }
 
 void TestImport::reportText()

@@ -4,17 +4,21 @@
 #include "items.h"
 #include "message_boxes.h"
 #include "options.h"
+#include "question_answer_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -64,16 +68,62 @@ QStringList noteTitles()
     return out;
 }
 
-// Acts on the import dialog once its exec() has shown it.
-void whenDialogShows(std::function<void(TImportFromCsvDialog &)> action, int attempts = 200)
+// Acts on a dialog once its exec() has shown it.
+template<typename Dialog = TImportFromCsvDialog>
+void whenDialogShows(std::type_identity_t<std::function<void(Dialog &)>> action, int attempts = 200)
 {
     QTimer::singleShot(0, [action, attempts] {
-        auto *dialog = qobject_cast<TImportFromCsvDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (dialog)
             action(*dialog);
         else if (attempts > 0)
-            whenDialogShows(action, attempts - 1);
+            whenDialogShows<Dialog>(action, attempts - 1);
     });
+}
+
+// As the user does: the arrow keys, each step re-reading like a click.
+void choose(QComboBox *combo, int index)
+{
+    combo->setFocus();
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+QString cell(const TImportFromCsvDialog &dialog, int row, int column)
+{
+    return dialog.gridPreview->model()->index(row, column).data().toString();
+}
+
+// The dialog's own widgets, in no order.
+QList<QWidget *> visibleParts(QWidget &dialog)
+{
+    QList<QWidget *> parts;
+    for (QWidget *w : dialog.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible())
+            parts << w;
+    }
+    return parts;
+}
+
+// Every text shows whole and no widget covers another.
+void checkEverythingFits(QWidget &dialog)
+{
+    const QList<QWidget *> parts = visibleParts(dialog);
+    QVERIFY(parts.size() >= 19);
+    for (QWidget *w : parts) {
+        QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(w->objectName()));
+        auto *label = qobject_cast<QLabel *>(w);
+        if (label && label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(w->objectName()));
+        else if (label || qobject_cast<QAbstractButton *>(w))
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+        for (QWidget *other : parts) {
+            if (other != w && w->geometry().intersects(other->geometry()))
+                QFAIL(qPrintable(w->objectName() + QStringLiteral(" covers ") + other->objectName()));
+        }
+    }
 }
 
 // Answers the import choice dialog and remembers what it was asked.
@@ -110,6 +160,10 @@ private slots:
     void cleanup() { SetMessageBoxHandler(nullptr); }
 
     void previewFollowsHeaderAndDelimiter();
+    void headerOrGuessPreselects_data();
+    void headerOrGuessPreselects();
+    void encodingRereadsThePreview();
+    void layoutFitsLongerTexts();
     void columnNamesInTheLists();
     void okRefusesTheSameColumnThenReadsEveryRow();
     void unusableFileKeepsOkDisabled_data();
@@ -131,7 +185,6 @@ void TestImportDialog::previewFollowsHeaderAndDelimiter()
     TImportFromCsvDialog dialog;
     dialog.FileName = twoColumnFile(folder.path(), 50);
     dialog.show();
-    QCOMPARE(dialog.size(), QSize(515, 344));
     QCOMPARE(dialog.gridPreview->model()->rowCount(), 9);
     QCOMPARE(titles(dialog.gridPreview), (QStringList{"Question", "Answer"}));
     QCOMPARE(dialog.cbQuestionColumn->currentText(), QStringLiteral("Question"));
@@ -161,6 +214,124 @@ void TestImportDialog::previewFollowsHeaderAndDelimiter()
     QCOMPARE(dialog.cbQuestionColumn->currentIndex(), 1);
     QCOMPARE(dialog.cbNotesColumn->currentIndex(), 1);
     QVERIFY(m_boxes.warnings.isEmpty());
+}
+
+void TestImportDialog::headerOrGuessPreselects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("storedDelimiter"); // -1: none stored
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<bool>("firstRowHoldsNames");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("notes");
+    QFile anki(ImportData + QStringLiteral("anki_notes.txt"));
+    QVERIFY(anki.open(QIODevice::ReadOnly));
+    // The GUID, note type and deck columns come first; the texts after them.
+    QTest::addRow("flashcard export") << anki.readAll() << -1 << QStringLiteral("Tabulator") << false << true
+                                      << QStringLiteral("Front") << QStringLiteral("Back");
+    QTest::addRow("other separator, the header's HTML over the cells'")
+        << QByteArray("#separator:#\n#html:false\n<b>a</b>#b#c\n") << -1 << QStringLiteral("Other ( # )") << false
+        << false << QStringLiteral("Field1") << QStringLiteral("Field2");
+    QTest::addRow("special columns passed over")
+        << QByteArray("#separator:comma\n#tags column:1\n#deck column:3\nt,q,d,n\n") << -1
+        << QStringLiteral("Comma ( , )") << false << false << QStringLiteral("Field2") << QStringLiteral("Field4");
+    QTest::addRow("the header's separator over the stored one")
+        << QByteArray("#separator:semicolon\na;b\n") << 2 << QStringLiteral("Semicolon ( ; )") << false << false
+        << QStringLiteral("Field1") << QStringLiteral("Field2");
+    QTest::addRow("guessed, HTML seen in the cells") << QByteArray("Frage;Antwort\nHund;<i>dog</i>\n") << -1
+                                                     << QStringLiteral("Semicolon ( ; )") << true << true
+                                                     << QStringLiteral("Frage") << QStringLiteral("Antwort");
+    QTest::addRow("stored choice, no guess") << QByteArray("Frage;Antwort\nHund;dog\n") << 2
+                                             << QStringLiteral("Tabulator") << true << false
+                                             << QStringLiteral("<Don't import questions>")
+                                             << QStringLiteral("Frage;Antwort");
+}
+
+void TestImportDialog::headerOrGuessPreselects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, storedDelimiter);
+    AppFolderFixture folder;
+    const QString fileName = folder.path() + QStringLiteral("/notes.txt");
+    writeFile(fileName, bytes);
+    TImportFromCsvDialog dialog;
+    dialog.FileName = fileName;
+    if (storedDelimiter >= 0) {
+        dialog.cbDelimiter->setCurrentIndex(storedDelimiter);
+        dialog.HasStoredDelimiter = true;
+    }
+    dialog.show();
+    QTEST(dialog.cbDelimiter->currentText(), "delimiter");
+    QTEST(dialog.cbFirstRowEdit->isChecked(), "firstRowHoldsNames");
+    QTEST(dialog.FieldsHtml(), "html");
+    QTEST(dialog.cbQuestionColumn->currentText(), "question");
+    QTEST(dialog.cbNotesColumn->currentText(), "notes");
+    QVERIFY(dialog.SkipPresent());
+    QVERIFY(m_boxes.warnings.isEmpty());
+}
+
+void TestImportDialog::encodingRereadsThePreview()
+{
+    AppFolderFixture folder;
+    const QString fileName = folder.path() + QStringLiteral("/cyrillic.csv");
+    writeFile(fileName, "\xD1\xEB\xEE\xE2\xEE;\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\n\xEA\xEE\xF2;cat\n");
+    TImportFromCsvDialog dialog;
+    dialog.FileName = fileName;
+    dialog.show();
+    // Not UTF-8, so Automatic reads Windows-1252.
+    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Ñëîâî", "Çíà÷åíèå"}));
+    QVERIFY(!dialog.lbReplacedBytes->isVisible());
+
+    choose(dialog.cbEncoding, 4);
+    QCOMPARE(dialog.cbEncoding->currentText(), QStringLiteral("Windows-1251 (Cyrillic)"));
+    QCOMPARE(dialog.EncodingName(), QStringLiteral("CP1251"));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Слово", "Значение"}));
+    QCOMPARE(cell(dialog, 0, 0), QStringLiteral("кот"));
+
+    // Every byte past ASCII is broken UTF-8; the user is told how many.
+    choose(dialog.cbEncoding, 1);
+    QCOMPARE(titles(dialog.gridPreview), (QStringList{QString(5, QChar(0xFFFD)), QString(8, QChar(0xFFFD))}));
+    QVERIFY(dialog.lbReplacedBytes->isVisible());
+    QCOMPARE(dialog.lbReplacedBytes->text(),
+             QStringLiteral("16 bytes of the file are not text in this encoding; they show as \uFFFD."));
+    checkEverythingFits(dialog);
+
+    choose(dialog.cbEncoding, 0);
+    QVERIFY(!dialog.lbReplacedBytes->isVisible());
+    QCOMPARE(titles(dialog.gridPreview).constFirst(), QStringLiteral("Ñëîâî"));
+    QVERIFY(m_boxes.warnings.isEmpty());
+}
+
+void TestImportDialog::layoutFitsLongerTexts()
+{
+    AppFolderFixture folder;
+    TImportFromCsvDialog dialog;
+    dialog.FileName = twoColumnFile(folder.path(), 3);
+    dialog.show();
+    checkEverythingFits(dialog);
+
+    // Tab goes through the widgets as they are read: by rows, each from the left.
+    QWidget *previous = dialog.gridPreview;
+    for (QWidget *next = previous->nextInFocusChain(); next != dialog.gridPreview; next = next->nextInFocusChain()) {
+        if (next->parentWidget() != &dialog || next->focusPolicy() == Qt::NoFocus)
+            continue;
+        const QRect a = previous->geometry();
+        const QRect b = next->geometry();
+        const bool sameRow = b.center().y() >= a.top() && b.center().y() <= a.bottom();
+        QVERIFY2(b.top() > a.bottom() || (sameRow && b.left() > a.right()),
+                 qPrintable(previous->objectName() + QStringLiteral(" before ") + next->objectName()));
+        previous = next;
+    }
+    QCOMPARE(previous, dialog.btnCancel);
+
+    // Translations run about a third longer.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setText(label->text() + QString(label->text().size() / 3, u'w'));
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        button->setText(button->text() + QString(button->text().size() / 3, u'w'));
+    dialog.layout()->activate();
+    checkEverythingFits(dialog);
 }
 
 void TestImportDialog::columnNamesInTheLists()
@@ -264,6 +435,8 @@ void TestImportDialog::confirmedImportStoresTheDelimiterChosenLast()
     writeFile(fileName, "q\tn\nwhat?\tthat\n");
     Chooser chooser(fileName, ImportFilterDelimited);
     whenDialogShows([](TImportFromCsvDialog &dialog) {
+        // From the comma, whatever was guessed: the keys make the choice.
+        dialog.cbDelimiter->setCurrentIndex(0);
         dialog.cbDelimiter->setFocus();
         QTest::keyClick(dialog.cbDelimiter, Qt::Key_Down);
         QTest::keyClick(dialog.cbDelimiter, Qt::Key_Down);
@@ -299,6 +472,7 @@ void TestImportDialog::questionAnswerFilterDecidesTheLayout()
     const QString fileName = folder.path() + QStringLiteral("/cards.csv");
     writeFile(fileName, "Q: one, two\nA: three\n");
     Chooser chooser(fileName, ImportFilterQuestionAnswer);
+    whenDialogShows<TImportQuestionAnswerDialog>([](TImportQuestionAnswerDialog &dialog) { dialog.btnOk->click(); });
     QVERIFY(ImportNotes(QString()));
     QCOMPARE(noteTitles(), QStringList{"one, two"});
 }

@@ -60,6 +60,7 @@ void TestOptions::firstRunGivesDefaultsAndWritesEveryKey()
                         "NoteFontItalic=0\n"
                         "NoteFontCharset=255\n"
                         "CsvImportFieldDelimiter=0\n"
+                        "CsvImportDelimiterChosen=0\n"
                         "SnapshotsKept=10\n"));
 }
 
@@ -77,6 +78,7 @@ void TestOptions::readsWhatWasWritten()
     o.NoteFont.setItalic(true);
     o.NoteFontCharset = 204;
     o.CsvImportFieldDelimiter = 2;
+    o.CsvImportDelimiterChosen = true;
     o.Save();
 
     o.SetDefaults();
@@ -92,6 +94,7 @@ void TestOptions::readsWhatWasWritten()
     QVERIFY(o.NoteFont.italic());
     QCOMPARE(o.NoteFontCharset, 204);
     QCOMPARE(o.CsvImportFieldDelimiter, 2);
+    QVERIFY(o.CsvImportDelimiterChosen);
 }
 
 void TestOptions::badValuesGiveDefaults_data()

@@ -1,5 +1,6 @@
 #include "html_text.h"
 
+#include "code_page.h"
 #include "rich_text.h"
 
 #include <QHash>
@@ -115,6 +116,14 @@ char32_t referenceCharacter(QStringView body)
         // Nothing that is no character: NUL, a surrogate half, past the last plane.
         if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
             return 0xFFFD;
+        // Files made on Windows write its code page's numbers, &#150; for a dash, as browsers read them.
+        if (value >= 0x80 && value <= 0x9F) {
+            static const CodePage windows1252(1252);
+            return windows1252.charOf(static_cast<unsigned char>(value));
+        }
+        // Control characters would end lines or show as nothing.
+        if ((value < 0x20 && value != u'\t' && value != u'\n') || value == 0x7F)
+            return 0xFFFD;
         return char32_t(value);
     }
     return namedReferences().value(body.toString(), 0);
@@ -165,9 +174,8 @@ std::unique_ptr<QTextDocument> HtmlToRichText(const QString &html)
     if (text.contains(QLatin1String("[sound:")))
         text.remove(sound);
     std::unique_ptr<QTextDocument> document = std::make_unique<OfflineDocument>();
-    const std::unique_ptr<QTextDocument> style = CreateHiddenEditor();
     document->setUndoRedoEnabled(false);
-    document->setDefaultFont(style->defaultFont());
+    document->setDefaultFont(NoteDefaultFont());
     document->setHtml(text);
     // Paragraph spacing of HTML (<p>, <h1>) is no part of a note's look.
     QTextCursor cursor(document.get());

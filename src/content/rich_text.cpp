@@ -72,11 +72,16 @@ QTextDocumentFragment wholeDocument(const QTextDocument &document)
 
 } // namespace
 
+QFont NoteDefaultFont()
+{
+    return QFont(DefaultFamily, DefaultPoints);
+}
+
 std::unique_ptr<QTextDocument> CreateHiddenEditor()
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
-    document->setDefaultFont(QFont(DefaultFamily, DefaultPoints));
+    document->setDefaultFont(NoteDefaultFont());
     return document;
 }
 
@@ -199,6 +204,16 @@ void insertPlainText(QTextCursor &cursor, const QString &text, const QTextCharFo
 }
 
 } // namespace
+
+QString RichTextFirstRun(const QTextDocument &document)
+{
+    return firstRunText(document);
+}
+
+void InsertPlainText(QTextCursor &cursor, const QString &text)
+{
+    insertPlainText(cursor, text, plainTextStyle());
+}
 
 std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
 {

@@ -7,12 +7,17 @@
 
 #include <memory>
 
+class QFont;
+class QTextCursor;
 class QTextDocument;
 
 // The rich text of notes. A content file holds one RTF document: the note
 // alone, or the question's paragraphs followed by the note's, the first of
 // which carries a page break before it. Editors and viewers are passed as
 // their QTextDocument.
+
+// "Arial" 10 points, the base text style of notes made by the program.
+QFont NoteDefaultFont();
 
 // A new empty document for one operation: its base text style is "Arial",
 // 10 points, and it keeps no undo history.
@@ -35,6 +40,13 @@ bool IsRichTextEmpty(const QTextDocument &document);
 // The text of the first run when the document starts with text, else the
 // first 128 characters of its plain text, trimmed, else "Picture".
 QString RichTextTitle(const QTextDocument &document);
+
+// The text of the first run when the document starts with text, else empty.
+QString RichTextFirstRun(const QTextDocument &document);
+
+// Inserts the text at the cursor in "Arial" 10 points, one paragraph per
+// line (CR, LF or CR LF), as PlainTextToRichText does.
+void InsertPlainText(QTextCursor &cursor, const QString &text);
 
 // A hidden editor holding the text in "Arial" 10 points, one paragraph per
 // line (CR, LF or CR LF), untrimmed.

@@ -46,6 +46,8 @@ std::optional<QDate> day(QStringView value)
     const auto d = wholeNumber(parts[0], 1, 31);
     const auto m = wholeNumber(parts[1], 1, 12);
     auto y = wholeNumber(parts[2], 0, 9999);
+    if (y && parts[2].size() == 4 && *y < 1900)
+        return std::nullopt;
     if (!d || !m || !y)
         return std::nullopt;
     if (parts[2].size() == 2)
@@ -119,7 +121,7 @@ std::optional<ImportedSchedule> ReadLearningData(QStringView text, bool &ok)
         s.dueDate = *due;
     } else {
         s.dueDate = EncodeDateTime(last->addDays(*interval), QTime(0, 0));
-        if (s.dueDate > LatestDay)
+        if (s.dueDate < 1 || s.dueDate > LatestDay)
             return std::nullopt;
     }
     ok = true;

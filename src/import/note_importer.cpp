@@ -10,6 +10,7 @@
 #include "translate.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -84,6 +85,86 @@ std::optional<NoteTexts> storedTexts(Bookmark b)
     return NoteTexts{plainText(document->begin(), noteStart), plainText(noteStart, QTextBlock())};
 }
 
+
+constexpr QChar NoteMark = QChar(0xE000);
+
+QTextBlockFormat withPageBreak(QTextBlockFormat format)
+{
+    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    return format;
+}
+
+// A question and a note of which at least one is HTML, made one document in
+// one go: the note's first paragraph carries the page break. Null when the
+// HTML hides where the note starts (a comment left open, say); the caller
+// then joins two documents. Each HTML reading costs about what a join of
+// two documents does, so this halves an HTML import's work.
+std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTextBlock &noteStart)
+{
+    if (!imported.questionHtml) {
+        std::unique_ptr<QTextDocument> document = HtmlToRichText(imported.note);
+        const QTextBlockFormat first = document->begin().blockFormat();
+        QTextCursor cursor(document.get());
+        cursor.beginEditBlock();
+        cursor.insertBlock(withPageBreak(first), document->begin().charFormat());
+        cursor.setPosition(0);
+        cursor.setBlockFormat(QTextBlockFormat());
+        InsertPlainText(cursor, imported.question);
+        cursor.endEditBlock();
+        noteStart = cursor.block().next();
+        return document;
+    }
+    if (!imported.noteHtml) {
+        std::unique_ptr<QTextDocument> document = HtmlToRichText(imported.question);
+        QTextCursor cursor(document.get());
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock(withPageBreak(QTextBlockFormat()));
+        const int start = cursor.position();
+        InsertPlainText(cursor, imported.note);
+        cursor.endEditBlock();
+        noteStart = document->findBlock(start);
+        return document;
+    }
+    QString question = imported.question;
+    QString note = imported.note;
+    question.remove(NoteMark);
+    note.remove(NoteMark);
+    std::unique_ptr<QTextDocument> document =
+        HtmlToRichText(QLatin1String("<div>") + question + QLatin1String("</div><div>") + NoteMark + note
+                       + QLatin1String("</div>"));
+    QTextBlock marked;
+    qsizetype at = -1;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        at = block.text().indexOf(NoteMark);
+        if (at >= 0) {
+            marked = block;
+            break;
+        }
+    }
+    if (!marked.isValid() || marked == document->begin())
+        return nullptr;
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    if (marked.length() == 2 && marked.next().isValid()) {
+        // The note starts with a paragraph of its own; the mark stood alone before it.
+        const QTextBlockFormat format = marked.next().blockFormat();
+        cursor.setPosition(marked.position());
+        cursor.setPosition(marked.next().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(withPageBreak(format));
+    } else {
+        // A selection, not deleteChar(), which would lay the line out to find the character's end.
+        cursor.setPosition(marked.position() + int(at));
+        cursor.setPosition(marked.position() + int(at) + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(withPageBreak(marked.blockFormat()));
+    }
+    cursor.endEditBlock();
+    noteStart = cursor.block();
+    return document;
+}
+
 } // namespace
 
 // The category's notes by title, read only where an imported note has the
@@ -133,53 +214,55 @@ NoteImporter::~NoteImporter() = default;
 
 bool NoteImporter::add(const ImportedNote &imported)
 {
-    std::unique_ptr<QTextDocument> note;
-    std::unique_ptr<QTextDocument> question;
     NoteTexts texts;
-    if (imported.noteHtml) {
-        note = HtmlToRichText(imported.note);
-        texts.note = plainText(note->begin(), QTextBlock());
+    QString title;
+    QByteArray content;
+    std::unique_ptr<QTextDocument> joined;
+    QTextBlock noteStart;
+    if (imported.noteHtml || imported.questionHtml)
+        joined = joinedDocument(imported, noteStart);
+    if (joined) {
+        texts.note = plainText(noteStart, QTextBlock());
+        texts.question = plainText(joined->begin(), noteStart);
     } else {
-        texts.note = normalized(imported.note);
+        texts.note = imported.noteHtml ? HtmlToRichText(imported.note)->toPlainText() : normalized(imported.note);
+        texts.question =
+            imported.questionHtml ? HtmlToRichText(imported.question)->toPlainText() : normalized(imported.question);
+        texts.note = normalized(texts.note);
+        texts.question = normalized(texts.question);
     }
     if (isBlank(texts.note)) {
         ++m_report.noText;
         return false;
     }
-    if (imported.questionHtml) {
-        question = HtmlToRichText(imported.question);
-        texts.question = plainText(question->begin(), QTextBlock());
-    } else {
-        texts.question = normalized(imported.question);
-    }
-    const bool withQuestion = !isBlank(texts.question);
-    if (!withQuestion)
+    if (isBlank(texts.question)) {
         texts.question.clear();
-
-    QString title;
-    QByteArray content;
-    if (!withQuestion) {
-        if (!note)
-            note = PlainTextToRichText(imported.note);
+        const std::unique_ptr<QTextDocument> note =
+            imported.noteHtml ? HtmlToRichText(imported.note) : PlainTextToRichText(imported.note);
         title = RichTextTitle(*note);
         content = WriteRtf(*note);
-    } else if (!note && !question) {
+    } else if (joined) {
+        title = RichTextFirstRun(*joined);
+        if (title.isEmpty()) {
+            title = RichTextTitle(imported.questionHtml ? *HtmlToRichText(imported.question)
+                                                        : *PlainTextToRichText(imported.question));
+        }
+        content = WriteRtf(*joined);
+    } else if (!imported.noteHtml && !imported.questionHtml) {
         content = JoinPlainQuestionAndNote(imported.question, imported.note, title);
     } else {
-        if (!note)
-            note = PlainTextToRichText(imported.note);
-        if (!question)
-            question = PlainTextToRichText(imported.question);
+        const std::unique_ptr<QTextDocument> question =
+            imported.questionHtml ? HtmlToRichText(imported.question) : PlainTextToRichText(imported.question);
+        const std::unique_ptr<QTextDocument> note =
+            imported.noteHtml ? HtmlToRichText(imported.note) : PlainTextToRichText(imported.note);
         title = RichTextTitle(*question);
         content = JoinQuestionAndNote(*question, *note);
     }
     title = CutTitle(title);
 
-    if (m_present) {
-        if (m_present->contains(title, texts)) {
-            ++m_report.alreadyPresent;
-            return false;
-        }
+    if (m_present && m_present->contains(title, texts)) {
+        ++m_report.alreadyPresent;
+        return false;
     }
     const Bookmark b = Items().AddItem(m_categoryId, title, content);
     if (m_present)
@@ -227,8 +310,8 @@ QString ImportReportText(const ImportReport &report, const QString &categoryName
                      "Left out %1 lines of multiple-choice answers or other data.", report.leftOutLines)
                      .arg(report.leftOutLines);
     if (report.replacedBytes > 0)
-        lines << TrN("%1 byte of the file was not text in its encoding and shows as �.",
-                     "%1 bytes of the file were not text in its encoding and show as �.", report.replacedBytes)
+        lines << TrN("%1 byte of the file is not text in this encoding; it shows as �.",
+                     "%1 bytes of the file are not text in this encoding; they show as �.", report.replacedBytes)
                      .arg(report.replacedBytes);
     return lines.join(u'\n');
 }

@@ -193,8 +193,10 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
 ImportReport ImportQuestionAnswerText(const QString &fileName, const QString &categoryId, bool skipPresent,
                                       const ImportProgress &progress)
 {
-    const QString text = DecodeImportText(ReadWholeFile(fileName));
+    const DecodedText decoded = DecodeImportTextCounted(ReadWholeFile(fileName));
+    const QString &text = decoded.text;
     NoteImporter importer(categoryId, skipPresent);
+    importer.report().replacedBytes = decoded.replacedBytes;
     const double size = double(std::max<qsizetype>(text.size(), 1));
     qsizetype notes = 0;
     readNotes(

@@ -61,6 +61,7 @@ void TOptions::SetDefaults()
     NoteFontCharset = DefaultCharset;
     SelectedCategory.clear();
     CsvImportFieldDelimiter = 0;
+    CsvImportDelimiterChosen = false;
     SnapshotsKept = DefaultSnapshotsKept;
 }
 
@@ -74,6 +75,7 @@ void TOptions::Load()
     readFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
     readFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
     CsvImportFieldDelimiter = ini.readInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), 0);
+    CsvImportDelimiterChosen = ini.readBool(Section, QStringLiteral("CsvImportDelimiterChosen"), false);
     SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
                                TOptions::MaxSnapshotsKept);
 }
@@ -90,6 +92,7 @@ void TOptions::Save() const
     writeFont(ini, QStringLiteral("QuestionFont"), QuestionFont, QuestionFontCharset);
     writeFont(ini, QStringLiteral("NoteFont"), NoteFont, NoteFontCharset);
     ini.writeInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), CsvImportFieldDelimiter);
+    ini.writeBool(Section, QStringLiteral("CsvImportDelimiterChosen"), CsvImportDelimiterChosen);
     ini.writeInteger(Section, QStringLiteral("SnapshotsKept"), SnapshotsKept);
     ini.save();
 }

@@ -27,6 +27,9 @@ public:
     bool ShowWelcomeDialog = true;
     bool ShowQuestion = false;
     int CsvImportFieldDelimiter = 0;
+    // Whether the user has confirmed a delimiter in an import; until then
+    // the delimiter of each file is guessed.
+    bool CsvImportDelimiterChosen = false;
     // How many snapshots of the collection are kept; 0 takes none.
     static constexpr int MaxSnapshotsKept = 999;
     int SnapshotsKept = 10;

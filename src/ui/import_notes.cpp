@@ -5,14 +5,21 @@
 #include "import_dialog.h"
 #include "items.h"
 #include "message_boxes.h"
+#include "modal_dialog.h"
 #include "note_importer.h"
 #include "options.h"
+#include "question_answer_dialog.h"
+#include "file_io.h"
+#include "import_text.h"
 #include "question_answer_text.h"
 #include "snapshot_points.h"
 #include "translate.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +48,37 @@ QStringList importFilters()
     return {Tr("Comma and tab delimited files (*.csv *.tsv *.txt)"), Tr("SuperMemo Q:/A: files (*.txt)")};
 }
 
+// Shown only when an import takes a while; Cancel stops it between two notes.
+class ImportProgressDialog
+{
+public:
+    explicit ImportProgressDialog(QWidget *parent)
+        : m_dialog(Tr("Importing notes..."), Tr("Cancel"), 0, Steps, parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("ImportProgress"));
+        m_dialog.setWindowTitle(Tr("Import"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+
+    ImportProgress callback()
+    {
+        return [this](double done) {
+            m_dialog.setValue(int(std::clamp(done, 0.0, 1.0) * Steps));
+            return !m_dialog.wasCanceled();
+        };
+    }
+
+private:
+    static constexpr int Steps = 1000;
+    QProgressDialog m_dialog;
+};
+
+// How many notes the preview shows.
+constexpr int PreviewNotes = 10;
+
 } // namespace
 
 void SetImportFileChooser(ImportFileChooser chooser)
@@ -48,7 +86,7 @@ void SetImportFileChooser(ImportFileChooser chooser)
     fileChooser() = std::move(chooser);
 }
 
-bool ImportNotes(const QString &categoryId, QWidget *parent)
+bool ImportNotes(const QString &categoryId, QWidget *parent, const TCategoryTree *categories)
 {
     const QString title = Tr("Import");
     const QStringList filters = importFilters();
@@ -57,12 +95,9 @@ bool ImportNotes(const QString &categoryId, QWidget *parent)
     if (choice.fileName.isEmpty())
         return false;
     try {
-        if (choice.filter == ImportFilterQuestionAnswer) {
-            TakeSnapshotBeforeChangeOrWarn();
-            ImportQuestionAnswerText(choice.fileName, categoryId, true);
-            return true;
-        }
-        return ImportDelimitedText(choice.fileName, categoryId, parent);
+        if (choice.filter == ImportFilterQuestionAnswer)
+            return ImportQuestionAnswerFile(choice.fileName, categoryId, parent, categories);
+        return ImportDelimitedText(choice.fileName, categoryId, parent, categories);
     } catch (const AppError &e) {
         ShowWarning(e.message());
         // Notes added before the failure stay, so the list shows them.
@@ -70,24 +105,67 @@ bool ImportNotes(const QString &categoryId, QWidget *parent)
     }
 }
 
-bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent)
+bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent,
+                         const TCategoryTree *categories)
 {
     TImportFromCsvDialog dialog(parent);
     dialog.FileName = fileName;
     SetItemIndexSafe(dialog.cbDelimiter, Options().CsvImportFieldDelimiter);
+    dialog.HasStoredDelimiter = Options().CsvImportDelimiterChosen;
+    dialog.SetCategories(categories, categoryId);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     TakeSnapshotBeforeChangeOrWarn();
     const DelimitedTable &rows = dialog.DataSet();
     const int questionColumn = dialog.QuestionColumn();
     const int notesColumn = dialog.NotesColumn();
-    NoteImporter importer(categoryId, true);
+    const bool html = dialog.FieldsHtml();
+    NoteImporter importer(dialog.CategoryId(), dialog.SkipPresent());
+    importer.report().replacedBytes = rows.replacedBytes();
+    // The choice counts once the user has confirmed it, whatever becomes of the notes.
+    Options().CsvImportFieldDelimiter = dialog.cbDelimiter->currentIndex();
+    Options().CsvImportDelimiterChosen = true;
+    ImportProgressDialog progress(parent);
+    const ImportProgress step = progress.callback();
+    const double count = double(std::max<qsizetype>(rows.rowCount(), 1));
     for (qsizetype row = 0; row < rows.rowCount(); ++row) {
+        if (row % 50 == 49 && !step(double(row) / count)) {
+            importer.report().cancelled = true;
+            break;
+        }
         ImportedNote note;
         note.question = questionColumn >= 0 ? rows.value(row, questionColumn) : QString();
         note.note = rows.value(row, notesColumn);
+        note.questionHtml = note.noteHtml = html;
         importer.add(note);
     }
-    Options().CsvImportFieldDelimiter = dialog.cbDelimiter->currentIndex();
+    ShowInformation(ImportReportText(importer.report(), dialog.CategoryName()));
+    return true;
+}
+
+bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId, QWidget *parent,
+                              const TCategoryTree *categories)
+{
+    QList<ImportedNote> first;
+    qsizetype total = 0;
+    ImportReport scan;
+    ReadQuestionAnswerText(DecodeImportText(ReadWholeFile(fileName)), [&](const ImportedNote &note) {
+        if (note.note.trimmed().isEmpty())
+            return;
+        if (first.size() < PreviewNotes)
+            first << note;
+        ++total;
+    }, scan);
+
+    TImportQuestionAnswerDialog dialog(parent);
+    dialog.SetPreview(first, total);
+    dialog.SetCategories(categories, categoryId);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    TakeSnapshotBeforeChangeOrWarn();
+    ImportProgressDialog progress(parent);
+    const ImportReport report =
+        ImportQuestionAnswerText(fileName, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());
+    ShowInformation(ImportReportText(report, dialog.CategoryName()));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QWidget;
+class TCategoryTree;
 
 // The layouts a file can be imported as, in the order of the choice dialog's filters.
 enum ImportFilter { ImportFilterDelimited = 0, ImportFilterQuestionAnswer = 1 };
@@ -31,8 +32,16 @@ void SetImportFileChooser(ImportFileChooser chooser);
 // true when notes may have been added. A file that cannot be read or a note
 // that cannot be written is reported as a warning, and the notes added
 // before it stay.
-bool ImportNotes(const QString &categoryId, QWidget *parent = nullptr);
+// The user may pick another category of the tree in the import's dialog.
+bool ImportNotes(const QString &categoryId, QWidget *parent = nullptr, const TCategoryTree *categories = nullptr);
 
 // Shows the import dialog for a delimited text file and adds a note for each
 // row with note text. False when the dialog was cancelled.
-bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent = nullptr);
+bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent = nullptr,
+                         const TCategoryTree *categories = nullptr);
+
+// Shows the first notes of a Q:/A: file and, once the user confirms, adds
+// them to the category chosen, with a progress dialog that may cancel, and
+// reports what it did. False when the dialog was cancelled.
+bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId, QWidget *parent = nullptr,
+                              const TCategoryTree *categories = nullptr);

@@ -11,6 +11,7 @@
 #include "due_groups.h"
 #include "form_placement.h"
 #include "about_dialog.h"
+#include "export_dialog.h"
 #include "import_notes.h"
 #include "options_dialog.h"
 #include "stats_dialog.h"
@@ -161,13 +162,14 @@ void TfrmMain::createActions()
     acNoteRestart = makeAction(this, "acNoteRestart", Tr("&Restart"));
     acNoteRestart->setIcon(PictureIcon(Picture::Restart));
     acFileImport = makeAction(this, "acFileImport", Tr("&Import..."));
+    acFileExport = makeAction(this, "acFileExport", Tr("&Export..."));
     acFileRestore = makeAction(this, "acFileRestore", Tr("&Restore From Backup..."));
     acNoteLearn = makeAction(this, "acNoteLearn", Tr("&Learn"));
     acNoteLearn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     acNoteLearn->setIcon(PictureIcon(Picture::Learn));
     addAction(acNoteLearn);
     for (QAction *a : {acFileExit, acShowCategoriesTree, acCategoryAdd, acCategoryRename, acCategoryDelete,
-                       acNoteDelete, acNotePostpone, acNoteRestart, acFileImport, acNoteLearn})
+                       acNoteDelete, acNotePostpone, acNoteRestart, acFileImport, acFileExport, acNoteLearn})
         setHint(a);
 
     connect(acFileExit, &QAction::triggered, this, &QWidget::close);
@@ -186,6 +188,7 @@ void TfrmMain::createActions()
     connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
     connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
     connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
+    connect(acFileExport, &QAction::triggered, this, [this] { acFileExportExecute(); });
     connect(acFileRestore, &QAction::triggered, this, [this] { acFileRestoreExecute(); });
 
     acFileStats = makeAction(this, "acFileStats", Tr("&Statistics"));
@@ -303,6 +306,7 @@ void TfrmMain::createMenus()
     mnuFile->addAction(acFileOptions);
     mnuFile->addSeparator();
     mnuFile->addAction(acFileImport);
+    mnuFile->addAction(acFileExport);
     mnuFile->addAction(acFileRestore);
     mnuFile->addSeparator();
     mnuFile->addAction(acFileExit);
@@ -476,6 +480,8 @@ void TfrmMain::UpdateActions()
     acNotePostpone->setEnabled(writable && selection);
     acNoteRestart->setEnabled(writable && selection);
     acFileImport->setEnabled(writable && notTrash);
+    // An export changes nothing, so a read-only collection may be exported too.
+    acFileExport->setEnabled(notTrash);
     acFileRestore->setEnabled(writable);
     acFileStats->setEnabled(notTrash);
     acNoteLearn->setEnabled(notTrash);
@@ -531,11 +537,16 @@ void TfrmMain::acNoteEditExecute()
 
 void TfrmMain::acFileImportExecute()
 {
-    if (!ImportNotes(FocusedCategoryId(*m_categories), this))
+    if (!ImportNotes(FocusedCategoryId(*m_categories), this, m_categories.get()))
         return;
     RefreshKeepingSelection();
     // One write for the whole file, also when it stopped partway.
     SaveUnsavedChanges();
+}
+
+void TfrmMain::acFileExportExecute()
+{
+    RunExportDialog(*m_categories, this);
 }
 
 void TfrmMain::acFileRestoreExecute()

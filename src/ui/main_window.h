@@ -100,6 +100,7 @@ private:
     void acNoteRestartExecute();
     void acNoteEditExecute();
     void acFileImportExecute();
+    void acFileExportExecute();
     void acFileRestoreExecute();
     // The category tree's focus fills the notes list.
     void connectCategoryFocus();
@@ -134,6 +135,7 @@ private:
     QAction *acNotePostpone = nullptr;
     QAction *acNoteRestart = nullptr;
     QAction *acFileImport = nullptr;
+    QAction *acFileExport = nullptr;
     QAction *acFileRestore = nullptr;
     QAction *acFileStats = nullptr;
     QAction *acFileOptions = nullptr;

@@ -117,6 +117,7 @@ private slots:
     void notesAlreadyPresentAreSkipped();
     void superMemoExport();
     void fewBadBytesInUtf8AreReplacedAndCounted();
+    void cancelledImportKeepsWhatItAdded();
     void reportText();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark_data();
     void questionAnswerFileKeepsAccentsWithAndWithoutMark();
@@ -596,6 +597,28 @@ void TestImport::fewBadBytesInUtf8AreReplacedAndCounted()
     QCOMPARE(readBack(notes().first()).question, QStringLiteral("Übung, café, naïve"));
     QCOMPARE(readBack(notes().first()).note, QStringLiteral("gr\uFFFDn ist schön"));
     QVERIFY(ImportReportText(report, QStringLiteral("All")).contains(QStringLiteral("1 byte of the file")));
+}
+
+void TestImport::cancelledImportKeepsWhatItAdded()
+{
+    AppFolderFixture folder;
+    const QString fileName = folder.path() + QStringLiteral("/many.txt");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 500; ++i)
+        file.write(QStringLiteral("Q: question %1\nA: answer %1\n").arg(i).toUtf8());
+    file.close();
+    int asked = 0;
+    const ImportReport report = ImportQuestionAnswerText(fileName, QString(), true, [&](double done) {
+        if (done <= 0 || done >= 1)
+            return true;
+        return ++asked < 3;
+    });
+    QVERIFY(report.cancelled);
+    QVERIFY(report.added > 0 && report.added < 500);
+    QCOMPARE(Items().Table().count(), report.added);
+    QVERIFY(ImportReportText(report, QStringLiteral("All"))
+                .startsWith(QStringLiteral("The import was cancelled after %1 notes").arg(report.added)));
 }
 
 void TestImport::reportText()

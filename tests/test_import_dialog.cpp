@@ -1,4 +1,5 @@
 #include "app_folder_fixture.h"
+#include "file_io.h"
 #include "import_dialog.h"
 #include "import_notes.h"
 #include "items.h"
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -30,7 +32,8 @@ struct RecordingBoxes : MessageBoxHandler
     bool askYesNo(const QString &, const QString &) override { return false; }
     int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
     void showWarning(const QString &text) override { warnings << text; }
-    void showInformation(const QString &) override {}
+    QStringList information;
+    void showInformation(const QString &text) override { information << text; }
     void showError(const QString &) override {}
 };
 
@@ -156,6 +159,7 @@ private slots:
         Items().CreateTable();
         SetMessageBoxHandler(&m_boxes);
         m_boxes.warnings.clear();
+        m_boxes.information.clear();
     }
     void cleanup() { SetMessageBoxHandler(nullptr); }
 
@@ -172,6 +176,8 @@ private slots:
     void confirmedImportStoresTheDelimiterChosenLast();
     void cancelledDialogAddsNothingAndKeepsTheOption();
     void questionAnswerFilterDecidesTheLayout();
+    void questionAnswerPreviewAndReport();
+    void flashcardExportImportsOnceWithItsHtml();
     void cancelledChoiceAddsNothing();
     void unreadableFileIsAWarning();
 
@@ -475,6 +481,75 @@ void TestImportDialog::questionAnswerFilterDecidesTheLayout()
     whenDialogShows<TImportQuestionAnswerDialog>([](TImportQuestionAnswerDialog &dialog) { dialog.btnOk->click(); });
     QVERIFY(ImportNotes(QString()));
     QCOMPARE(noteTitles(), QStringList{"one, two"});
+}
+
+void TestImportDialog::questionAnswerPreviewAndReport()
+{
+    AppFolderFixture folder;
+    const QString fileName = folder.path() + QStringLiteral("/cards.txt");
+    writeFile(fileName, "Q: <b>bold</b> question\nA: first\nA: second\nA1: wrong\n\nQ: two\nA: 2\nQ: no answer\n");
+    Chooser chooser(fileName, ImportFilterQuestionAnswer);
+    QStringList shown;
+    int total = -1;
+    auto importOnce = [&](bool skipPresent) {
+        whenDialogShows<TImportQuestionAnswerDialog>([&, skipPresent](TImportQuestionAnswerDialog &dialog) {
+            shown.clear();
+            for (int r = 0; r < dialog.gridPreview->rowCount(); ++r)
+                shown << dialog.gridPreview->item(r, 0)->text() + u'|' + dialog.gridPreview->item(r, 1)->text();
+            total = dialog.lbPreview->text().contains(QStringLiteral("holds 2 notes")) ? 2 : -1;
+            QCOMPARE(dialog.CategoryId(), QStringLiteral("cat0000001"));
+            QVERIFY(dialog.cbSkipPresent->isChecked());
+            dialog.cbSkipPresent->setChecked(skipPresent);
+            dialog.btnOk->click();
+        });
+        return ImportNotes(QStringLiteral("cat0000001"));
+    };
+    QVERIFY(importOnce(true));
+    // HTML shows as its text; lines of a part are marked, not run together.
+    QCOMPARE(shown, (QStringList{QStringLiteral("bold question|first ¶ second"), QStringLiteral("two|2")}));
+    QCOMPARE(total, 2);
+    QCOMPARE(Items().Table().count(), 2);
+    QCOMPARE(m_boxes.information.size(), 1);
+    QVERIFY2(m_boxes.information[0].startsWith(QStringLiteral("Imported 2 notes into cat0000001.")),
+             qPrintable(m_boxes.information[0]));
+    QVERIFY(m_boxes.information[0].contains(QStringLiteral("Left out 1 line")));
+    // The same file again: nothing new, and said so.
+    QVERIFY(importOnce(true));
+    QCOMPARE(Items().Table().count(), 2);
+    QVERIFY(m_boxes.information[1].contains(QStringLiteral("Skipped 2 notes already present.")));
+    // Unless the user asks for copies.
+    QVERIFY(importOnce(false));
+    QCOMPARE(Items().Table().count(), 4);
+
+    // Cancelled: nothing added, nothing reported.
+    whenDialogShows<TImportQuestionAnswerDialog>([](TImportQuestionAnswerDialog &dialog) { dialog.btnCancel->click(); });
+    QVERIFY(!ImportNotes(QStringLiteral("cat0000001")));
+    QCOMPARE(Items().Table().count(), 4);
+    QCOMPARE(m_boxes.information.size(), 3);
+}
+
+void TestImportDialog::flashcardExportImportsOnceWithItsHtml()
+{
+    AppFolderFixture folder;
+    Chooser chooser(ImportData + QStringLiteral("anki_notes.txt"), ImportFilterDelimited);
+    auto importOnce = [&] {
+        whenDialogShows([](TImportFromCsvDialog &dialog) {
+            QVERIFY(dialog.FieldsHtml());
+            QCOMPARE(dialog.cbQuestionColumn->currentText(), QStringLiteral("Front"));
+            QCOMPARE(dialog.cbNotesColumn->currentText(), QStringLiteral("Back"));
+            dialog.btnOk->click();
+        });
+        return ImportNotes(QString());
+    };
+    QVERIFY(importOnce());
+    QCOMPARE(noteTitles(), (QStringList{"Hund", "Katze"}));
+    const QByteArray content = ReadWholeFile(Items().ContentFileName(*Items().Table().begin()));
+    QVERIFY2(content.contains("\\b"), content.constData());
+    QVERIFY(!content.contains("<b>"));
+    QVERIFY2(m_boxes.information.value(0).startsWith(QStringLiteral("Imported 2 notes into All.")),
+             qPrintable(m_boxes.information.value(0)));
+    QVERIFY(importOnce());
+    QCOMPARE(Items().Table().count(), 2);
 }
 
 void TestImportDialog::cancelledChoiceAddsNothing()

@@ -296,6 +296,10 @@ void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo_data()
     QTest::addRow("RTF characters and other scripts")
         << QStringLiteral(u"{braces} \\back\u00e9 \u4e2d\U0001F600") << QStringLiteral(u"\u0416\u00df{}\\");
     QTest::addRow("line separator") << QStringLiteral(u"a\u2028b") << QStringLiteral(u"c\u2028d");
+    QTest::addRow("paragraph separator") << QStringLiteral(u"a\u2029b") << QStringLiteral(u"c\u2029d");
+    QTest::addRow("controls, no-break space, object mark")
+        << QStringLiteral(u"\u0001x\u00a0y\ufffcz") << QStringLiteral(u"\u0007\r\n\u00a0\ufffc\u007f");
+    QTest::addRow("empty texts") << QString() << QString();
 }
 
 void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo()
@@ -309,6 +313,8 @@ void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo()
     QString title;
     QCOMPARE(JoinPlainQuestionAndNote(question, note, title), JoinQuestionAndNote(*questionDocument, *noteDocument));
     QCOMPARE(title, RichTextTitle(*questionDocument));
+    QCOMPARE(PlainTextToRtf(note), WriteRtf(*noteDocument));
+    QCOMPARE(PlainTextTitle(note), RichTextTitle(*noteDocument));
 }
 
 void TestContent::findsLinks_data()

@@ -167,20 +167,27 @@ QString DecodeCharacterReferences(QStringView text)
     return out;
 }
 
-std::unique_ptr<QTextDocument> HtmlToRichText(const QString &html)
+std::unique_ptr<QTextDocument> NewHtmlDocument()
 {
-    static const QRegularExpression sound(QStringLiteral("\\[sound:[^\\]]*\\]"));
-    QString text = html;
-    if (text.contains(QLatin1String("[sound:")))
-        text.remove(sound);
     std::unique_ptr<QTextDocument> document = std::make_unique<OfflineDocument>();
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(NoteDefaultFont());
-    document->setHtml(text);
+    return document;
+}
+
+void SetRichTextHtml(QTextDocument &document, const QString &html)
+{
+    static const QRegularExpression sound(QStringLiteral("\\[sound:[^\\]]*\\]"));
+    if (html.contains(QLatin1String("[sound:"))) {
+        QString text = html;
+        document.setHtml(text.remove(sound));
+    } else {
+        document.setHtml(html);
+    }
     // Paragraph spacing of HTML (<p>, <h1>) is no part of a note's look.
-    QTextCursor cursor(document.get());
+    QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         if (format.topMargin() == 0 && format.bottomMargin() == 0)
             continue;
@@ -190,5 +197,11 @@ std::unique_ptr<QTextDocument> HtmlToRichText(const QString &html)
         cursor.setBlockFormat(format);
     }
     cursor.endEditBlock();
+}
+
+std::unique_ptr<QTextDocument> HtmlToRichText(const QString &html)
+{
+    std::unique_ptr<QTextDocument> document = NewHtmlDocument();
+    SetRichTextHtml(*document, html);
     return document;
 }

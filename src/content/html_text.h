@@ -24,3 +24,9 @@ QString DecodeCharacterReferences(QStringView text);
 // and paragraph breaks. Nothing it refers to is loaded (pictures, style
 // sheets), and sound references ([sound:file.mp3]) are dropped.
 std::unique_ptr<QTextDocument> HtmlToRichText(const QString &html);
+
+// The same in two steps: a document that loads nothing, then the HTML read
+// into it in place of what it held. An import reuses one document for every
+// note, which spares making and destroying one each time.
+std::unique_ptr<QTextDocument> NewHtmlDocument();
+void SetRichTextHtml(QTextDocument &document, const QString &html);

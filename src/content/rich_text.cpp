@@ -227,23 +227,91 @@ std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text)
     return document;
 }
 
+namespace {
+
+// Texts that a document would split or join otherwise than at CR and LF go
+// through the document; everything else is written straight to RTF.
+bool writesStraight(const QString &text)
+{
+    return !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar::LineSeparator);
+}
+
+// The paragraphs of PlainTextToRichText as WriteRtf writes them, without
+// the document: an import writes thousands of notes this way.
+void appendPlainParagraphs(QByteArray &out, const QString &text, bool pageBreak)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        if (pageBreak) {
+            out += "\\page";
+            pageBreak = false;
+        }
+        if (i > start) {
+            out += "\\pard\\plain{\\f0\\fs20 ";
+            AppendRtfText(out, QStringView(text).sliced(start, i - start));
+            out += "}\\par\n";
+        } else {
+            out += "\\pard\\plain\\f0\\fs20\\par\n";
+        }
+        if (i == n)
+            break;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+}
+
+QByteArray plainRtfStart(qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size * 2 + 200);
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\n{\\colortbl;}\n";
+    return out;
+}
+
+// The first line up to a tab: the first run of PlainTextToRichText's document.
+QString plainFirstRun(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != u'\t'
+           && text[end] != QChar::ObjectReplacementCharacter)
+        ++end;
+    return text.first(end);
+}
+
+} // namespace
+
+QString PlainTextTitle(const QString &text)
+{
+    // A text that does not start with a run of text needs its document.
+    const QString run = writesStraight(text) ? plainFirstRun(text) : QString();
+    return run.isEmpty() ? RichTextTitle(*PlainTextToRichText(text)) : run;
+}
+
+QByteArray PlainTextToRtf(const QString &text)
+{
+    if (!writesStraight(text))
+        return WriteRtf(*PlainTextToRichText(text));
+    QByteArray out = plainRtfStart(text.size());
+    appendPlainParagraphs(out, text, false);
+    out += "}\n";
+    return out;
+}
+
 QByteArray JoinPlainQuestionAndNote(const QString &question, const QString &note, QString &title)
 {
-    const std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
-    const QTextCharFormat style = plainTextStyle();
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    cursor.setBlockCharFormat(style);
-    insertPlainText(cursor, question, style);
-    QTextBlockFormat noteStart;
-    noteStart.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(noteStart, style);
-    insertPlainText(cursor, note, style);
-    cursor.endEditBlock();
-    // The first paragraph is the question's own; only a question that does
-    // not start with text needs the question alone for its title.
-    title = firstRunText(*document);
-    if (title.isEmpty())
-        title = RichTextTitle(*PlainTextToRichText(question));
-    return WriteRtf(*document);
+    if (!writesStraight(question) || !writesStraight(note)) {
+        const std::unique_ptr<QTextDocument> questionDocument = PlainTextToRichText(question);
+        title = RichTextTitle(*questionDocument);
+        return JoinQuestionAndNote(*questionDocument, *PlainTextToRichText(note));
+    }
+    title = PlainTextTitle(question);
+    QByteArray out = plainRtfStart(question.size() + note.size());
+    appendPlainParagraphs(out, question, false);
+    appendPlainParagraphs(out, note, true);
+    out += "}\n";
+    return out;
 }

@@ -52,6 +52,10 @@ void InsertPlainText(QTextCursor &cursor, const QString &text);
 // line (CR, LF or CR LF), untrimmed.
 std::unique_ptr<QTextDocument> PlainTextToRichText(const QString &text);
 
+// WriteRtf and RichTextTitle of PlainTextToRichText's document, made without it.
+QByteArray PlainTextToRtf(const QString &text);
+QString PlainTextTitle(const QString &text);
+
 // The content JoinQuestionAndNote makes of the two PlainTextToRichText
 // documents, and the question's RichTextTitle, made as one document: an
 // import adds thousands of notes this way.

@@ -99,12 +99,13 @@ QTextBlockFormat withPageBreak(QTextBlockFormat format)
 // HTML hides where the note starts (a comment left open, say); the caller
 // then joins two documents. Each HTML reading costs about what a join of
 // two documents does, so this halves an HTML import's work.
-std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTextBlock &noteStart)
+bool joinedDocument(QTextDocument &target, const ImportedNote &imported, QTextBlock &noteStart)
 {
+    QTextDocument *const document = &target;
     if (!imported.questionHtml) {
-        std::unique_ptr<QTextDocument> document = HtmlToRichText(imported.note);
+        SetRichTextHtml(target, imported.note);
         const QTextBlockFormat first = document->begin().blockFormat();
-        QTextCursor cursor(document.get());
+        QTextCursor cursor(document);
         cursor.beginEditBlock();
         cursor.insertBlock(withPageBreak(first), document->begin().charFormat());
         cursor.setPosition(0);
@@ -112,11 +113,11 @@ std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTex
         InsertPlainText(cursor, imported.question);
         cursor.endEditBlock();
         noteStart = cursor.block().next();
-        return document;
+        return true;
     }
     if (!imported.noteHtml) {
-        std::unique_ptr<QTextDocument> document = HtmlToRichText(imported.question);
-        QTextCursor cursor(document.get());
+        SetRichTextHtml(target, imported.question);
+        QTextCursor cursor(document);
         cursor.beginEditBlock();
         cursor.movePosition(QTextCursor::End);
         cursor.insertBlock(withPageBreak(QTextBlockFormat()));
@@ -124,15 +125,14 @@ std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTex
         InsertPlainText(cursor, imported.note);
         cursor.endEditBlock();
         noteStart = document->findBlock(start);
-        return document;
+        return true;
     }
     QString question = imported.question;
     QString note = imported.note;
     question.remove(NoteMark);
     note.remove(NoteMark);
-    std::unique_ptr<QTextDocument> document =
-        HtmlToRichText(QLatin1String("<div>") + question + QLatin1String("</div><div>") + NoteMark + note
-                       + QLatin1String("</div>"));
+    SetRichTextHtml(target, QLatin1String("<div>") + question + QLatin1String("</div><div>") + NoteMark + note
+                                + QLatin1String("</div>"));
     QTextBlock marked;
     qsizetype at = -1;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -143,8 +143,8 @@ std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTex
         }
     }
     if (!marked.isValid() || marked == document->begin())
-        return nullptr;
-    QTextCursor cursor(document.get());
+        return false;
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
     if (marked.length() == 2 && marked.next().isValid()) {
         // The note starts with a paragraph of its own; the mark stood alone before it.
@@ -162,7 +162,7 @@ std::unique_ptr<QTextDocument> joinedDocument(const ImportedNote &imported, QTex
     }
     cursor.endEditBlock();
     noteStart = cursor.block();
-    return document;
+    return true;
 }
 
 } // namespace
@@ -217,10 +217,14 @@ bool NoteImporter::add(const ImportedNote &imported)
     NoteTexts texts;
     QString title;
     QByteArray content;
-    std::unique_ptr<QTextDocument> joined;
+    QTextDocument *joined = nullptr;
     QTextBlock noteStart;
-    if (imported.noteHtml || imported.questionHtml)
-        joined = joinedDocument(imported, noteStart);
+    if (imported.noteHtml || imported.questionHtml) {
+        if (!m_document)
+            m_document = NewHtmlDocument();
+        if (joinedDocument(*m_document, imported, noteStart))
+            joined = m_document.get();
+    }
     if (joined) {
         texts.note = plainText(noteStart, QTextBlock());
         texts.question = plainText(joined->begin(), noteStart);
@@ -237,10 +241,14 @@ bool NoteImporter::add(const ImportedNote &imported)
     }
     if (isBlank(texts.question)) {
         texts.question.clear();
-        const std::unique_ptr<QTextDocument> note =
-            imported.noteHtml ? HtmlToRichText(imported.note) : PlainTextToRichText(imported.note);
-        title = RichTextTitle(*note);
-        content = WriteRtf(*note);
+        if (imported.noteHtml) {
+            const std::unique_ptr<QTextDocument> note = HtmlToRichText(imported.note);
+            title = RichTextTitle(*note);
+            content = WriteRtf(*note);
+        } else {
+            content = PlainTextToRtf(imported.note);
+            title = PlainTextTitle(imported.note);
+        }
     } else if (joined) {
         title = RichTextFirstRun(*joined);
         if (title.isEmpty()) {

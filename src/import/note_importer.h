@@ -4,6 +4,7 @@
 #include "imported_note.h"
 
 #include <QHash>
+#include <QTextDocument>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,8 @@ private:
 
     QString m_categoryId;
     std::unique_ptr<PresentNotes> m_present;
+    // Each note's HTML is read into this one document.
+    std::unique_ptr<QTextDocument> m_document;
     ImportReport m_report;
 };
 

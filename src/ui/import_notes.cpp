@@ -63,9 +63,18 @@ public:
         m_dialog.setValue(0);
     }
 
+    // Closed before the report: its own timer would otherwise show it behind the report.
+    void finish()
+    {
+        m_dialog.reset();
+        m_finished = true;
+    }
+
     ImportProgress callback()
     {
         return [this](double done) {
+            if (m_finished)
+                return true;
             m_dialog.setValue(int(std::clamp(done, 0.0, 1.0) * Steps));
             return !m_dialog.wasCanceled();
         };
@@ -74,6 +83,7 @@ public:
 private:
     static constexpr int Steps = 1000;
     QProgressDialog m_dialog;
+    bool m_finished = false;
 };
 
 // How many notes the preview shows.
@@ -139,6 +149,7 @@ bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWi
         note.questionHtml = note.noteHtml = html;
         importer.add(note);
     }
+    progress.finish();
     ShowInformation(ImportReportText(importer.report(), dialog.CategoryName()));
     return true;
 }
@@ -166,6 +177,7 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     ImportProgressDialog progress(parent);
     const ImportReport report =
         ImportQuestionAnswerText(fileName, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());
+    progress.finish();
     ShowInformation(ImportReportText(report, dialog.CategoryName()));
     return true;
 }

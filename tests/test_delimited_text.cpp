@@ -56,6 +56,14 @@ class TestDelimitedText : public QObject
     Q_OBJECT
 
 private slots:
+    void delimitedRecords_data();
+    void delimitedRecords();
+    void delimitedColumnNames_data();
+    void delimitedColumnNames();
+    void delimitedRowLimits();
+    void delimitedValuesAreCutAt64000Characters();
+    void delimitedRefusals_data();
+    void delimitedRefusals();
     void headerSettings_data();
     void headerSettings();
     void headerShapesTheTable_data();
@@ -435,6 +443,140 @@ void TestDelimitedText::unknownEncodingIsRefused()
         } catch (const AppError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("NO-SUCH-CODE")), qPrintable(e.message()));
         }
+    }
+}
+
+void TestDelimitedText::delimitedRecords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("delimiter");
+    QTest::addColumn<QList<QStringList>>("rows");
+    using Rows = QList<QStringList>;
+    QTest::addRow("LF ends") << QStringLiteral("h1,h2\na,b\nc,d\n") << QChar(u',') << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("CR LF ends, no last end")
+        << QStringLiteral("h1,h2\r\na,b\r\nc,d") << QChar(u',') << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("lone CR ends") << QStringLiteral("h1,h2\ra,b\rc,d") << QChar(u',') << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("quoted delimiter and line breaks")
+        << QStringLiteral("h1,h2\n\"a,1\",\"line\r\nbreak\"\n\"x\ny\",z") << QChar(u',')
+        << Rows{{"a,1", "line\r\nbreak"}, {"x\ny", "z"}};
+    QTest::addRow("doubled quote is one")
+        << QStringLiteral("h1,h2\n\"say \"\"hi\"\"\",\"\"\"\"") << QChar(u',') << Rows{{"say \"hi\"", "\""}};
+    QTest::addRow("quote inside unquoted text is text")
+        << QStringLiteral("h1,h2\n5\" disk,a\"b") << QChar(u',') << Rows{{"5\" disk", "a\"b"}};
+    QTest::addRow("text after a closing quote kept")
+        << QStringLiteral("h1,h2\n\"a\"b,c") << QChar(u',') << Rows{{"ab", "c"}};
+    QTest::addRow("short row reads empty, long row cut")
+        << QStringLiteral("h1,h2,h3\na\nb,c,d,e,f") << QChar(u',') << Rows{{"a", "", ""}, {"b", "c", "d"}};
+    QTest::addRow("blank lines skipped, empty fields kept")
+        << QStringLiteral("h1,h2\n\n\r\n,\n\n") << QChar(u',') << Rows{{"", ""}};
+    QTest::addRow("semicolon") << QStringLiteral("h1;h2\na,b;c") << QChar(u';') << Rows{{"a,b", "c"}};
+    QTest::addRow("tab") << QStringLiteral("h1\th2\na b\t\"c\td\"") << QChar(u'\t') << Rows{{"a b", "c\td"}};
+    QTest::addRow("space, each space a delimiter")
+        << QStringLiteral("h1 h2 h3\na  b") << QChar(u' ') << Rows{{"a", "", "b"}};
+    QTest::addRow("header only") << QStringLiteral("h1,h2\r\n") << QChar(u',') << Rows{};
+    QTest::addRow("NUL is text") << QString(QStringLiteral("h\na") + QChar(0) + u'b') << QChar(u',')
+                                 << Rows{{QString(QStringLiteral("a") + QChar(0) + u'b')}};
+}
+
+void TestDelimitedText::delimitedRecords()
+{
+    QFETCH(QString, text);
+    QFETCH(QChar, delimiter);
+    QFETCH(QList<QStringList>, rows);
+    const DelimitedTable table = ReadDelimitedText(text, {delimiter, true});
+    QCOMPARE(rowsOf(table), rows);
+}
+
+void TestDelimitedText::delimitedColumnNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("firstRowHoldsNames");
+    QTest::addColumn<QStringList>("names");
+    QTest::addRow("trimmed header") << QStringLiteral(" Question ,\tNote\t\n") << true
+                                    << QStringList{"Question", "Note"};
+    QTest::addRow("empty header cell counts from 0") << QStringLiteral("a,  ,c,\"\"") << true
+                                                      << QStringList{"a", "Field 1", "c", "Field 3"};
+    QTest::addRow("first 31 characters")
+        << QStringLiteral("A header text well over thirty-one characters,b") << true
+        << QStringList{"A header text well over thirty-", "b"};
+    QTest::addRow("cut never splits a pair")
+        << QString(QString(30, u'x') + QStringLiteral("\U0001F600z")) << true << QStringList{QString(30, u'x')};
+    QTest::addRow("no header: Field1, Field2") << QStringLiteral("a,b,c\nd") << false
+                                                << QStringList{"Field1", "Field2", "Field3"};
+    QTest::addRow("quoted header with delimiter") << QStringLiteral("\"a, b\",c") << true
+                                                   << QStringList{"a, b", "c"};
+}
+
+void TestDelimitedText::delimitedColumnNames()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, firstRowHoldsNames);
+    QFETCH(QStringList, names);
+    QCOMPARE(ReadDelimitedText(text, {u',', firstRowHoldsNames}).columnNames(), names);
+}
+
+void TestDelimitedText::delimitedRowLimits()
+{
+    QString text;
+    for (int i = 1; i <= 50; ++i)
+        text += QStringLiteral("q%1,n%1\n").arg(i);
+    // A preview reads up to file row 10, the header among them.
+    const DelimitedTable named = ReadDelimitedText(text, {u',', true, 10});
+    QCOMPARE(named.columnNames(), (QStringList{"q1", "n1"}));
+    QCOMPARE(named.rowCount(), 9);
+    QCOMPARE(named.value(8, 1), QStringLiteral("n10"));
+    const DelimitedTable unnamed = ReadDelimitedText(text, {u',', false, 10});
+    QCOMPARE(unnamed.rowCount(), 10);
+    QCOMPARE(unnamed.value(0, 0), QStringLiteral("q1"));
+    const DelimitedTable all = ReadDelimitedText(text, {u',', true});
+    QCOMPARE(all.rowCount(), 49);
+    QCOMPARE(all.value(48, 1), QStringLiteral("n50"));
+    QCOMPARE(all.value(49, 0), QString());
+    QCOMPARE(all.value(0, 2), QString());
+}
+
+void TestDelimitedText::delimitedValuesAreCutAt64000Characters()
+{
+    const QString longValue(70000, u'v');
+    // The cut falls inside a character outside the basic plane, which goes whole.
+    QString astral(MaxDelimitedValueLength - 1, u'w');
+    astral += QStringLiteral("\U0001F600\U0001F600");
+    const QString text = QStringLiteral("a,b,c\n") + longValue + QStringLiteral(",\"") + longValue
+                       + QStringLiteral("\",") + astral + QStringLiteral("\nnext,row,read");
+    const DelimitedTable table = ReadDelimitedText(text, {u',', true});
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.value(0, 0), longValue.left(MaxDelimitedValueLength));
+    QCOMPARE(table.value(0, 1), longValue.left(MaxDelimitedValueLength));
+    QCOMPARE(table.value(0, 2), astral.left(MaxDelimitedValueLength - 1));
+    QCOMPARE(table.value(1, 2), QStringLiteral("read"));
+}
+
+void TestDelimitedText::delimitedRefusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("firstRowHoldsNames");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("empty") << QString() << true << QStringLiteral("no rows");
+    QTest::addRow("blank lines only") << QStringLiteral("\r\n\n\r") << false << QStringLiteral("no rows");
+    QTest::addRow("unterminated quote names its line")
+        << QStringLiteral("a,b\nc,d\n\"open,\ne\nf") << true << QStringLiteral("starts on line 3");
+    QTest::addRow("same name twice") << QStringLiteral("Note,b,note") << true << QStringLiteral("\"note\"");
+    QTest::addRow("empty header like a given name") << QStringLiteral("Field 1,") << true
+                                                     << QStringLiteral("\"Field 1\"");
+    QTest::addRow("too many columns") << QString(MaxDelimitedColumns, u',') << false
+                                      << QStringLiteral("more than 1000 fields");
+}
+
+void TestDelimitedText::delimitedRefusals()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, firstRowHoldsNames);
+    QFETCH(QString, message);
+    try {
+        ReadDelimitedText(text, {u',', firstRowHoldsNames});
+        QFAIL("the text was read");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "message_boxes.h"
 #include "modal_dialog.h"
 #include "translate.h"
+#include "work_progress.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -65,34 +65,6 @@ QString suggestedFile(const QString &categoryName, ExportLayout layout)
     return QDir::home().filePath(name + QLatin1String(extension));
 }
 
-// Shown only when an export takes a while; Cancel stops it between two notes.
-class ExportProgressDialog
-{
-public:
-    explicit ExportProgressDialog(QWidget *parent)
-        : m_dialog(Tr("Exporting notes..."), Tr("Cancel"), 0, Steps, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("ExportProgress"));
-        m_dialog.setWindowTitle(Tr("Export"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
-    }
-
-    ExportProgress callback()
-    {
-        return [this](double done) {
-            m_dialog.setValue(int(std::clamp(done, 0.0, 1.0) * Steps));
-            return !m_dialog.wasCanceled();
-        };
-    }
-
-private:
-    static constexpr int Steps = 1000;
-    QProgressDialog m_dialog;
-};
-
 } // namespace
 
 ExportDialog::ExportDialog(const QString &categoryName, QWidget *parent)
@@ -126,14 +98,7 @@ ExportDialog::ExportDialog(const QString &categoryName, QWidget *parent)
     choices->addWidget(rbQuestionAnswer);
     connect(rbTabSeparated, &QRadioButton::toggled, cbFieldsHtml, &QWidget::setEnabled);
 
-    auto *buttons = new QDialogButtonBox(this);
-    btnOk = buttons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = AddOkCancelButtons(*this, btnOk, btnCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbCategory);
@@ -176,7 +141,7 @@ bool RunExportDialog(const TCategoryTree &categories, QWidget *parent)
 
     ExportReport report;
     try {
-        ExportProgressDialog progress(parent);
+        WorkProgress progress(parent, Tr("Exporting notes..."), Tr("Export"), QStringLiteral("ExportProgress"));
         report = ExportNotes(categories, categoryId, options, fileName, progress.callback());
     } catch (const AppError &e) {
         ShowWarning(e.message());

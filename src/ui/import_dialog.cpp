@@ -252,16 +252,7 @@ TImportFromCsvDialog::~TImportFromCsvDialog() = default;
 
 void TImportFromCsvDialog::SetCategories(const TCategoryTree *tree, const QString &selectedId)
 {
-    auto *choices = new QStandardItemModel(cbCategory);
-    if (tree) {
-        FillCategoryChoices(*tree, *choices);
-    } else {
-        auto *item = new QStandardItem(selectedId.isEmpty() ? Tr("All") : selectedId);
-        item->setData(selectedId, Qt::UserRole);
-        choices->appendRow(item);
-    }
-    cbCategory->setModel(choices);
-    cbCategory->setCurrentIndex(std::max(0, FindComboItemByData(cbCategory, selectedId)));
+    FillCategoryCombo(cbCategory, tree, selectedId);
 }
 
 const DelimitedTable &TImportFromCsvDialog::DataSet() const

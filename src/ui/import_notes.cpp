@@ -14,10 +14,10 @@
 #include "question_answer_text.h"
 #include "snapshot_points.h"
 #include "translate.h"
+#include "work_progress.h"
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -47,44 +47,6 @@ QStringList importFilters()
 {
     return {Tr("Comma and tab delimited files (*.csv *.tsv *.txt)"), Tr("SuperMemo Q:/A: files (*.txt)")};
 }
-
-// Shown only when an import takes a while; Cancel stops it between two notes.
-class ImportProgressDialog
-{
-public:
-    explicit ImportProgressDialog(QWidget *parent)
-        : m_dialog(Tr("Importing notes..."), Tr("Cancel"), 0, Steps, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("ImportProgress"));
-        m_dialog.setWindowTitle(Tr("Import"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
-    }
-
-    // Closed before the report: its own timer would otherwise show it behind the report.
-    void finish()
-    {
-        m_dialog.reset();
-        m_finished = true;
-    }
-
-    ImportProgress callback()
-    {
-        return [this](double done) {
-            if (m_finished)
-                return true;
-            m_dialog.setValue(int(std::clamp(done, 0.0, 1.0) * Steps));
-            return !m_dialog.wasCanceled();
-        };
-    }
-
-private:
-    static constexpr int Steps = 1000;
-    QProgressDialog m_dialog;
-    bool m_finished = false;
-};
 
 // How many notes the preview shows.
 constexpr int PreviewNotes = 10;
@@ -135,7 +97,7 @@ bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWi
     // The choice counts once the user has confirmed it, whatever becomes of the notes.
     Options().CsvImportFieldDelimiter = dialog.cbDelimiter->currentIndex();
     Options().CsvImportDelimiterChosen = true;
-    ImportProgressDialog progress(parent);
+    WorkProgress progress(parent, Tr("Importing notes..."), Tr("Import"), QStringLiteral("ImportProgress"));
     const ImportProgress step = progress.callback();
     const double count = double(std::max<qsizetype>(rows.rowCount(), 1));
     for (qsizetype row = 0; row < rows.rowCount(); ++row) {
@@ -174,7 +136,7 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     if (RunDialog(dialog) != QDialog::Accepted)
         return false;
     TakeSnapshotBeforeChangeOrWarn();
-    ImportProgressDialog progress(parent);
+    WorkProgress progress(parent, Tr("Importing notes..."), Tr("Import"), QStringLiteral("ImportProgress"));
     const ImportReport report =
         ImportQuestionAnswerText(fileName, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());
     progress.finish();

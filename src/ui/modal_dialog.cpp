@@ -1,6 +1,10 @@
 #include "modal_dialog.h"
 
+#include "translate.h"
+
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 namespace {
 
@@ -28,4 +32,17 @@ void SetFixedDialogFrame(QDialog &dialog, int width, int height)
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog.setFont(QFont(QStringLiteral("Tahoma"), 8));
     dialog.setFixedSize(width, height);
+}
+
+QDialogButtonBox *AddOkCancelButtons(QDialog &dialog, QPushButton *&ok, QPushButton *&cancel)
+{
+    auto *buttons = new QDialogButtonBox(&dialog);
+    ok = buttons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    cancel = buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }

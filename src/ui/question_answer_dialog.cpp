@@ -3,6 +3,7 @@
 #include "categories.h"
 #include "combo_utils.h"
 #include "html_text.h"
+#include "modal_dialog.h"
 #include "translate.h"
 
 #include <QCheckBox>
@@ -55,14 +56,7 @@ TImportQuestionAnswerDialog::TImportQuestionAnswerDialog(QWidget *parent)
     cbSkipPresent->setObjectName(QStringLiteral("cbSkipPresent"));
     cbSkipPresent->setChecked(true);
 
-    auto *buttons = new QDialogButtonBox(this);
-    btnOk = buttons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = AddOkCancelButtons(*this, btnOk, btnCancel);
 
     auto *choices = new QFormLayout;
     choices->addRow(lbCategory, cbCategory);
@@ -90,16 +84,7 @@ void TImportQuestionAnswerDialog::SetPreview(const QList<ImportedNote> &notes, q
 
 void TImportQuestionAnswerDialog::SetCategories(const TCategoryTree *tree, const QString &selectedId)
 {
-    auto *choices = new QStandardItemModel(cbCategory);
-    if (tree) {
-        FillCategoryChoices(*tree, *choices);
-    } else {
-        auto *item = new QStandardItem(selectedId.isEmpty() ? Tr("All") : selectedId);
-        item->setData(selectedId, Qt::UserRole);
-        choices->appendRow(item);
-    }
-    cbCategory->setModel(choices);
-    cbCategory->setCurrentIndex(std::max(0, FindComboItemByData(cbCategory, selectedId)));
+    FillCategoryCombo(cbCategory, tree, selectedId);
 }
 
 QString TImportQuestionAnswerDialog::CategoryId() const

@@ -135,7 +135,7 @@ bool LooksLikeHtml(QStringView text)
 {
     if (!text.contains(u'<'))
         return false;
-    return tagPattern().match(text.toString()).hasMatch();
+    return tagPattern().match(text).hasMatch();
 }
 
 QString DecodeCharacterReferences(QStringView text)

@@ -2,6 +2,8 @@
 
 #include "code_page.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 namespace {
@@ -65,6 +67,15 @@ DecodedText DecodeImportTextCounted(const QByteArray &bytes, const QString &enco
 {
     const QByteArrayView view(bytes);
     if (encodingName.isEmpty()) {
+        // Most files are valid UTF-8, which Qt's decoder finds in the one pass that decodes them.
+        if (!view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF")) {
+            const QByteArrayView text = view.startsWith(Utf8Mark) ? view.sliced(Utf8Mark.size()) : view;
+            QStringDecoder utf8(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            QString decoded = utf8.decode(text);
+            if (!utf8.hasError())
+                return {std::move(decoded), 0};
+        }
         const FoundEncoding found = FindImportEncoding(view);
         return DecodeText(view.sliced(found.markLength), found.name);
     }

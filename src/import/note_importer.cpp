@@ -30,6 +30,12 @@ bool isBlank(const QString &text)
 // break, non-breaking spaces as spaces.
 QString normalized(QString text)
 {
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::Nbsp;
+    });
+    // Most texts hold none of these, and are kept without a copy.
+    if (plain)
+        return text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar &c : text) {
         if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)

@@ -84,10 +84,10 @@ public:
     // The text, and whether it is HTML.
     QString text(bool &html) const
     {
-        const QString joined = m_lines.join(u'\n');
+        QString joined = m_lines.join(u'\n');
         html = LooksLikeHtml(joined);
         if (html)
-            return m_lines.join(QLatin1String("<br>"));
+            return joined.replace(u'\n', QLatin1String("<br>"));
         return DecodeCharacterReferences(joined);
     }
 

@@ -55,6 +55,7 @@ private slots:
     void rightClickSelectsOnlyOutsideTheSelection();
     void deletingATrashedCategoryForGoodLeavesNoFocus();
     void showingANoteHoldsTheAnswerBack();
+    void clickedLinkOpensOnTheDesktop_data();
     void clickedLinkOpensOnTheDesktop();
     void questionPaneTakesHalfTheNotePanelOnResize();
     void closingEmptiesTheTrashAndRemembersTheCategory();
@@ -481,10 +482,29 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
     QVERIFY(!w.notePane()->isEnabled());
 }
 
+void TestMainWindow::clickedLinkOpensOnTheDesktop_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QUrl>("opened");
+    QTest::addRow("address in the text") << QByteArray("{\\rtf1 read https://example.org/page\\par}")
+                                         << QStringLiteral("example") << QUrl(QStringLiteral("https://example.org/page"));
+    QTest::addRow("www. without a scheme") << QByteArray("{\\rtf1 see www.debian.org\\par}")
+                                           << QStringLiteral("debian") << QUrl(QStringLiteral("http://www.debian.org"));
+    QTest::addRow("e-mail address") << QByteArray("{\\rtf1 write to bob@example.org\\par}")
+                                    << QStringLiteral("bob") << QUrl(QStringLiteral("mailto:bob@example.org"));
+    QTest::addRow("relative target cannot open")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"notes/list.txt\"}{\\fldrslt the list}}\\par}")
+        << QStringLiteral("list") << QUrl();
+}
+
 void TestMainWindow::clickedLinkOpensOnTheDesktop()
 {
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, word);
+    QFETCH(QUrl, opened);
     Files files;
-    const Bookmark b = addNote(QString(), QStringLiteral("read https://example.org/page"), 0);
+    const Bookmark b = Items().AddItem(IdA, QStringLiteral("link"), rtf);
     Items().Save();
     TfrmMain w;
     w.resize(800, 600);
@@ -492,17 +512,27 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     SelectNoteById(w.notesList(), Items().GetUniqueId(b));
     QTextBrowser *pane = w.notePane();
-    QTextCursor inLink = pane->document()->find(QStringLiteral("example"));
+    QTextCursor inLink = pane->document()->find(word);
     QVERIFY(!inLink.isNull());
     const QPoint point = pane->cursorRect(inLink).center();
-    QCOMPARE(pane->anchorAt(point), QStringLiteral("https://example.org/page"));
+    QVERIFY(!pane->anchorAt(point).isEmpty());
 
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    const QStringList schemes{"http", "https", "mailto", "file"};
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    files.boxes.warnings.clear();
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(2, pane->viewport()->height() - 2));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
+    for (const QString &scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    if (opened.isValid()) {
+        QCOMPARE(catcher.urls, QList<QUrl>{opened});
+        QCOMPARE(files.boxes.warnings, QStringList());
+    } else {
+        QCOMPARE(catcher.urls, QList<QUrl>());
+        QCOMPARE(files.boxes.warnings, QStringList{QStringLiteral("The link \"notes/list.txt\" cannot be opened.")});
+    }
 }
 
 void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()

@@ -34,7 +34,9 @@ private slots:
     void maximizedWindowKeepsItsRestoreSize();
     void comboHelpers();
     void failureInAnEventHandlerIsReportedAndTheLoopGoesOn();
-    void openDocumentHandsOverAddressesAndFiles();
+    void linkAddresses_data();
+    void linkAddresses();
+    void openDocumentHandsOverAddresses();
 };
 
 namespace {
@@ -166,18 +168,51 @@ void TestStartup::failureInAnEventHandlerIsReportedAndTheLoopGoesOn()
     QCOMPARE(target.handled, 1);
 }
 
-void TestStartup::openDocumentHandsOverAddressesAndFiles()
+void TestStartup::linkAddresses_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QUrl>("address");
+    QTest::addRow("web address") << QStringLiteral("https://example.org/a?b=c")
+                                 << QUrl(QStringLiteral("https://example.org/a?b=c"));
+    QTest::addRow("www. is http") << QStringLiteral("www.debian.org") << QUrl(QStringLiteral("http://www.debian.org"));
+    QTest::addRow("WWW. in capitals") << QStringLiteral("WWW.Debian.org/path")
+                                      << QUrl(QStringLiteral("http://WWW.Debian.org/path"));
+    QTest::addRow("ftp. is ftp") << QStringLiteral("ftp.debian.org") << QUrl(QStringLiteral("ftp://ftp.debian.org"));
+    QTest::addRow("e-mail is mailto") << QStringLiteral("bob@example.org")
+                                      << QUrl(QStringLiteral("mailto:bob@example.org"));
+    QTest::addRow("mailto kept") << QStringLiteral("mailto:bob@example.org")
+                                 << QUrl(QStringLiteral("mailto:bob@example.org"));
+    QTest::addRow("spaces around") << QStringLiteral("  www.a.org  ") << QUrl(QStringLiteral("http://www.a.org"));
+    QTest::addRow("absolute file") << QStringLiteral("/home/user/My notes.pdf")
+                                   << QUrl::fromLocalFile(QStringLiteral("/home/user/My notes.pdf"));
+    QTest::addRow("relative path names nothing") << QStringLiteral("notes/list.txt") << QUrl();
+    QTest::addRow("bare word names nothing") << QStringLiteral("debian.org") << QUrl();
+    QTest::addRow("drive of another system") << QStringLiteral("C:\\notes.txt") << QUrl();
+    QTest::addRow("empty") << QString() << QUrl();
+}
+
+void TestStartup::linkAddresses()
+{
+    QFETCH(QString, target);
+    QFETCH(QUrl, address);
+    QCOMPARE(LinkAddress(target), address);
+}
+
+void TestStartup::openDocumentHandsOverAddresses()
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    OpenDocument(QStringLiteral("https://example.org/a?b=c"));
-    OpenDocument(QStringLiteral("/home/user/My notes.pdf"));
-    OpenDocument(QString());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a?b=c")),
-                                        QUrl::fromLocalFile(QStringLiteral("/home/user/My notes.pdf"))}));
+    for (const char *scheme : {"http", "https", "file", "mailto"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
+    QVERIFY(OpenDocument(QStringLiteral("www.debian.org")));
+    QVERIFY(OpenDocument(QStringLiteral("/home/user/My notes.pdf")));
+    QVERIFY(OpenDocument(QStringLiteral("bob@example.org")));
+    QVERIFY(!OpenDocument(QStringLiteral("notes/list.txt")));
+    QVERIFY(!OpenDocument(QString()));
+    for (const char *scheme : {"http", "https", "file", "mailto"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("http://www.debian.org")),
+                                        QUrl::fromLocalFile(QStringLiteral("/home/user/My notes.pdf")),
+                                        QUrl(QStringLiteral("mailto:bob@example.org"))}));
 }
 
 int main(int argc, char **argv)

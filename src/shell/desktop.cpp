@@ -3,18 +3,34 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QUrl>
 
-void OpenDocument(const QString &target)
+QUrl LinkAddress(const QString &target)
 {
     const QString trimmed = target.trimmed();
     if (trimmed.isEmpty())
-        return;
-    QUrl url(trimmed, QUrl::StrictMode);
-    // A one-letter scheme is a drive, and no scheme at all is a file path.
-    if (!url.isValid() || url.scheme().size() < 2 || QFileInfo(trimmed).isAbsolute())
-        url = QUrl::fromLocalFile(trimmed);
-    QDesktopServices::openUrl(url);
+        return {};
+    if (QFileInfo(trimmed).isAbsolute())
+        return QUrl::fromLocalFile(trimmed);
+    if (trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return QUrl(QStringLiteral("http://") + trimmed, QUrl::StrictMode);
+    if (trimmed.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive))
+        return QUrl(QStringLiteral("ftp://") + trimmed, QUrl::StrictMode);
+    static const QRegularExpression mail(QStringLiteral("^[^\\s@/:]+@[^\\s@/:]+\\.[^\\s@/:]+$"));
+    if (mail.match(trimmed).hasMatch())
+        return QUrl(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    // A one-letter scheme is a drive of another system.
+    if (url.isValid() && url.scheme().size() >= 2)
+        return url;
+    return {};
+}
+
+bool OpenDocument(const QString &target)
+{
+    const QUrl url = LinkAddress(target);
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 bool IsPrimaryMouseButtonDown()

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-// Hands a web address or a file to the desktop's default program; the
-// outcome is not reported.
-void OpenDocument(const QString &target);
+// The address a link's target stands for. An address with a scheme, or an
+// absolute path, is taken as it is; text that starts with "www." is a web
+// address (http), with "ftp." an FTP address, and an e-mail address is a
+// mailto: address. Anything else, a relative path above all, names nothing
+// the desktop could open: the answer is then an invalid QUrl.
+QUrl LinkAddress(const QString &target);
+
+// Hands a link's address (LinkAddress) to the desktop's default program.
+// False when the target names nothing or the desktop could not open it.
+bool OpenDocument(const QString &target);
 
 // True while the primary mouse button is held (the windowing system has
 // already applied a left-handed swap).

@@ -156,8 +156,7 @@ QString DecodeCharacterReferences(QStringView text)
             const char32_t c = referenceCharacter(text.sliced(amp + 1, end - amp - 1));
             if (c != 0) {
                 out += text.sliced(from, amp - from);
-                const char32_t chars[] = {c};
-                out += QString::fromUcs4(chars, 1);
+                out += QChar::fromUcs4(c);
                 from = end + 1;
             }
         }

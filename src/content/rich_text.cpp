@@ -119,13 +119,7 @@ void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArra
         // Unreadable content shows as an empty note.
     }
     question.clear();
-    int k = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (hasPageBreakBefore(block)) {
-            k = block.blockNumber();
-            break;
-        }
-    }
+    const int k = NoteStartBlock(*document);
     if (k == 0) {
         note = WriteRtf(*document);
         return;
@@ -136,6 +130,29 @@ void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArra
     format.clearProperty(QTextFormat::PageBreakPolicy);
     cursor.setBlockFormat(format);
     note = WriteRtf(*document, k, document->blockCount() - k);
+}
+
+int NoteStartBlock(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (hasPageBreakBefore(block))
+            return block.blockNumber();
+    }
+    return 0;
+}
+
+QString PlainTextOfBlocks(const QTextDocument &document, int first, int end)
+{
+    QString text;
+    QTextBlock block = document.findBlockByNumber(first);
+    for (int number = first; block.isValid() && number < end; block = block.next(), ++number) {
+        if (number > first)
+            text += u'\n';
+        QString blockText = block.text();
+        blockText.replace(QChar::LineSeparator, u'\n').replace(QChar::Nbsp, u' ');
+        text += blockText.remove(QChar::ObjectReplacementCharacter);
+    }
+    return text;
 }
 
 void SplitQuestionAndNote(const QString &contentFileName, QByteArray &note, QByteArray &question)

@@ -31,6 +31,15 @@ QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocumen
 // such paragraph, or only the first: the whole is the note and the question
 // stays empty (0 bytes). Content that is not RTF gives an empty note.
 void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArray &question);
+// The paragraph of a content's document that starts the note: the first with
+// a page break before it, or 0 (the whole is the note) when that is the
+// first paragraph or there is none, as SplitQuestionAndNote decides it.
+int NoteStartBlock(const QTextDocument &document);
+
+// The text of paragraphs [first, end): paragraphs and line breaks as LF, no
+// break after the last, pictures left out, no-break spaces as spaces.
+QString PlainTextOfBlocks(const QTextDocument &document, int first, int end);
+
 // The same for a content file; throws AppError when it cannot be read.
 void SplitQuestionAndNote(const QString &contentFileName, QByteArray &note, QByteArray &question);
 
@@ -57,6 +66,6 @@ QByteArray PlainTextToRtf(const QString &text);
 QString PlainTextTitle(const QString &text);
 
 // The content JoinQuestionAndNote makes of the two PlainTextToRichText
-// documents, and the question's RichTextTitle, made as one document: an
+// documents, and the question's RichTextTitle, written straight to RTF: an
 // import adds thousands of notes this way.
 QByteArray JoinPlainQuestionAndNote(const QString &question, const QString &note, QString &title);

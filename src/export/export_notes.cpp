@@ -8,7 +8,6 @@
 #include "imported_note.h"
 #include "items.h"
 #include "learning_data.h"
-#include "note_text.h"
 #include "rich_text.h"
 #include "rtf_reader.h"
 #include "text_rows.h"

@@ -224,9 +224,7 @@ ExportPictures::~ExportPictures()
 QString ExportPictures::add(const QTextDocument &document, const QTextImageFormat &format)
 {
     // The same picture in many notes is one file, and it is encoded once.
-    const QByteArray key = format.name().toUtf8() + '\n'
-                         + QCryptographicHash::hash(format.property(PictureProperty::Data).toByteArray(),
-                                                    QCryptographicHash::Md5);
+    const std::pair<QString, QByteArray> key{format.name(), format.property(PictureProperty::Data).toByteArray()};
     const auto found = m_sources.constFind(key);
     if (found != m_sources.cend())
         return found.value();

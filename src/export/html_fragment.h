@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class QTextDocument;
 class QTextImageFormat;
 
@@ -36,7 +38,8 @@ public:
 private:
     QString m_folder;
     QString m_reference;
-    QHash<QByteArray, QString> m_sources;
+    // By resource name and bytes, which QHash hashes far faster than a digest is made.
+    QHash<std::pair<QString, QByteArray>, QString> m_sources;
     QStringList m_written;
     bool m_madeFolder = false;
     bool m_kept = false;

@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 
-#include <cstring>
 
 namespace {
 
@@ -18,28 +17,6 @@ constexpr qsizetype MultiByteCharactersPerBadByte = 4;
 constexpr qsizetype MostBadUtf8Bytes = 10000;
 
 } // namespace
-
-bool IsValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p != end) {
-        // Most text is ASCII: eight bytes at a time.
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const qsizetype length = Utf8SequenceLength(p, end);
-        if (length == 0)
-            return false;
-        p += length;
-    }
-    return true;
-}
 
 QString DecodeWindows1252(QByteArrayView bytes)
 {

@@ -27,9 +27,6 @@ FoundEncoding FindImportEncoding(QByteArrayView bytes);
 DecodedText DecodeImportTextCounted(const QByteArray &bytes, const QString &encodingName = {});
 QString DecodeImportText(const QByteArray &bytes);
 
-// True when the bytes are well-formed UTF-8: no overlong forms, surrogates,
-// code points past U+10FFFF or sequences cut short.
-bool IsValidUtf8(QByteArrayView bytes);
 
 // Windows-1252 bytes as text.
 QString DecodeWindows1252(QByteArrayView bytes);

@@ -26,12 +26,13 @@ bool isBlank(const QString &text)
     });
 }
 
-// Text as a document's plain text gives it: one line per paragraph or line
-// break, non-breaking spaces as spaces.
+// Text as PlainTextOfBlocks gives it of the text's document: one line per
+// paragraph or line break, non-breaking spaces as spaces, no pictures.
 QString normalized(QString text)
 {
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::Nbsp;
+        return c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar::Nbsp
+            || c == QChar::ObjectReplacementCharacter;
     });
     // Most texts hold none of these, and are kept without a copy.
     if (plain)
@@ -43,23 +44,7 @@ QString normalized(QString text)
         else if (c == QChar::Nbsp)
             c = u' ';
     }
-    return text;
-}
-
-QString plainText(QTextBlock from, const QTextBlock &to)
-{
-    QString text;
-    for (QTextBlock block = from; block.isValid() && block != to; block = block.next()) {
-        if (block != from)
-            text += u'\n';
-        text += block.text();
-    }
-    return normalized(text);
-}
-
-bool hasPageBreakBefore(const QTextBlock &block)
-{
-    return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    return text.remove(QChar::ObjectReplacementCharacter);
 }
 
 struct NoteTexts
@@ -68,6 +53,13 @@ struct NoteTexts
     QString note;
     bool operator==(const NoteTexts &) const = default;
 };
+
+// A document's question and note as plain text, the note from paragraph noteStart on.
+NoteTexts textsOf(const QTextDocument &document, int noteStart)
+{
+    return {PlainTextOfBlocks(document, 0, noteStart),
+            PlainTextOfBlocks(document, noteStart, document.blockCount())};
+}
 
 // A stored note's question and note as plain text, from one reading of its file.
 // A note that cannot be read is no duplicate of anything.
@@ -79,18 +71,8 @@ std::optional<NoteTexts> storedTexts(Bookmark b)
     } catch (const AppError &) {
         return std::nullopt;
     }
-    QTextBlock noteStart = document->begin();
-    for (QTextBlock block = document->begin().next(); block.isValid(); block = block.next()) {
-        if (hasPageBreakBefore(block)) {
-            noteStart = block;
-            break;
-        }
-    }
-    if (noteStart == document->begin())
-        return NoteTexts{QString(), plainText(document->begin(), QTextBlock())};
-    return NoteTexts{plainText(document->begin(), noteStart), plainText(noteStart, QTextBlock())};
+    return textsOf(*document, NoteStartBlock(*document));
 }
-
 
 constexpr QChar NoteMark = QChar(0xE000);
 
@@ -101,7 +83,7 @@ QTextBlockFormat withPageBreak(QTextBlockFormat format)
 }
 
 // A question and a note of which at least one is HTML, made one document in
-// one go: the note's first paragraph carries the page break. Null when the
+// one go: the note's first paragraph carries the page break. False when the
 // HTML hides where the note starts (a comment left open, say); the caller
 // then joins two documents. Each HTML reading costs about what a join of
 // two documents does, so this halves an HTML import's work.
@@ -231,15 +213,17 @@ bool NoteImporter::add(const ImportedNote &imported)
         if (joinedDocument(*m_document, imported, noteStart))
             joined = m_document.get();
     }
+    auto plainOf = [](const QString &text, bool html) {
+        if (!html)
+            return normalized(text);
+        const std::unique_ptr<QTextDocument> document = HtmlToRichText(text);
+        return PlainTextOfBlocks(*document, 0, document->blockCount());
+    };
     if (joined) {
-        texts.note = plainText(noteStart, QTextBlock());
-        texts.question = plainText(joined->begin(), noteStart);
+        texts = textsOf(*joined, noteStart.blockNumber());
     } else {
-        texts.note = imported.noteHtml ? HtmlToRichText(imported.note)->toPlainText() : normalized(imported.note);
-        texts.question =
-            imported.questionHtml ? HtmlToRichText(imported.question)->toPlainText() : normalized(imported.question);
-        texts.note = normalized(texts.note);
-        texts.question = normalized(texts.question);
+        texts.note = plainOf(imported.note, imported.noteHtml);
+        texts.question = plainOf(imported.question, imported.questionHtml);
     }
     if (isBlank(texts.note)) {
         ++m_report.noText;

@@ -75,7 +75,6 @@ public:
             ++m_blanks;
     }
     void endRun() { m_blanks = 0; }
-    bool isEmpty() const { return m_lines.isEmpty(); }
     void clear()
     {
         m_lines.clear();
@@ -193,7 +192,13 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
 ImportReport ImportQuestionAnswerText(const QString &fileName, const QString &categoryId, bool skipPresent,
                                       const ImportProgress &progress)
 {
-    const DecodedText decoded = DecodeImportTextCounted(ReadWholeFile(fileName));
+    return ImportQuestionAnswerText(DecodeImportTextCounted(ReadWholeFile(fileName)), categoryId, skipPresent,
+                                    progress);
+}
+
+ImportReport ImportQuestionAnswerText(const DecodedText &decoded, const QString &categoryId, bool skipPresent,
+                                      const ImportProgress &progress)
+{
     const QString &text = decoded.text;
     NoteImporter importer(categoryId, skipPresent);
     importer.report().replacedBytes = decoded.replacedBytes;

@@ -2,6 +2,7 @@
 
 #include "imported_note.h"
 #include "note_importer.h"
+#include "text_codecs.h"
 
 #include <QString>
 #include <QStringView>
@@ -29,4 +30,7 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
 // before stay. Throws AppError naming the file when it cannot be read, or
 // when a note cannot be written; the notes added before stay.
 ImportReport ImportQuestionAnswerText(const QString &fileName, const QString &categoryId, bool skipPresent,
+                                      const ImportProgress &progress = {});
+// The same for a file's text, decoded once for a preview and the import.
+ImportReport ImportQuestionAnswerText(const DecodedText &file, const QString &categoryId, bool skipPresent,
                                       const ImportProgress &progress = {});

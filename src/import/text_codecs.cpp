@@ -117,6 +117,13 @@ DecodedUtf8 iconvToUtf8(QByteArrayView bytes, const QString &name)
 
 } // namespace
 
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = begin + bytes.size();
+    return firstBadUtf8Byte(begin, end) == end;
+}
+
 const QList<ImportEncoding> &ImportEncodings()
 {
     static const QList<ImportEncoding> encodings{

@@ -41,6 +41,9 @@ DecodedText DecodeText(QByteArrayView bytes, const QString &encodingName);
 DecodedUtf8 DecodeToUtf8(QByteArrayView bytes, const QString &encodingName);
 
 bool IsUtf8Name(const QString &encodingName);
+// True when the bytes are well-formed UTF-8: no overlong forms, surrogates,
+// code points past U+10FFFF or sequences cut short.
+bool IsValidUtf8(QByteArrayView bytes);
 // The table of a single-byte encoding of ImportEncodings(), whose ASCII bytes
 // stand for themselves; null for the others.
 const CodePage *SingleByteEncoding(const QString &encodingName);

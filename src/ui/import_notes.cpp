@@ -122,7 +122,8 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     QList<ImportedNote> first;
     qsizetype total = 0;
     ImportReport scan;
-    ReadQuestionAnswerText(DecodeImportText(ReadWholeFile(fileName)), [&](const ImportedNote &note) {
+    const DecodedText file = DecodeImportTextCounted(ReadWholeFile(fileName));
+    ReadQuestionAnswerText(file.text, [&](const ImportedNote &note) {
         if (note.note.trimmed().isEmpty())
             return;
         if (first.size() < PreviewNotes)
@@ -138,7 +139,7 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     TakeSnapshotBeforeChangeOrWarn();
     WorkProgress progress(parent, Tr("Importing notes..."), Tr("Import"), QStringLiteral("ImportProgress"));
     const ImportReport report =
-        ImportQuestionAnswerText(fileName, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());
+        ImportQuestionAnswerText(file, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());
     progress.finish();
     ShowInformation(ImportReportText(report, dialog.CategoryName()));
     return true;

@@ -7,6 +7,7 @@
 
 #include "app_error.h"
 #include "categories.h"
+#include "clock.h"
 #include "due_groups.h"
 #include "items.h"
 #include "main_window.h"
@@ -150,6 +151,42 @@ void switchCategory(benchmark::State &state)
     }
 }
 
+// The window on All left open overnight, with a note selected in each
+// group: the regroup at midnight beside filling the list for All.
+void midnightRegroup(benchmark::State &state)
+{
+    TfrmMain *w = shownWindow();
+    SelectCategory(w->categories(), QString());
+    TNotesList &shown = w->notesList();
+    QItemSelection some;
+    for (int r = 0; r < shown.rowCount(); ++r) {
+        const QModelIndex group = shown.index(r, 0);
+        if (shown.rowCount(group) > 0)
+            some.select(shown.index(0, 0, group), shown.index(0, 0, group));
+    }
+    shown.selectionModel()->select(some, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    TNotesList list;
+    Paired &times = paired["midnight_regroup_100k"];
+    TDateTime night = Now();
+    for (auto _ : state) {
+        auto start = Clock::now();
+        list.clear();
+        list.fillAll(categoryIds);
+        times.baseline.push_back(secondsSince(start));
+        night += 1.0;
+        SetNowForTesting(night);
+        start = Clock::now();
+        w->CheckNewDay();
+        QApplication::processEvents();
+        times.value.push_back(secondsSince(start));
+        state.SetIterationTime(times.value.back());
+    }
+    SetNowForTesting(std::nullopt);
+    if (shown.selectedNoteRows().isEmpty())
+        state.SkipWithError("the selection was lost");
+}
+
 // Every group open, then a page down and a repaint, over the list of the
 // category given by the argument: All (100,000 rows) or one category, with
 // the same columns on view.
@@ -203,6 +240,10 @@ int main(int argc, char **argv)
             ->Repetitions(Repetitions)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("midnight_regroup_100k", midnightRegroup)
+            ->Repetitions(Repetitions)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("scroll_page_one_category", [](benchmark::State &s) {
             scrollPage(s, categoryIds.first());
         })->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond);
@@ -224,6 +265,7 @@ int main(int argc, char **argv)
         figure("startup_100k", 1.5, "table_load_plus_empty_window_shown");
         figure("switch_category_100k", 3.0, "walk_reading_due_date_and_category");
         figure("scroll_page_all_100k", 1.5, "scroll_page_one_category_of_4500");
+        figure("midnight_regroup_100k", 1.5, "notes_list_fill_all");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

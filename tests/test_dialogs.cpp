@@ -16,12 +16,14 @@
 #include "url_catcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontDialog>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
@@ -33,7 +35,9 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
 
 class TestDialogs : public QObject
 {
@@ -48,6 +52,7 @@ private slots:
 
     void statsOfACategoryWithoutNotes();
     void statsPeriodRedrawsTheDayCharts();
+    void statsValuesSitAtTheirAxisLabels();
     void statsKeepsTheFocusedNote_data();
     void statsKeepsTheFocusedNote();
     void statsDisabledOnlyOnTheTrash();
@@ -129,6 +134,51 @@ QList<double> range(int first, int last)
     for (int i = first; i <= last; ++i)
         out << i;
     return out;
+}
+
+// The notes axis's labels by their value, each at the height of its middle,
+// in the chart's coordinates.
+QMap<double, qreal> notesAxisLabels(QChart *chart)
+{
+    QMap<double, qreal> labels;
+    QList<QGraphicsItem *> items = chart->childItems();
+    while (!items.isEmpty()) {
+        QGraphicsItem *item = items.takeLast();
+        items << item->childItems();
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+        bool number = false;
+        const double value = text ? text->toPlainText().toDouble(&number) : 0;
+        if (!number || !text->isVisible())
+            continue;
+        const QRectF place = chart->mapFromScene(text->sceneBoundingRect()).boundingRect();
+        // Left of the plot, not below it with the days.
+        if (place.right() <= chart->plotArea().left())
+            labels.insert(value, place.center().y());
+    }
+    return labels;
+}
+
+// Every point of the chart's area lies at the height the notes axis's labels
+// give its value, between the two labels around it.
+void compareWithNotesAxis(QChart *chart)
+{
+    const QMap<double, qreal> labels = notesAxisLabels(chart);
+    QVERIFY2(labels.size() >= 2, qPrintable(chart->title()));
+    auto *area = qobject_cast<QAreaSeries *>(chart->series().value(0));
+    for (const QPointF &p : area->upperSeries()->points()) {
+        auto above = labels.lowerBound(p.y());
+        QVERIFY2(above != labels.end(), qPrintable(chart->title()));
+        const auto below = above.key() == p.y() || above == labels.begin() ? above : std::prev(above);
+        const qreal labelled = below == above ? above.value()
+                                              : below.value() + (p.y() - below.key()) / (above.key() - below.key())
+                                                                    * (above.value() - below.value());
+        const qreal drawn = chart->mapToPosition(p, area).y();
+        QVERIFY2(std::abs(drawn - labelled) <= 1.5, qPrintable(QStringLiteral("%1: %2 drawn at %3, labelled at %4")
+                                                                 .arg(chart->title())
+                                                                 .arg(p.y())
+                                                                 .arg(drawn)
+                                                                 .arg(labelled)));
+    }
 }
 
 QPieSeries *pieOf(const QDialog &dialog)
@@ -225,6 +275,34 @@ void TestDialogs::statsPeriodRedrawsTheDayCharts()
     action(w, "acFileStats")->trigger();
     action(w, "acFileStats")->trigger();
     QCOMPARE(opening, 2);
+}
+
+void TestDialogs::statsValuesSitAtTheirAxisLabels()
+{
+    Files files;
+    for (const int days : {-3, -1, 0, 2, 2, 4, 6})
+        addNote(IdA, QStringLiteral("due in %1").arg(days), days);
+    TfrmStatsDialog dialog;
+    dialog.cbStatsPeriod->setCurrentIndex(0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    QCOMPARE(ysOf(chartPoints(dialog, "chartDueNotesTotal")), (QList<double>{3, 3, 5, 5, 6, 6, 7}));
+    QCOMPARE(ysOf(chartPoints(dialog, "chartAddedNotes")), (QList<double>{0, 0, 0, 0, 0, 0, 7}));
+    for (QChartView *view : {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes}) {
+        compareWithNotesAxis(view->chart());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The cumulative chart's axis keeps clear of its top quarter, where the title is.
+    QChart *total = dialog.chartDueNotesTotal->chart();
+    QVERIFY(notesAxisLabels(total).last() >= total->size().height() / 4);
+
+    // Drawn again for another period, the axis follows.
+    dialog.cbStatsPeriod->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (QChartView *view : {dialog.chartDueNotesTotal, dialog.chartAddedNotes})
+        compareWithNotesAxis(view->chart());
 }
 
 void TestDialogs::statsKeepsTheFocusedNote_data()

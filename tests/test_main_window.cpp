@@ -17,6 +17,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QScreen>
+#include <QPushButton>
+#include <QLabel>
+#include <QHeaderView>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QDir>
+#include <QApplication>
 #include <QDialog>
 #include <QDesktopServices>
 #include <QDragMoveEvent>
@@ -58,6 +66,17 @@ private slots:
     void clickedLinkOpensOnTheDesktop_data();
     void clickedLinkOpensOnTheDesktop();
     void questionPaneTakesHalfTheNotePanelOnResize();
+    void questionPaneNeverHoldsTheWindowLarge();
+    void groupsFromTheKeyboard();
+    void rightClickOnAGroupActsOnItsNotes();
+    void unreadableNoteClearsPanesAndButtons();
+    void editFromTheKeysAndADoubleClick_data();
+    void editFromTheKeysAndADoubleClick();
+    void refillsKeepOpenGroupsAndTheSelection();
+    void midnightRegroupsKeepingTheSelection();
+    void darkPaletteKeepsNoteTextReadable();
+    void layoutIsKeptAndCheckedAgainstTheScreen();
+    void firstWindowIsCentredAtTwoThirds();
     void closingEmptiesTheTrashAndRemembersTheCategory();
     void endSignalClosesLikeTheCloseBox();
     void startUpStopsWithAMessageAndExitCodeZero();
@@ -454,15 +473,13 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
     TfrmMain w;
     w.show();
     TNotesList &list = w.notesList();
-    const QColor window = w.notePane()->style()->standardPalette().color(QPalette::Base);
-    const QColor buttonFace = w.notePane()->style()->standardPalette().color(QPalette::Button);
 
     SelectNoteById(list, Items().GetUniqueId(qa));
     QVERIFY(w.questionPane()->isVisible());
     QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("the question"));
     QCOMPARE(w.notePane()->toPlainText(), QString());
     QVERIFY(w.notePane()->isEnabled());
-    QCOMPARE(w.notePane()->palette().color(QPalette::Base), window);
+    QCOMPARE(w.notePane()->viewport()->backgroundRole(), QPalette::Base);
     QVERIFY(!w.AnswerBuffer().isEmpty());
 
     SelectNoteById(list, Items().GetUniqueId(plain));
@@ -473,7 +490,7 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
     SelectNoteById(list, Items().GetUniqueId(lost));
     QVERIFY(!w.notePane()->isEnabled());
     QCOMPARE(w.notePane()->toPlainText(), QString());
-    QCOMPARE(w.notePane()->palette().color(QPalette::Base), buttonFace);
+    QCOMPARE(w.notePane()->viewport()->backgroundRole(), QPalette::Button);
 
     // Two rows selected: nothing shown.
     SelectNoteById(list, Items().GetUniqueId(plain));
@@ -555,6 +572,360 @@ void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()
     QCOMPARE(w.questionPane()->maximumHeight(), height);
 }
 
+// A question shown in a large window does not hold the window at that size.
+void TestMainWindow::questionPaneNeverHoldsTheWindowLarge()
+{
+    Files files;
+    const Bookmark qa = addNote(QString(), QStringLiteral("qa"), 0, QStringLiteral("the question"));
+    Items().Save();
+    TfrmMain w;
+    w.resize(1200, 1000);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SelectNoteById(w.notesList(), Items().GetUniqueId(qa));
+    QVERIFY(w.questionPane()->isVisible());
+    QTRY_VERIFY(w.questionPane()->height() > 250);
+    w.resize(640, 400);
+    QTRY_COMPARE(w.size(), QSize(640, 400));
+    QVERIFY(w.questionPane()->height() < 250);
+}
+
+// Group rows take the focus from the keyboard: arrows step in and out,
+// Left and Right (and - and +) close and open, Space toggles.
+void TestMainWindow::groupsFromTheKeyboard()
+{
+    Files files;
+    addNote(QString(), QStringLiteral("due 1"), 0);
+    addNote(QString(), QStringLiteral("due 2"), 0);
+    addNote(QString(), QStringLiteral("tomorrow 1"), 1);
+    addNote(QString(), QStringLiteral("tomorrow 2"), 1);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    TNotesListView *view = w.notesView();
+    view->setFocus();
+    const QModelIndex due = list.groupRow(GroupDue);
+    const QModelIndex tomorrow = list.groupRow(GroupTomorrow);
+    QVERIFY(!view->currentIndex().isValid());
+    struct Step
+    {
+        Qt::Key key;
+        QModelIndex focused;
+        bool dueOpen;
+        bool tomorrowOpen;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, due, false, false},
+        {Qt::Key_Right, due, true, false},
+        {Qt::Key_Right, list.index(0, 0, due), true, false},
+        {Qt::Key_Left, due, false, false},
+        {Qt::Key_Down, list.index(0, 0, due), true, false},
+        {Qt::Key_Down, list.index(1, 0, due), true, false},
+        {Qt::Key_Down, list.index(0, 0, tomorrow), true, true},
+        {Qt::Key_Minus, tomorrow, true, false},
+        {Qt::Key_Plus, tomorrow, true, true},
+        {Qt::Key_Space, tomorrow, true, false},
+        {Qt::Key_Up, list.index(1, 0, due), true, false},
+        {Qt::Key_Up, list.index(0, 0, due), true, false},
+        {Qt::Key_Up, due, true, false},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(view, step.key);
+        QCOMPARE(view->currentIndex().siblingAtColumn(0), step.focused);
+        QCOMPARE(view->isExpanded(due), step.dueOpen);
+        QCOMPARE(view->isExpanded(tomorrow), step.tomorrowOpen);
+        // A group row is never selected; a note row is, alone, and shown.
+        if (list.isGroupRow(step.focused)) {
+            QVERIFY(!list.selectionModel()->hasSelection());
+            QVERIFY(!w.notePane()->isEnabled());
+        } else {
+            QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{step.focused});
+            QCOMPARE(w.notePane()->toPlainText(), step.focused.data().toString() + QStringLiteral(" note"));
+        }
+    }
+}
+
+void TestMainWindow::rightClickOnAGroupActsOnItsNotes()
+{
+    Files files;
+    const Bookmark shown = addNote(QString(), QStringLiteral("due"), 0);
+    const Bookmark t1 = addNote(QString(), QStringLiteral("tomorrow 1"), 1);
+    const Bookmark t2 = addNote(QString(), QStringLiteral("tomorrow 2"), 1);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    SelectNoteById(list, Items().GetUniqueId(shown));
+    const QModelIndex tomorrow = list.groupRow(GroupTomorrow);
+    QVERIFY(!w.notesView()->isExpanded(tomorrow));
+    const QPoint caption = w.notesView()->visualRect(tomorrow).center();
+    QTest::mousePress(w.notesView()->viewport(), Qt::RightButton, {}, caption);
+    QTest::mouseRelease(w.notesView()->viewport(), Qt::RightButton, {}, caption);
+    for (QMenu *menu : w.findChildren<QMenu *>())
+        menu->close();
+    QCOMPARE(list.selectedNoteRows(), (QModelIndexList{list.index(0, 0, tomorrow), list.index(1, 0, tomorrow)}));
+    QVERIFY(!w.notePane()->isEnabled());
+
+    const TDateTime before = Items().GetDueDate(shown);
+    action(w, "acNotePostpone")->trigger();
+    QCOMPARE(Items().GetDueDate(shown), before);
+    for (const Bookmark b : {t1, t2})
+        QCOMPARE(Items().GetDueDate(b), Wednesday + 1.0);
+}
+
+// The file of the note focused next cannot be read: the error shows, and
+// nothing of the note before stays, its grade buttons least of all.
+void TestMainWindow::unreadableNoteClearsPanesAndButtons()
+{
+    Files files;
+    files.boxes.errorFails = false;
+    const Bookmark qa = addNote(QString(), QStringLiteral("qa"), 0, QStringLiteral("the question"));
+    const Bookmark broken = addNote(QString(), QStringLiteral("broken"), 0);
+    Items().Save();
+    const QString file = Items().ContentFileName(broken);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkdir(file));
+    TfrmMain w;
+    w.show();
+    TNotesList &list = w.notesList();
+    SelectNoteById(list, Items().GetUniqueId(qa));
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btnGrade4"))->isVisible());
+
+    SelectNoteById(list, Items().GetUniqueId(broken));
+    QCOMPARE(files.boxes.errors.size(), 1);
+    QVERIFY(files.boxes.errors.first().contains(QFileInfo(file).fileName()));
+    QVERIFY(!w.questionPane()->isVisible());
+    QCOMPARE(w.questionPane()->toPlainText(), QString());
+    QCOMPARE(w.notePane()->toPlainText(), QString());
+    QVERIFY(!w.notePane()->isEnabled());
+    for (QWidget *control : w.buttonPanel()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(!control->isVisible(), qPrintable(control->objectName()));
+    QTest::keyClick(w.notesView(), Qt::Key_4);
+    QCOMPARE(Items().GetIterations(broken), 1);
+    QCOMPARE(Items().GetIterations(qa), 1);
+}
+
+void TestMainWindow::editFromTheKeysAndADoubleClick_data()
+{
+    QTest::addColumn<int>("key"); // 0: a double-click
+    QTest::addRow("enter") << int(Qt::Key_Return);
+    QTest::addRow("F2") << int(Qt::Key_F2);
+    QTest::addRow("double-click") << 0;
+}
+
+void TestMainWindow::editFromTheKeysAndADoubleClick()
+{
+    QFETCH(int, key);
+    Files files;
+    const Bookmark note = addNote(QString(), QStringLiteral("next week"), 7);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    QStringList opened;
+    SetDialogRunner([&](QDialog &dialog) {
+        opened << dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    TNotesListView *view = w.notesView();
+    // As the desktop sends it: a click, then the second press as a double-click.
+    auto doubleClick = [view](const QPoint &at) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    // On a group row nothing opens.
+    const QModelIndex group = w.notesList().index(0, 0);
+    if (key == 0) {
+        doubleClick(view->visualRect(group).center());
+    } else {
+        w.notesList().focusGroup(group);
+        QTest::keyClick(view, Qt::Key(key));
+    }
+    QCOMPARE(opened, QStringList());
+
+    const QModelIndex row = SelectNoteById(w.notesList(), Items().GetUniqueId(note));
+    if (key == 0)
+        doubleClick(view->visualRect(row).center());
+    else
+        QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(opened, QStringList{QStringLiteral("AddItemsDialog")});
+}
+
+// Adding, importing, dropping: the list is filled anew, and shows what it showed.
+void TestMainWindow::refillsKeepOpenGroupsAndTheSelection()
+{
+    Files files;
+    addNote(IdA, QStringLiteral("due 1"), 0);
+    const Bookmark due2 = addNote(IdA, QStringLiteral("due 2"), 0);
+    addNote(IdA, QStringLiteral("tomorrow 1"), 1);
+    const Bookmark tomorrow2 = addNote(IdA, QStringLiteral("tomorrow 2"), 1);
+    addNote(IdA, QStringLiteral("later"), 30);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    focusCategory(w, IdA);
+    TNotesList &list = w.notesList();
+    SelectNoteById(list, Items().GetUniqueId(tomorrow2));
+    const QModelIndex due = list.groupRow(GroupDue);
+    w.notesView()->expand(due);
+    list.selectionModel()->select(list.index(1, 0, due), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.notesView()->expand(list.groupRow(GroupLater));
+    w.notesView()->collapse(list.groupRow(GroupLater));
+
+    Items().AddItem(IdA, QStringLiteral("added"), "{\\rtf1 added}");
+    w.RefreshKeepingSelection();
+    QVERIFY(w.notesView()->isExpanded(list.groupRow(GroupDue)));
+    QVERIFY(w.notesView()->isExpanded(list.groupRow(GroupTomorrow)));
+    QVERIFY(!w.notesView()->isExpanded(list.groupRow(GroupLater)));
+    QCOMPARE(SelectedNoteId(list), Items().GetUniqueId(tomorrow2));
+    QStringList selected = list.selectedNoteIds();
+    selected.sort();
+    QStringList expected{Items().GetUniqueId(due2), Items().GetUniqueId(tomorrow2)};
+    expected.sort();
+    QCOMPARE(selected, expected);
+
+    // Another category opens the same groups.
+    focusCategory(w, QString());
+    QVERIFY(w.notesView()->isExpanded(list.groupRow(GroupDue)));
+    QVERIFY(!w.notesView()->isExpanded(list.groupRow(GroupLater)));
+}
+
+// Left open overnight: at midnight the groups are today's, the rows lose
+// their graded look, the counts start again, and the selection stays.
+void TestMainWindow::midnightRegroupsKeepingTheSelection()
+{
+    Files files;
+    const TDateTime lateWednesday = ToDateTime(QDateTime(QDate(2026, 12, 16), QTime(23, 59)));
+    SetNowForTesting(lateWednesday);
+    const Bookmark graded = addNote(IdA, QStringLiteral("graded"), -1);
+    const Bookmark thursday = addNote(IdA, QStringLiteral("thursday"), 1);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    focusCategory(w, IdA);
+    TNotesList &list = w.notesList();
+    SelectNoteById(list, Items().GetUniqueId(graded));
+    QTest::keyClick(w.notesView(), Qt::Key_L);
+    SelectNoteById(list, Items().GetUniqueId(thursday));
+    QCOMPARE(list.row(list.selectionModel()->currentIndex())->Bookmark, thursday);
+    QCOMPARE(list.selectionModel()->currentIndex().parent(), list.groupRow(GroupTomorrow));
+    auto counts = [&w] { return w.findChild<QLabel *>(QStringLiteral("lblTodayCounts"))->text(); };
+    QCOMPARE(counts(), QStringLiteral("Due now: 0 · Reviewed today: 1 · Due tomorrow: 1"));
+
+    w.CheckNewDay(); // still Wednesday: nothing changes
+    QCOMPARE(list.selectionModel()->currentIndex().parent(), list.groupRow(GroupTomorrow));
+
+    SetNowForTesting(lateWednesday + 2.0 / 1440);
+    w.CheckNewDay();
+    const QModelIndex focused = list.selectionModel()->currentIndex();
+    QCOMPARE(list.bookmark(focused), thursday);
+    QCOMPARE(focused.parent(), list.groupRow(GroupDue));
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{focused});
+    QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("thursday note"));
+    QCOMPARE(counts(), QStringLiteral("Due now: 1 · Reviewed today: 0 · Due tomorrow: 0"));
+}
+
+// Under a dark theme the note pane is dark and text stored without a colour
+// is light; the note's file stays as it was.
+void TestMainWindow::darkPaletteKeepsNoteTextReadable()
+{
+    Files files;
+    const Bookmark note = addNote(QString(), QStringLiteral("WWWWWWWW"), 0);
+    Items().Save();
+    const QByteArray fileBefore = readFile(Items().ContentFileName(note));
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+    QPalette dark;
+    for (const auto &[role, colour] : {std::pair{QPalette::Window, QColor(0x30, 0x30, 0x30)},
+                                      {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                      {QPalette::Button, QColor(0x38, 0x38, 0x38)},
+                                      {QPalette::Text, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
+        dark.setColor(role, colour);
+    QApplication::setPalette(dark);
+    TfrmMain w;
+    w.resize(800, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SelectNoteById(w.notesList(), Items().GetUniqueId(note));
+    const QImage image = w.notePane()->viewport()->grab().toImage();
+    QVERIFY(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 60);
+    int light_pixels = 0;
+    for (int y = 0; y < std::min(image.height(), 40); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            light_pixels += qGray(image.pixel(x, y)) > 150;
+    QVERIFY2(light_pixels > 30, qPrintable(QString::number(light_pixels)));
+    QCOMPARE(readFile(Items().ContentFileName(note)), fileBefore);
+}
+
+// Splitters, column widths and closed groups come back at the next start;
+// stored values that do not fit the screen are left for the defaults.
+void TestMainWindow::layoutIsKeptAndCheckedAgainstTheScreen()
+{
+    Files files;
+    addNote(QString(), QStringLiteral("due"), 0);
+    addNote(QString(), QStringLiteral("later"), 30);
+    Items().Save();
+    const int dueColumn = TNotesList::columnOfTag(ColumnTagDueDate);
+    QList<int> treeSizes;
+    QList<int> listSizes;
+    {
+        TfrmMain w;
+        w.resize(700, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *tree = w.findChild<QSplitter *>(QStringLiteral("spltCategoriesTree"));
+        auto *items = w.findChild<QSplitter *>(QStringLiteral("spltItemsList"));
+        tree->setSizes({260, tree->width() - 260});
+        items->setSizes({230, items->height() - 230});
+        treeSizes = tree->sizes();
+        listSizes = items->sizes();
+        w.notesView()->header()->resizeSection(dueColumn, 211);
+        w.notesView()->expand(w.notesList().groupRow(GroupLater));
+        QVERIFY(w.close());
+    }
+    Options().SetDefaults();
+    {
+        TfrmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.findChild<QSplitter *>(QStringLiteral("spltCategoriesTree"))->sizes(), treeSizes);
+        QTRY_COMPARE(w.findChild<QSplitter *>(QStringLiteral("spltItemsList"))->sizes(), listSizes);
+        QCOMPARE(w.notesView()->columnWidth(dueColumn), 211);
+        QVERIFY(w.notesView()->isExpanded(w.notesList().groupRow(GroupLater)));
+        QVERIFY(!w.notesView()->isExpanded(w.notesList().groupRow(GroupDue)));
+        QVERIFY(w.close());
+    }
+
+    // Far wider than any screen: the defaults.
+    Options().SetDefaults();
+    Options().CategoriesTreeSizes = {99999, 300};
+    Options().NotesListSizes = {-4, 300};
+    Options().NotesColumnWidths = {0, 100000, 0};
+    Options().Save();
+    Options().SetDefaults();
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    QVERIFY(w.findChild<QSplitter *>(QStringLiteral("spltCategoriesTree"))->sizes().first() < screenWidth / 2);
+    QVERIFY(w.findChild<QSplitter *>(QStringLiteral("spltItemsList"))->sizes().first() > 16);
+    QVERIFY(w.notesView()->columnWidth(dueColumn) < screenWidth / 2);
+    QCOMPARE(w.notesView()->userColumnWidths(), (QList<int>{0, 0, 0}));
+}
+
+void TestMainWindow::firstWindowIsCentredAtTwoThirds()
+{
+    AppFolderFixture folder;
+    TfrmMain w;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w.geometry().size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    QVERIFY((w.geometry().center() - area.center()).manhattanLength() <= 2);
+}
+
 void TestMainWindow::closingEmptiesTheTrashAndRemembersTheCategory()
 {
     Files files;
@@ -628,3 +999,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "test_main_window.moc"
+

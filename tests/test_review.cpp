@@ -1,5 +1,6 @@
 #include "application.h"
 #include "categories.h"
+#include "category_view.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "modal_dialog.h"
@@ -12,6 +13,8 @@
 #include "window_files_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLocale>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +33,14 @@ private slots:
 
     void wholeReviewRunsOnTheKeys_data();
     void wholeReviewRunsOnTheKeys();
+    void reviewKeys_data();
+    void reviewKeys();
+    void learnTakesTheKeysAwayFromTheCategories();
+    void nothingDueTellsWhenAndOffersLearnAhead_data();
+    void nothingDueTellsWhenAndOffersLearnAhead();
+    void undoGradePutsTheScheduleBack_data();
+    void undoGradePutsTheScheduleBack();
+    void todayCountsFollowTheReview();
     void failedQuestionComesBackAfterTheOthers();
     void skipOnTheOnlyDueNoteShowsItAgain();
     void learnAheadGradesANoteDueTomorrow();
@@ -175,9 +186,225 @@ void TestReview::wholeReviewRunsOnTheKeys()
         QVERIFY(!isBold(w.notesList().index(r, 0, due)));
     QCOMPARE(NotesOnDisk().count("Iterations=\"2\""), 5);
 
+    // Only the note due tomorrow is left: the message says when it falls due.
     w.findChild<QAction *>(QStringLiteral("acNoteLearn"))->trigger();
-    QCOMPARE(files.boxes.information, QStringList{message});
+    QCOMPARE(files.boxes.information, QStringList());
+    QCOMPARE(files.boxes.questions.size(), 1);
+    QVERIFY2(files.boxes.questions.first().startsWith(message + QStringLiteral("\n\nThe next note is due tomorrow at ")),
+             qPrintable(files.boxes.questions.first()));
     QCOMPARE(window.focusedTitle(), QStringLiteral("n3"));
+}
+
+void TestReview::reviewKeys_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("revealFirst");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QString>("focused");
+    const int none = Qt::NoModifier;
+    const QString target = QStringLiteral("target");
+    const QString other = QStringLiteral("other");
+    QTest::addRow("space shows the answer") << true << false << int(Qt::Key_Space) << none << AnswerShown << 1 << target;
+    QTest::addRow("enter shows the answer") << true << false << int(Qt::Key_Return) << none << AnswerShown << 1 << target;
+    QTest::addRow("keypad enter shows the answer")
+        << true << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << AnswerShown << 1 << target;
+    QTest::addRow("space marks learned") << false << false << int(Qt::Key_Space) << none << QuestionDue << 2 << other;
+    QTest::addRow("enter marks learned") << false << false << int(Qt::Key_Return) << none << QuestionDue << 2 << other;
+    QTest::addRow("a digit grades") << true << true << int(Qt::Key_4) << none << QuestionDue << 2 << other;
+    QTest::addRow("ctrl+digit grades nothing")
+        << true << true << int(Qt::Key_4) << int(Qt::ControlModifier) << AnswerShown << 1 << target;
+    QTest::addRow("alt+l marks nothing") << false << false << int(Qt::Key_L) << int(Qt::AltModifier) << PlainDue << 1
+                                          << target;
+    QTest::addRow("meta+s skips nothing") << true << false << int(Qt::Key_S) << int(Qt::MetaModifier) << QuestionDue
+                                           << 1 << target;
+    QTest::addRow("ctrl+a selects every note")
+        << true << false << int(Qt::Key_A) << int(Qt::ControlModifier) << QStringList() << 1 << target;
+    QTest::addRow("a letter of no button finds no title") << false << false << int(Qt::Key_O) << none << PlainDue << 1
+                                                          << target;
+}
+
+// Two due notes, "target" focused; one key press, and what it did.
+void TestReview::reviewKeys()
+{
+    QFETCH(bool, question);
+    QFETCH(bool, revealFirst);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, controls);
+    QFETCH(int, iterations);
+    QFETCH(QString, focused);
+    Files files;
+    const Bookmark target = addNote(IdA, QStringLiteral("target"), 0, question ? QStringLiteral("q") : QString());
+    addNote(IdA, QStringLiteral("other"), 0, QStringLiteral("q2"));
+    addNote(IdA, QStringLiteral("done"), -5, {}, StatusCompleted, 9);
+    Window window;
+    TfrmMain &w = window.w;
+    window.select(target);
+    w.notesView()->setFocus();
+    if (revealFirst)
+        QTest::keyClick(w.notesView(), Qt::Key_A);
+    QTest::keyClick(w.notesView(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.visibleControls(), controls);
+    QCOMPARE(Items().GetIterations(target), iterations);
+    QCOMPARE(window.focusedTitle(), focused);
+    QCOMPARE(FocusedCategoryId(w.categories()), IdA);
+    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) {
+        // Every note, the closed group's too.
+        QVERIFY(!w.notesView()->isExpanded(w.notesList().groupRow(GroupCompleted)));
+        QCOMPARE(w.notesList().selectedNoteRows().size(), 3);
+    }
+}
+
+// At start the category tree has the focus, where A, S and L would pick
+// categories by their first letter; Learn hands the keys to the review.
+void TestReview::learnTakesTheKeysAwayFromTheCategories()
+{
+    Files files;
+    const Bookmark note = addNote(IdA, QStringLiteral("plain"), 0);
+    Window window;
+    TfrmMain &w = window.w;
+    w.categoryView()->setFocus();
+    QTRY_VERIFY(w.categoryView()->hasFocus());
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(w.notesView()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+    QCOMPARE(Items().GetIterations(note), 2);
+    QCOMPARE(FocusedCategoryId(w.categories()), IdA);
+}
+
+void TestReview::nothingDueTellsWhenAndOffersLearnAhead_data()
+{
+    QTest::addColumn<bool>("takeLearnAhead");
+    QTest::addRow("close") << false;
+    QTest::addRow("learn ahead") << true;
+}
+
+void TestReview::nothingDueTellsWhenAndOffersLearnAhead()
+{
+    QFETCH(bool, takeLearnAhead);
+    Files files;
+    addNote(IdA, QStringLiteral("in a week"), 7);
+    const Bookmark soon = addNote(IdA, QStringLiteral("tomorrow"), 1.25, QStringLiteral("q"));
+    addNote(IdA, QStringLiteral("done"), -5, {}, StatusCompleted, 9);
+    if (takeLearnAhead)
+        files.boxes.choices = {0};
+    Window window;
+    window.action("acNoteLearn")->trigger();
+    const QString time = QLocale().toString(FromDateTime(Items().GetDueDate(soon)).time(), QLocale::ShortFormat);
+    QCOMPARE(files.boxes.questions,
+             QStringList{QStringLiteral("You have already learned all notes in this category, due for today!\n\n"
+                                        "The next note is due tomorrow at %1.")
+                             .arg(time)});
+    if (takeLearnAhead) {
+        QCOMPARE(window.focusedTitle(), QStringLiteral("tomorrow"));
+        QCOMPARE(window.visibleControls(), QuestionDue);
+    } else {
+        QCOMPARE(window.visibleControls(), QStringList());
+    }
+
+    // Without an active note there is nothing to offer.
+    files.boxes.questions.clear();
+    for (const Bookmark b : Items().Table())
+        Items().Table().record(b).status = StatusCompleted;
+    SelectCategory(window.w.categories(), QString());
+    window.action("acNoteLearn")->trigger();
+    QCOMPARE(files.boxes.questions, QStringList());
+    QCOMPARE(files.boxes.information, QStringList{QStringLiteral("You have already learned all notes due for today!")});
+}
+
+void TestReview::undoGradePutsTheScheduleBack_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<int>("iterations");
+    QTest::addRow("fail") << true << 1 << 3;
+    QTest::addRow("pass") << true << 4 << 3;
+    QTest::addRow("perfect") << true << 5 << 1;
+    QTest::addRow("learned") << false << 0 << 2;
+    QTest::addRow("completes") << true << 3 << 8;
+    QTest::addRow("plain completes") << false << 0 << 8;
+}
+
+// Graded from the keys and undone with Ctrl+Z: the record is the one before
+// the grade, bit for bit, written, and the note is on view, due again.
+void TestReview::undoGradePutsTheScheduleBack()
+{
+    QFETCH(bool, question);
+    QFETCH(int, grade);
+    QFETCH(int, iterations);
+    Files files;
+    const Bookmark note = addNote(IdA, QStringLiteral("graded"), -0.25, question ? QStringLiteral("q") : QString(),
+                                  StatusActive, iterations);
+    addNote(IdA, QStringLiteral("next"), 0, QStringLiteral("q2"));
+    {
+        NoteRecord &r = Items().Table().record(note);
+        r.easiness = 2.36;
+        r.lastInterval = 17;
+        r.lastGrade = 2;
+        r.clear(ColLastGrade); // a column the file left out stays left out
+    }
+    Window window;
+    TfrmMain &w = window.w;
+    QAction *undo = window.action("acNoteUndoGrade");
+    QVERIFY(!undo->isEnabled());
+    const NoteRecord before = Items().Table().record(note);
+    window.action("acNoteLearn")->trigger();
+    QCOMPARE(window.focusedTitle(), QStringLiteral("graded"));
+    if (question) {
+        QTest::keyClick(w.notesView(), Qt::Key_A);
+        QTest::keyClick(w.notesView(), Qt::Key(Qt::Key_0 + grade));
+    } else {
+        QTest::keyClick(w.notesView(), Qt::Key_L);
+    }
+    QVERIFY(Items().Table().record(note).iterations != before.iterations
+            || Items().Table().record(note).status != before.status);
+    QCOMPARE(window.focusedTitle(), QStringLiteral("next"));
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Grade \"graded\""));
+
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    const NoteRecord &after = Items().Table().record(note);
+    QCOMPARE(after.dueDate, before.dueDate);
+    QCOMPARE(after.easiness, before.easiness);
+    QCOMPARE(after.iterations, before.iterations);
+    QCOMPARE(after.lastGrade, before.lastGrade);
+    QCOMPARE(after.status, before.status);
+    QCOMPARE(after.lastInterval, before.lastInterval);
+    QCOMPARE(after.present, before.present);
+    QCOMPARE(Items().UnsavedNoteCount(), 0);
+    QCOMPARE(window.focusedTitle(), QStringLiteral("graded"));
+    QCOMPARE(window.visibleControls(), question ? QuestionDue : PlainDue);
+    QVERIFY(!undo->isEnabled());
+}
+
+// The status bar follows grades and deletions, and a restart keeps what
+// was reviewed today.
+void TestReview::todayCountsFollowTheReview()
+{
+    Files files;
+    for (int i = 0; i < 3; ++i)
+        addNote(IdA, QStringLiteral("due %1").arg(i), 0);
+    addNote(IdA, QStringLiteral("tomorrow"), 1);
+    addNote(TrashCategoryId, QStringLiteral("thrown away"), 0);
+    auto counts = [](const TfrmMain &w) {
+        return w.findChild<QLabel *>(QStringLiteral("lblTodayCounts"))->text();
+    };
+    {
+        Window window;
+        TfrmMain &w = window.w;
+        QCOMPARE(counts(w), QStringLiteral("Due now: 3 · Reviewed today: 0 · Due tomorrow: 1"));
+        window.action("acNoteLearn")->trigger();
+        QTest::keyClick(w.notesView(), Qt::Key_L);
+        QCOMPARE(counts(w), QStringLiteral("Due now: 2 · Reviewed today: 1 · Due tomorrow: 1"));
+        QTest::keyClick(w.notesView(), Qt::Key_Delete);
+        QCOMPARE(counts(w), QStringLiteral("Due now: 1 · Reviewed today: 1 · Due tomorrow: 1"));
+        QVERIFY(w.close());
+    }
+    TfrmMain again;
+    QCOMPARE(counts(again), QStringLiteral("Due now: 1 · Reviewed today: 1 · Due tomorrow: 1"));
 }
 
 void TestReview::failedQuestionComesBackAfterTheOthers()

@@ -31,11 +31,24 @@ void TItems::CreateTable()
     m_filesToRemove.clear();
     m_sharedIds.reset();
     m_wholeWriteNeeded = false;
+    m_today.reset();
+    m_grades.clear();
 }
 
 void TItems::Touch(Bookmark b)
 {
     m_unsaved.insert(cdsItems.record(b).uniqueId, b);
+    m_today.touch(b);
+}
+
+TItems::TodayCounts TItems::TodayCountsNow()
+{
+    return m_today.counts(cdsItems);
+}
+
+void TItems::RecountToday()
+{
+    m_today.recount(cdsItems);
 }
 
 Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)

@@ -3,8 +3,10 @@
 #include "append_file.h"
 #include "bookmark.h"
 #include "date_time.h"
+#include "grade_history.h"
 #include "notes_by_id.h"
 #include "notes_table.h"
+#include "today_counts.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -27,6 +29,9 @@ inline const QString TrashCategoryId = QStringLiteral("trash01234");
 // Note status values.
 inline constexpr int StatusActive = 1;
 inline constexpr int StatusCompleted = 2;
+
+// A failed or restarted note comes back after ten minutes.
+inline constexpr double RestartDelay = 10.0 / 1440.0;
 
 // Due groups of the notes list, in their order.
 inline constexpr int GroupDue = 2;
@@ -52,6 +57,7 @@ class TItems
 public:
     TItems();
 
+    // An empty table; this session's grades, their undo among them, are forgotten.
     void CreateTable();
     // Reads Items.xml when it exists, or its backup when the table is missing
     // or damaged (see LoadTable), writing the table back from the backup;
@@ -110,12 +116,30 @@ public:
     static int NextInterval(int iteration, float easiness, int lastInterval);
     static int IntervalSpread(int interval);
     // Grades one note; true when the grade passed. Does not write the table.
+    // The schedule before the grade is kept for UndoGrade.
     bool GradeItem(Bookmark b, int grade);
+    // Taking back the session's last grades, newest first, up to
+    // GradeHistory::Depth of them; grades of notes deleted since are passed over.
+    bool CanUndoGrade() const;
+    // The title of the note the next UndoGrade gives its schedule back.
+    QString UndoGradeTitle() const;
+    // Gives the note its schedule from before its newest grade back, value
+    // and presence of each column alike, and gives the note; the null
+    // bookmark when nothing is left to take back. Does not write the table.
+    Bookmark UndoGrade();
     void RestartItem(Bookmark b, float easiness);
     void PostponeItem(Bookmark b);
     // Gives the note the schedule of `from`: due date, easiness, iterations,
     // last grade, status and last interval, as an import brings them.
     void SetSchedule(Bookmark b, const NoteRecord &from);
+
+    // Due now, reviewed today and due tomorrow over the whole collection.
+    // Cheap: only the notes changed since the last call are weighed again,
+    // unless the day changed, which counts afresh.
+    using TodayCounts = ::TodayCounts;
+    TodayCounts TodayCountsNow();
+    // Counts afresh, one walk over the table: at midnight, or after a sleep.
+    void RecountToday();
 
     // Due groups.
     static int GetDueGroup(TDateTime due, int status);
@@ -176,7 +200,8 @@ private:
         std::vector<QString> m_order;
     };
 
-    // Remembers the note as changed since the last save.
+    // Remembers the note as changed since the last save, and for the day's
+    // counts; a deleted note is touched before it goes.
     void Touch(Bookmark b);
     // Applies the journal read before the table; `named` holds the notes it names.
     void applyJournal(const JournalContents &journal, NotesById &named);
@@ -194,6 +219,8 @@ private:
     void removeDeletedFiles();
 
     NotesTable cdsItems;
+    TodayCounter m_today;
+    GradeHistory m_grades;
     ChangedNotes m_unsaved;
     QStringList m_filesToRemove;
     // The journal and the notes it names since the last compaction.

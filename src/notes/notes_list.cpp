@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QMimeData>
 
 #include <algorithm>
@@ -18,7 +19,11 @@ constexpr int ColumnTags[] = {ColumnTagNote, ColumnTagDueDate, ColumnTagCategory
 constexpr int ColumnCount = int(std::size(ColumnTags));
 const char *const ColumnCaptions[] = {N_("Note"), N_("Due Date"), N_("Category")};
 
-// Refuses the focus on group rows, wherever the request comes from.
+} // namespace
+
+// Refuses the focus on group rows, wherever the request comes from, but
+// for TNotesList::focusGroup; a click on a group's caption leaves the shown
+// note as it is.
 class NotesSelection : public QItemSelectionModel
 {
 public:
@@ -26,7 +31,7 @@ public:
 
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (m_list->isGroupRow(index))
+        if (m_list->isGroupRow(index) && !m_list->m_groupFocusAllowed)
             return;
         QItemSelectionModel::setCurrentIndex(index, command);
     }
@@ -34,8 +39,6 @@ public:
 private:
     TNotesList *m_list;
 };
-
-} // namespace
 
 int ProgressImageIndex(int iterations, int limit)
 {
@@ -49,8 +52,14 @@ int ProgressImageIndex(int iterations, int limit)
 }
 
 TNotesList::TNotesList(QObject *parent)
-    : QAbstractItemModel(parent), m_selection(std::make_unique<NotesSelection>(this))
+    : QAbstractItemModel(parent), m_expandedGroups(defaultExpandedGroups()),
+      m_selection(std::make_unique<NotesSelection>(this))
 {
+}
+
+quint32 TNotesList::defaultExpandedGroups()
+{
+    return 0;
 }
 
 TNotesList::~TNotesList() = default;
@@ -258,10 +267,23 @@ void TNotesList::setExpanded(const QModelIndex &index, bool expanded)
     if (top.expanded == expanded)
         return;
     top.expanded = expanded;
+    if (expanded)
+        m_expandedGroups |= 1u << top.row.Group;
+    else
+        m_expandedGroups &= ~(1u << top.row.Group);
     const QModelIndex first = index.siblingAtColumn(0);
     // The caption's count shows only while the group is open.
     emit dataChanged(first, first, {Qt::DisplayRole, Qt::ToolTipRole});
     emit expandedChanged(first, expanded);
+}
+
+void TNotesList::setExpandedGroups(quint32 groups)
+{
+    m_expandedGroups = groups;
+    for (size_t r = 0; r < m_top.size(); ++r) {
+        if (m_top[r].row.RowKind == TRowKind::Group)
+            setExpanded(index(int(r), 0), groups & (1u << m_top[r].row.Group));
+    }
 }
 
 void TNotesList::setGraded(const QModelIndex &index, bool graded)
@@ -295,7 +317,7 @@ void TNotesList::appendNote(Bookmark b, int group)
         NoteRow g;
         g.Group = group;
         g.RowKind = TRowKind::Group;
-        m_top.push_back({g, false, {}});
+        m_top.push_back({g, bool(m_expandedGroups & (1u << group)), {}});
         it = m_top.end() - 1;
     }
     it->children.push_back(note);
@@ -372,7 +394,7 @@ void TNotesList::fillAll(const QStringList &categoryIds)
                 NoteRow g;
                 g.Group = e.group;
                 g.RowKind = TRowKind::Group;
-                m_top.push_back({g, false, {}});
+                m_top.push_back({g, bool(m_expandedGroups & (1u << e.group)), {}});
                 slot = int(m_top.size()) - 1;
                 m_top.back().children.reserve(groupSizes[e.group]);
             }
@@ -462,6 +484,84 @@ void TNotesList::focusRow(const QModelIndex &index)
     if (first.parent().isValid())
         setExpanded(first.parent(), true);
     m_selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TNotesList::focusGroup(const QModelIndex &group)
+{
+    if (!isGroupRow(group))
+        return;
+    m_groupFocusAllowed = true;
+    m_selection->setCurrentIndex(group.siblingAtColumn(0), QItemSelectionModel::Clear);
+    m_groupFocusAllowed = false;
+}
+
+void TNotesList::selectAllNotes()
+{
+    QItemSelection all;
+    const int lastColumn = ColumnCount - 1;
+    if (m_flat) {
+        if (!m_top.empty())
+            all.select(index(0, 0), index(int(m_top.size()) - 1, lastColumn));
+    } else {
+        for (size_t r = 0; r < m_top.size(); ++r) {
+            const int children = int(m_top[r].children.size());
+            if (children == 0)
+                continue;
+            const QModelIndex group = index(int(r), 0);
+            all.select(index(0, 0, group), index(children - 1, lastColumn, group));
+        }
+    }
+    m_selection->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+QStringList TNotesList::selectedNoteIds() const
+{
+    QStringList ids;
+    const NotesTable &table = Items().Table();
+    for (const QModelIndex &i : selectedNoteRows()) {
+        const Bookmark b = bookmark(i);
+        if (table.isValid(b))
+            ids << table.record(b).uniqueId;
+    }
+    return ids;
+}
+
+QModelIndex TNotesList::selectNotesByIds(const QStringList &ids, const QString &focusedId)
+{
+    if (ids.isEmpty() && focusedId.isEmpty())
+        return {};
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    const NotesTable &table = Items().Table();
+    const int lastColumn = ColumnCount - 1;
+    QItemSelection selection;
+    QModelIndex focused;
+    auto visit = [&](const QModelIndex &row) {
+        const Bookmark b = bookmark(row);
+        if (!table.isValid(b))
+            return;
+        const QString &id = table.record(b).uniqueId;
+        // The focused note is selected too, as focusing it alone would.
+        if (wanted.contains(id) || id == focusedId)
+            selection.select(row, row.siblingAtColumn(lastColumn));
+        if (!focused.isValid() && id == focusedId)
+            focused = row;
+    };
+    for (int r = 0; r < int(m_top.size()); ++r) {
+        const QModelIndex top = index(r, 0);
+        if (m_top[size_t(r)].row.RowKind == TRowKind::Note) {
+            visit(top);
+            continue;
+        }
+        for (int c = 0; c < int(m_top[size_t(r)].children.size()); ++c)
+            visit(index(c, 0, top));
+    }
+    if (focused.isValid()) {
+        if (focused.parent().isValid())
+            setExpanded(focused.parent(), true);
+        m_selection->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+    }
+    m_selection->select(selection, QItemSelectionModel::ClearAndSelect);
+    return focused;
 }
 
 QModelIndex TNotesList::rowAfter(const QModelIndex &index) const

@@ -38,8 +38,9 @@ int ProgressImageIndex(int iterations, int limit);
 
 // The notes of one category as the notes list shows them: group rows at the
 // top level holding note rows, or, for the Trash, note rows alone. The
-// selection model's current index is the focused row; it never rests on a
-// group row.
+// selection model's current index is the focused row; it rests on a group
+// row only when the keyboard put it there (focusGroup), and a group row is
+// never selected.
 class TNotesList : public QAbstractItemModel
 {
     Q_OBJECT
@@ -89,6 +90,11 @@ public:
     // Whether the view shows a group's notes; the view follows expandedChanged.
     bool isExpanded(const QModelIndex &index) const;
     void setExpanded(const QModelIndex &index, bool expanded);
+    // Which groups are open, one bit per group number. A group keeps its
+    // state through every refill and in every category.
+    quint32 expandedGroups() const { return m_expandedGroups; }
+    void setExpandedGroups(quint32 groups);
+    static quint32 defaultExpandedGroups(); // every group closed
 
     void setGraded(const QModelIndex &index, bool graded);
 
@@ -111,6 +117,18 @@ public:
 
     // Focuses a row, selecting it alone (invalid: no focus, no selection).
     void focusRow(const QModelIndex &index);
+    // Puts the focus on a group row, selecting nothing, so that the keyboard
+    // can open and close it.
+    void focusGroup(const QModelIndex &group);
+    // Selects every note of the list, those of closed groups too; the focus stays.
+    void selectAllNotes();
+
+    // The ids of the selected notes, and the focused note's id.
+    QStringList selectedNoteIds() const;
+    // Selects the notes of those ids in one walk and focuses and selects the
+    // one of `focusedId` (opening its group); ids no longer listed are left out.
+    // Gives the focused row, or invalid.
+    QModelIndex selectNotesByIds(const QStringList &ids, const QString &focusedId);
 
     // A row in full tree order, children of collapsed groups counted.
     QModelIndex rowAfter(const QModelIndex &index) const;
@@ -122,6 +140,7 @@ signals:
     void showFocusedRequested();
 
 private:
+    friend class NotesSelection;
     struct TopRow
     {
         NoteRow row;
@@ -135,6 +154,8 @@ private:
 
     std::vector<TopRow> m_top;
     bool m_flat = false;
+    quint32 m_expandedGroups;
+    bool m_groupFocusAllowed = false;
     const TCategoryTree *m_categories = nullptr;
     QList<QIcon> m_pictures;
     std::unique_ptr<QItemSelectionModel> m_selection;

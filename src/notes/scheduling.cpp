@@ -1,4 +1,4 @@
-// When a note comes back: easiness, intervals, grading, restart, postpone.
+// When a note comes back: easiness, intervals, grading and its undo, restart, postpone.
 #include "items.h"
 
 #include "clock.h"
@@ -9,9 +9,6 @@
 #include <limits>
 
 namespace {
-
-// A failed or restarted note comes back after ten minutes.
-constexpr double RestartDelay = 10.0 / 1440.0;
 
 int clampToInt(double days)
 {
@@ -61,6 +58,9 @@ bool TItems::GradeItem(Bookmark b, int grade)
 {
     NoteRecord &r = cdsItems.record(b);
     Touch(b);
+    const double today = Today();
+    m_grades.record(b, r, today);
+    m_today.noteGraded(r.uniqueId, today);
     const int q = grade < 0 || grade > 5 ? 4 : grade;
     const int n = r.iterations;
     const float easiness = NextEasiness(float(r.easiness), q);
@@ -91,6 +91,31 @@ bool TItems::GradeItem(Bookmark b, int grade)
         r.mark(ColLastInterval);
     }
     return q >= 3;
+}
+
+bool TItems::CanUndoGrade() const
+{
+    return m_grades.latest(cdsItems) != nullptr;
+}
+
+QString TItems::UndoGradeTitle() const
+{
+    const GradeRecord *grade = m_grades.latest(cdsItems);
+    return grade ? cdsItems.record(grade->note).title : QString();
+}
+
+Bookmark TItems::UndoGrade()
+{
+    const std::optional<GradeRecord> grade = m_grades.take(cdsItems);
+    if (!grade)
+        return Bookmark();
+    Touch(grade->note);
+    RestoreSchedule(cdsItems.record(grade->note), grade->before);
+    // Still reviewed today while an earlier grade of today stays to be taken back.
+    const QString &id = grade->before.uniqueId;
+    if (!m_grades.holdsGradeOf(id, Today()))
+        m_today.forgetGraded(id);
+    return grade->note;
 }
 
 // The easiness is left as it is: grading has stored it already, and a restart

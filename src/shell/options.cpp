@@ -43,6 +43,31 @@ void writeFont(IniFile &ini, const QString &prefix, const QFont &font, int chars
     ini.writeInteger(Section, prefix + QStringLiteral("Charset"), charset);
 }
 
+// "157,490": numbers apart from commas; any other text gives an empty list.
+QList<int> readIntList(const IniFile &ini, const QString &key)
+{
+    QList<int> out;
+    const QString text = ini.readString(Section, key, QString());
+    if (text.isEmpty())
+        return out;
+    for (const QStringView part : QStringView(text).split(u',')) {
+        bool ok = false;
+        const int value = part.trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+        out << value;
+    }
+    return out;
+}
+
+void writeIntList(IniFile &ini, const QString &key, const QList<int> &values)
+{
+    QStringList parts;
+    for (const int v : values)
+        parts << QString::number(v);
+    ini.writeString(Section, key, parts.join(u','));
+}
+
 } // namespace
 
 TOptions::TOptions()
@@ -63,6 +88,11 @@ void TOptions::SetDefaults()
     CsvImportFieldDelimiter = 0;
     CsvImportDelimiterChosen = false;
     SnapshotsKept = DefaultSnapshotsKept;
+    CategoriesTreeSizes.clear();
+    NotesListSizes.clear();
+    NotesColumnWidths.clear();
+    CollapsedGroups.clear();
+    CollapsedGroupsStored = false;
 }
 
 void TOptions::Load()
@@ -78,6 +108,13 @@ void TOptions::Load()
     CsvImportDelimiterChosen = ini.readBool(Section, QStringLiteral("CsvImportDelimiterChosen"), false);
     SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
                                TOptions::MaxSnapshotsKept);
+    CategoriesTreeSizes = readIntList(ini, QStringLiteral("CategoriesTreeSizes"));
+    NotesListSizes = readIntList(ini, QStringLiteral("NotesListSizes"));
+    NotesColumnWidths = readIntList(ini, QStringLiteral("NotesColumnWidths"));
+    // An empty value is a choice too: every group open.
+    const QString absent(QChar(1));
+    CollapsedGroupsStored = ini.readString(Section, QStringLiteral("CollapsedGroups"), absent) != absent;
+    CollapsedGroups = readIntList(ini, QStringLiteral("CollapsedGroups"));
 }
 
 void TOptions::Save() const
@@ -94,6 +131,15 @@ void TOptions::Save() const
     ini.writeInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), CsvImportFieldDelimiter);
     ini.writeBool(Section, QStringLiteral("CsvImportDelimiterChosen"), CsvImportDelimiterChosen);
     ini.writeInteger(Section, QStringLiteral("SnapshotsKept"), SnapshotsKept);
+    // The layout only once a window left one.
+    if (!CategoriesTreeSizes.isEmpty())
+        writeIntList(ini, QStringLiteral("CategoriesTreeSizes"), CategoriesTreeSizes);
+    if (!NotesListSizes.isEmpty())
+        writeIntList(ini, QStringLiteral("NotesListSizes"), NotesListSizes);
+    if (!NotesColumnWidths.isEmpty())
+        writeIntList(ini, QStringLiteral("NotesColumnWidths"), NotesColumnWidths);
+    if (CollapsedGroupsStored)
+        writeIntList(ini, QStringLiteral("CollapsedGroups"), CollapsedGroups);
     ini.save();
 }
 

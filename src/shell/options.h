@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -33,6 +34,14 @@ public:
     // How many snapshots of the collection are kept; 0 takes none.
     static constexpr int MaxSnapshotsKept = 999;
     int SnapshotsKept = 10;
+    // The main window's layout as the user left it; an empty list, or one
+    // that does not fit the screen, leaves the default.
+    QList<int> CategoriesTreeSizes; // the category tree, the rest
+    QList<int> NotesListSizes;      // the notes list, the note panel
+    QList<int> NotesColumnWidths;   // per column; 0 is fitted to its contents
+    // The due groups the user closed, by number; unset until first stored.
+    QList<int> CollapsedGroups;
+    bool CollapsedGroupsStored = false;
 };
 
 TOptions &Options();

@@ -3,6 +3,7 @@
 #include "app_error.h"
 #include "categories.h"
 #include "category_tree.h"
+#include "clock.h"
 #include "collection_lock.h"
 #include "collection_state.h"
 #include "category_view.h"
@@ -29,6 +30,11 @@
 #include "translate.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -80,13 +86,39 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     return pane;
 }
 
+// A role rather than a colour: the pane follows the application's palette,
+// a dark theme and a change of theme included.
 void setPaneColour(QTextBrowser *pane, QPalette::ColorRole role)
 {
-    QPalette palette = pane->palette();
-    const QColor colour = pane->style()->standardPalette().color(QPalette::Active, role);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, colour);
-    pane->setPalette(palette);
+    pane->viewport()->setBackgroundRole(role);
+}
+
+// Where the first window goes when no placement is stored: centred, at two
+// thirds of the screen.
+QRect firstPlacement()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 647, 440);
+    const QRect area = screen->availableGeometry();
+    QRect placement(QPoint(), QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    placement.moveCenter(area.center());
+    return placement;
+}
+
+// Stored pane sizes fit when each pane keeps some room and together they fit the screen.
+bool sizesFit(const QList<int> &sizes, int count, int screenLength)
+{
+    constexpr int Smallest = 16;
+    if (sizes.size() != count)
+        return false;
+    qint64 sum = 0;
+    for (const int size : sizes) {
+        if (size < Smallest)
+            return false;
+        sum += size;
+    }
+    return sum <= screenLength;
 }
 
 } // namespace
@@ -96,12 +128,13 @@ TfrmMain::TfrmMain(QWidget *parent)
       m_notes(std::make_unique<TNotesList>())
 {
     setObjectName(QStringLiteral("frmMain"));
-    resize(647, 440);
+    setGeometry(firstPlacement());
     m_notes->setCategoryTree(m_categories.get());
     m_notes->setPictures(ProgressPictures());
     createActions();
     createLayout();
     createMenus();
+    createStatusBar();
     connectViews();
 
     // The order of loading: folders, the two roots, placement, options,
@@ -122,6 +155,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setWindowTitle(AppTitle);
     LoadFormPlacement(this);
     Options().Load();
+    LoadLayout();
     Items().Load();
     LoadCategories(*m_categories);
     connectCategoryFocus();
@@ -133,6 +167,12 @@ TfrmMain::TfrmMain(QWidget *parent)
     vtreeCategories->setReadOnly(readOnly);
     vtreeItems->setDragEnabled(!readOnly);
     UpdateActions();
+
+    // A window left open overnight, or a machine woken after midnight, shows today's groups.
+    tmrNewDay = new QTimer(this);
+    tmrNewDay->setInterval(30 * 1000);
+    connect(tmrNewDay, &QTimer::timeout, this, [this] { CheckNewDay(); });
+    tmrNewDay->start();
 }
 
 TfrmMain::~TfrmMain()
@@ -161,6 +201,9 @@ void TfrmMain::createActions()
     acNotePostpone->setIcon(PictureIcon(Picture::Postpone));
     acNoteRestart = makeAction(this, "acNoteRestart", Tr("&Restart"));
     acNoteRestart->setIcon(PictureIcon(Picture::Restart));
+    acNoteUndoGrade = makeAction(this, "acNoteUndoGrade", Tr("&Undo Grade"));
+    acNoteUndoGrade->setShortcut(QKeySequence::Undo);
+    addAction(acNoteUndoGrade);
     acFileImport = makeAction(this, "acFileImport", Tr("&Import..."));
     acFileExport = makeAction(this, "acFileExport", Tr("&Export..."));
     acFileRestore = makeAction(this, "acFileRestore", Tr("&Restore From Backup..."));
@@ -187,6 +230,7 @@ void TfrmMain::createActions()
     connect(acNoteDelete, &QAction::triggered, this, [this] { acNoteDeleteExecute(); });
     connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
     connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
+    connect(acNoteUndoGrade, &QAction::triggered, this, [this] { acNoteUndoGradeExecute(); });
     connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
     connect(acFileExport, &QAction::triggered, this, [this] { acFileExportExecute(); });
     connect(acFileRestore, &QAction::triggered, this, [this] { acFileRestoreExecute(); });
@@ -277,7 +321,9 @@ void TfrmMain::createLayout()
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedHeight(24);
     createReviewBar();
-    noteLayout->addWidget(rvQuestion);
+    // Half the panel at most, as a limit and not a fixed height: a question
+    // shown in a large window must not hold the window at that size.
+    noteLayout->addWidget(rvQuestion, 1);
     noteLayout->addWidget(rvNote, 1);
     noteLayout->addWidget(pnlButtons);
     // A click on a link hands its own text to the desktop.
@@ -322,6 +368,7 @@ void TfrmMain::createMenus()
     mnuNotes->addAction(acCategoryDelete);
     mnuNotes->addSeparator();
     mnuNotes->addAction(acNoteLearn);
+    mnuNotes->addAction(acNoteUndoGrade);
 
     mnuHelp = menuBar()->addMenu(Tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -372,6 +419,10 @@ void TfrmMain::connectViews()
         UpdateActions();
         pmItems->popup(vtreeItems->viewport()->mapToGlobal(pos));
     });
+    connect(vtreeItems, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &row) {
+        if (m_notes->isNoteRow(row) && acNoteEdit->isEnabled())
+            acNoteEdit->trigger();
+    });
     connect(vtreeCategories, &TCategoryView::notesDropped, this,
             [this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); });
     connect(vtreeCategories, &TCategoryView::categoryDropped, this,
@@ -406,6 +457,7 @@ void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
     }
     vtreeItems->fitColumns();
     vtreeItems->setUpdatesEnabled(true);
+    m_listDay = Today();
 }
 
 bool TfrmMain::IsSingleNoteSelected() const
@@ -421,10 +473,16 @@ bool TfrmMain::IsSingleNoteSelected() const
 void TfrmMain::vtreeItemsChange()
 {
     bool shown = false;
+    QString error;
     if (IsSingleNoteSelected()) {
         const Bookmark b = m_notes->bookmark(m_notes->selectionModel()->currentIndex());
-        shown = Items().Table().isValid(b)
-            && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer);
+        try {
+            shown = Items().Table().isValid(b)
+                && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer);
+        } catch (const std::exception &e) {
+            // Nothing of the note before may stay on view, nor its buttons take keys for this one.
+            error = ErrorMessage(e);
+        }
     }
     if (shown) {
         rvQuestion->setVisible(!IsRichTextEmpty(*rvQuestion->document()));
@@ -434,11 +492,15 @@ void TfrmMain::vtreeItemsChange()
         ShowReviewButtons();
     } else {
         rvQuestion->hide();
+        rvQuestion->clear();
         rvNote->clear();
+        m_answerBuffer.clear();
         rvNote->setEnabled(false);
         setPaneColour(rvNote, QPalette::Button);
         HideReviewButtons();
     }
+    if (!error.isEmpty())
+        ShowError(error);
 }
 
 void TfrmMain::HideReviewButtons()
@@ -449,11 +511,79 @@ void TfrmMain::HideReviewButtons()
 
 void TfrmMain::RefreshKeepingSelection()
 {
-    const QString id = SelectedNoteId(*m_notes);
+    const QString focused = SelectedNoteId(*m_notes);
+    const QStringList selected = m_notes->selectedNoteIds();
     vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
-    const QModelIndex row = SelectNoteById(*m_notes, id);
+    const QModelIndex row = m_notes->selectNotesByIds(selected, focused);
     if (row.isValid())
         vtreeItems->scrollTo(row);
+}
+
+void TfrmMain::CheckNewDay()
+{
+    if (Today() == m_listDay)
+        return;
+    Items().RecountToday();
+    RefreshKeepingSelection();
+    UpdateActions();
+}
+
+void TfrmMain::UpdateTodayCounts()
+{
+    const TodayCounts counts = Items().TodayCountsNow();
+    lblTodayCounts->setText(Tr("Due now: %1 · Reviewed today: %2 · Due tomorrow: %3")
+                                .arg(counts.dueNow)
+                                .arg(counts.reviewedToday)
+                                .arg(counts.dueTomorrow));
+}
+
+void TfrmMain::LoadLayout()
+{
+    const TOptions &o = Options();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    if (sizesFit(o.CategoriesTreeSizes, 2, area.width()))
+        spltCategoriesTree->setSizes(o.CategoriesTreeSizes);
+    if (sizesFit(o.NotesListSizes, 2, area.height()))
+        spltItemsList->setSizes(o.NotesListSizes);
+    QList<int> widths = o.NotesColumnWidths;
+    for (int &w : widths) {
+        if (w < 0 || w > area.width())
+            w = 0; // fitted, as a column never sized by hand
+    }
+    vtreeItems->setUserColumnWidths(widths);
+    if (o.CollapsedGroupsStored) {
+        quint32 expanded = ~0u;
+        for (const int group : o.CollapsedGroups) {
+            if (group >= 0 && group < 32)
+                expanded &= ~(1u << group);
+        }
+        m_notes->setExpandedGroups(expanded);
+    }
+}
+
+void TfrmMain::SaveLayout()
+{
+    TOptions &o = Options();
+    // A hidden tree has no width to keep: the one it had stays.
+    if (!vtreeCategories->isHidden())
+        o.CategoriesTreeSizes = spltCategoriesTree->sizes();
+    o.NotesListSizes = spltItemsList->sizes();
+    o.NotesColumnWidths = vtreeItems->userColumnWidths();
+    o.CollapsedGroups.clear();
+    const quint32 expanded = m_notes->expandedGroups();
+    for (int group = GroupDue; group <= GroupCompleted; ++group) {
+        if (!(expanded & (1u << group)))
+            o.CollapsedGroups << group;
+    }
+    o.CollapsedGroupsStored = true;
+}
+
+void TfrmMain::createStatusBar()
+{
+    lblTodayCounts = new QLabel(statusBar());
+    lblTodayCounts->setObjectName(QStringLiteral("lblTodayCounts"));
+    statusBar()->addWidget(lblTodayCounts);
 }
 
 void TfrmMain::SetCategoriesTreeVisible(bool visible)
@@ -485,6 +615,18 @@ void TfrmMain::UpdateActions()
     acFileRestore->setEnabled(writable);
     acFileStats->setEnabled(notTrash);
     acNoteLearn->setEnabled(notTrash);
+    const bool undo = writable && Items().CanUndoGrade();
+    acNoteUndoGrade->setEnabled(undo);
+    if (undo) {
+        // A menu text: an ampersand in the title is no mnemonic, and a long title is cut.
+        QString title = Items().UndoGradeTitle();
+        if (title.size() > 40)
+            title = title.left(39) + QChar(0x2026);
+        acNoteUndoGrade->setText(Tr("&Undo Grade \"%1\"").arg(title.replace(u'&', QStringLiteral("&&"))));
+    } else {
+        acNoteUndoGrade->setText(Tr("&Undo Grade"));
+    }
+    UpdateTodayCounts();
 }
 
 void TfrmMain::acShowCategoriesTreeExecute()
@@ -531,7 +673,7 @@ void TfrmMain::acNoteEditExecute()
     // A note edited into another category leaves a category's list, not All's.
     if (Items().EditItemWithDialog(*this) && Items().Table().isValid(b) && Items().GetCategoryId(b) != before
         && !IsAllFocused(*m_categories))
-        vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+        RefreshKeepingSelection();
     UpdateActions();
 }
 
@@ -604,7 +746,7 @@ void TfrmMain::vtreeCategoriesNotesDropped(const QModelIndex &target)
     if (!category)
         return;
     Items().MoveSelectedItems(*m_notes, category->UniqueId);
-    vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
+    RefreshKeepingSelection();
     Items().Save();
     UpdateActions();
 }
@@ -625,6 +767,7 @@ void TfrmMain::Shutdown()
     SaveUnsavedChanges();
     Items().Compact();
     Options().SelectedCategory = FocusedCategoryId(*m_categories);
+    SaveLayout();
     Options().Save();
     SaveFormPlacement(this);
 }
@@ -714,7 +857,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    rvQuestion->setFixedHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
+    rvQuestion->setMaximumHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
 }
 
 QMenu *TfrmMain::createPopupMenu()
@@ -730,7 +873,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     // follows it then. Moving the splitter alone leaves the pane as it is.
     if (watched == pnlNote && event->type() == QEvent::Resize && size() != m_questionSizedFor) {
         m_questionSizedFor = size();
-        rvQuestion->setFixedHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
+        rvQuestion->setMaximumHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         for (QTextBrowser *pane : {rvQuestion, rvNote}) {

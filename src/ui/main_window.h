@@ -13,6 +13,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTextBrowser;
+class QTimer;
 class QToolBar;
 class CollectionLock;
 class TCategoryTree;
@@ -45,8 +46,14 @@ public:
     void vtreeCategoriesFocusChanged(const QModelIndex &node);
     // Shows the focused note when exactly it is selected; clears the panes otherwise.
     void vtreeItemsChange();
-    // Refills the list and selects the note that was selected before.
+    // Refills the list, keeping the selected notes, the focused one and which
+    // groups are open.
     void RefreshKeepingSelection();
+    // After midnight, or a wake after it: the list regrouped and today's counts
+    // started anew. Runs on a timer; does nothing on the day of the last fill.
+    void CheckNewDay();
+    // "Due now: N · Reviewed today: N · Due tomorrow: N" in the status bar.
+    void UpdateTodayCounts();
     void SetCategoriesTreeVisible(bool visible);
     // True when one row is selected, it is the focused row, and it is a note.
     bool IsSingleNoteSelected() const;
@@ -62,6 +69,8 @@ public:
     // The next due note, or the focused note shown again.
     void GoToNextNote();
     // Clicks the visible review button whose accelerator is the key; true when one was.
+    // Space and Enter press the default one, Show Answer or Mark Learned.
+    // A key with Ctrl, Alt or Meta is never a review key.
     bool ClickButtonByAccelerator(const QKeyEvent *key);
     void pnlButtonsResize();
 
@@ -99,6 +108,12 @@ private:
     void acNoteDeleteExecute();
     void acNoteRestartExecute();
     void acNoteEditExecute();
+    void acNoteUndoGradeExecute();
+    // The keys of the notes list that the window handles: review keys, and
+    // Enter or F2 to edit.
+    bool vtreeItemsKey(QKeyEvent *key);
+    // Nothing due in the focused category: when the next note falls due, and Learn Ahead.
+    void ShowNothingDue();
     void acFileImportExecute();
     void acFileExportExecute();
     void acFileRestoreExecute();
@@ -109,6 +124,10 @@ private:
     enum class AfterFailedShutdown { TryAgain, Quit, StayOpen };
     AfterFailedShutdown AskAfterFailedShutdown(const QString &error);
     void createReviewBar();
+    void createStatusBar();
+    // The stored splitter positions, column widths and open groups, where they fit the screen.
+    void LoadLayout();
+    void SaveLayout();
     void acNoteLearnExecute();
     void btnShowAnswerClick();
     void btnGradeClick(const QPushButton *button);
@@ -134,6 +153,7 @@ private:
     QAction *acNoteDelete = nullptr;
     QAction *acNotePostpone = nullptr;
     QAction *acNoteRestart = nullptr;
+    QAction *acNoteUndoGrade = nullptr;
     QAction *acFileImport = nullptr;
     QAction *acFileExport = nullptr;
     QAction *acFileRestore = nullptr;
@@ -172,6 +192,10 @@ private:
     QPushButton *btnGrade3 = nullptr;
     QPushButton *btnGrade4 = nullptr;
     QPushButton *btnGrade5 = nullptr;
+
+    QLabel *lblTodayCounts = nullptr;
+    QTimer *tmrNewDay = nullptr;
+    double m_listDay = 0; // the day the list was grouped for
 
     QMetaObject::Connection m_focusConnection;
 };

@@ -5,6 +5,7 @@
 
 #include "app_error.h"
 #include "categories.h"
+#include "clock.h"
 #include "collection_state.h"
 #include "items.h"
 #include "link_scan.h"
@@ -16,6 +17,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -117,7 +119,7 @@ void TfrmMain::createReviewBar()
     pnlButtons->installEventFilter(events);
     rvQuestion->installEventFilter(events);
     rvNote->installEventFilter(events);
-    vtreeItems->setKeyHandler([this](QKeyEvent *key) { return ClickButtonByAccelerator(key); });
+    vtreeItems->setKeyHandler([this](QKeyEvent *key) { return vtreeItemsKey(key); });
 }
 
 void TfrmMain::pnlButtonsResize()
@@ -164,7 +166,9 @@ void TfrmMain::ShowReviewButtons()
 bool TfrmMain::SelectNextDueNote()
 {
     const QModelIndex focused = m_notes->selectionModel()->currentIndex();
-    if (focused.isValid()) {
+    if (m_notes->isGroupRow(focused) && FindDueNoteFrom(focused))
+        return true;
+    if (m_notes->isNoteRow(focused)) {
         // The next sibling only: after the last note of a group the search starts over at the top.
         const QModelIndex next = m_notes->index(focused.row() + 1, 0, focused.parent());
         if (FindDueNoteFrom(next))
@@ -202,12 +206,95 @@ void TfrmMain::GoToNextNote()
 
 void TfrmMain::acNoteLearnExecute()
 {
+    // The review runs on the list's keys, wherever the focus was.
+    vtreeItems->setFocus(Qt::ShortcutFocusReason);
     if (SelectNextDueNote())
         return;
-    if (IsAllFocused(*m_categories))
-        ShowInformation(Tr("You have already learned all notes due for today!"));
-    else
-        ShowInformation(Tr("You have already learned all notes in this category, due for today!"));
+    ShowNothingDue();
+}
+
+void TfrmMain::ShowNothingDue()
+{
+    const QString done = IsAllFocused(*m_categories)
+        ? Tr("You have already learned all notes due for today!")
+        : Tr("You have already learned all notes in this category, due for today!");
+    // The active note of the list that falls due first.
+    const NotesTable &table = Items().Table();
+    QModelIndex next;
+    TDateTime nextDue = 0;
+    for (QModelIndex r = m_notes->index(0, 0); r.isValid(); r = m_notes->rowAfter(r)) {
+        const NoteRow *row = m_notes->row(r);
+        if (row->RowKind != TRowKind::Note || !table.isValid(row->Bookmark))
+            continue;
+        const NoteRecord &record = table.record(row->Bookmark);
+        if (record.status == StatusActive && (!next.isValid() || record.dueDate < nextDue)) {
+            next = r;
+            nextDue = record.dueDate;
+        }
+    }
+    if (!next.isValid()) {
+        ShowInformation(done);
+        return;
+    }
+    const QDateTime due = FromDateTime(nextDue);
+    const QLocale locale;
+    const QString time = locale.toString(due.time(), QLocale::ShortFormat);
+    const QString when = DateOf(nextDue) == Today() + 1
+        ? Tr("The next note is due tomorrow at %1.").arg(time)
+        : Tr("The next note is due on %1 at %2.").arg(locale.toString(due.date(), QLocale::ShortFormat), time);
+    if (IsCollectionReadOnly()) {
+        ShowInformation(done + QStringLiteral("\n\n") + when);
+        return;
+    }
+    if (AskChoice(Tr("Learn"), done + QStringLiteral("\n\n") + when, {Tr("Learn Ahead"), Tr("Close")}) != 0)
+        return;
+    m_notes->selectionModel()->clear();
+    m_notes->focusRow(next);
+    vtreeItems->scrollTo(next);
+    if (btnLearnAhead->isVisible() && btnLearnAhead->isEnabled())
+        btnLearnAhead->click();
+}
+
+bool TfrmMain::vtreeItemsKey(QKeyEvent *key)
+{
+    if (ClickButtonByAccelerator(key))
+        return true;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        if (acNoteEdit->isEnabled())
+            acNoteEdit->trigger();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmMain::acNoteUndoGradeExecute()
+{
+    const Bookmark b = Items().UndoGrade();
+    if (b.isNull()) {
+        UpdateActions();
+        return;
+    }
+    // The note is due again: it shows in its old group, selected, with its review buttons.
+    RefreshKeepingSelection();
+    SelectNoteById(*m_notes, Items().GetUniqueId(b));
+    const QModelIndex row = m_notes->selectionModel()->currentIndex();
+    if (row.isValid()) {
+        m_notes->setGraded(row, false);
+        vtreeItems->scrollTo(row);
+    }
+    vtreeItems->setFocus(Qt::OtherFocusReason);
+    UpdateActions();
+    try {
+        Items().Save();
+    } catch (const AppError &e) {
+        ShowError(e.message());
+    }
 }
 
 void TfrmMain::btnShowAnswerClick()
@@ -243,6 +330,7 @@ void TfrmMain::btnGradeClick(const QPushButton *button)
     // never grade the same note twice.
     HideReviewButtons();
     GoToNextNote();
+    UpdateActions();
     if (!graded)
         return;
     // Reported here, not thrown back through the button's click: the review
@@ -264,10 +352,23 @@ void TfrmMain::btnLearnAheadClick()
 
 bool TfrmMain::ClickButtonByAccelerator(const QKeyEvent *key)
 {
-    // Only the main keyboard's digits grade; modifier keys are not looked at.
-    if (key->modifiers() & Qt::KeypadModifier)
+    // Only the main keyboard's digits grade, and a key held with Ctrl, Alt or
+    // Meta belongs to a shortcut (Ctrl+A selects all).
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const int code = key->key();
+    if (code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter) {
+        // The default review button on view: Show Answer while a question waits, else Mark Learned.
+        for (QPushButton *button : {btnShowAnswer, btnLearn}) {
+            if (!button->isHidden()) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+    if (key->modifiers() & Qt::KeypadModifier)
+        return false;
     if (code <= 0 || code > 0xFFFF)
         return false;
     const QChar pressed = QChar(char16_t(code)).toUpper();

@@ -40,6 +40,13 @@ TNotesListView::TNotesListView(TNotesList *list, QWidget *parent) : QTreeView(pa
     h->resizeSection(TNotesList::columnOfTag(ColumnTagDueDate), 150);
     h->resizeSection(TNotesList::columnOfTag(ColumnTagCategory), 150);
     h->setSectionResizeMode(TNotesList::columnOfTag(ColumnTagNote), QHeaderView::Stretch);
+    m_userWidths = QList<int>(list->columnCount(), 0);
+    connect(h, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        // The note column stretches by itself, and a hidden column has no width.
+        if (m_fitting || size <= 0 || column == TNotesList::columnOfTag(ColumnTagNote) || column >= m_userWidths.size())
+            return;
+        m_userWidths[column] = size;
+    });
 
     connect(list, &TNotesList::expandedChanged, this, [this](const QModelIndex &group, bool expanded) {
         setExpanded(group, expanded);
@@ -48,23 +55,47 @@ TNotesListView::TNotesListView(TNotesList *list, QWidget *parent) : QTreeView(pa
         m_list->setExpanded(group, true);
         fitColumns();
     });
+    // A refill makes the groups anew; the view opens those the list remembers open.
+    connect(list, &QAbstractItemModel::modelReset, this, [this] {
+        for (int r = 0; r < m_list->rowCount(); ++r) {
+            const QModelIndex row = m_list->index(r, 0);
+            if (m_list->isExpanded(row))
+                setExpanded(row, true);
+        }
+    });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &group) {
         m_list->setExpanded(group, false);
         fitColumns();
         // The note pane empties with the focused row's selection.
         const QModelIndex focused = currentIndex();
-        if (focused.isValid())
+        if (focused.isValid() && focused.parent() == group)
             selectionModel()->select(focused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     });
 }
 
 void TNotesListView::fitColumns()
 {
+    m_fitting = true;
     for (const int tag : {ColumnTagDueDate, ColumnTagCategory}) {
         const int column = TNotesList::columnOfTag(tag);
-        if (!isColumnHidden(column))
+        if (isColumnHidden(column))
+            continue;
+        if (m_userWidths.value(column) > 0)
+            header()->resizeSection(column, m_userWidths[column]);
+        else
             resizeColumnToContents(column);
     }
+    m_fitting = false;
+}
+
+void TNotesListView::setUserColumnWidths(const QList<int> &widths)
+{
+    m_userWidths = QList<int>(m_list->columnCount(), 0);
+    for (int column = 0; column < std::min(widths.size(), m_userWidths.size()); ++column) {
+        if (column != TNotesList::columnOfTag(ColumnTagNote))
+            m_userWidths[column] = std::max(0, widths[column]);
+    }
+    fitColumns();
 }
 
 void TNotesListView::setColumnShownByTag(int tag, bool shown)
@@ -72,17 +103,85 @@ void TNotesListView::setColumnShownByTag(int tag, bool shown)
     setColumnHidden(TNotesList::columnOfTag(tag), !shown);
 }
 
+void TNotesListView::selectAll()
+{
+    m_list->selectAllNotes();
+}
+
+bool TNotesListView::groupKey(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QModelIndex focused = currentIndex().siblingAtColumn(0);
+    const bool onGroup = m_list->isGroupRow(focused);
+    // The group the cursor is in: the focused group row, or the focused note's.
+    const QModelIndex group = onGroup ? focused : focused.parent();
+    QModelIndex target;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (!focused.isValid())
+            target = m_list->index(0, 0);
+        else if (onGroup)
+            target = m_list->rowCount(focused) > 0 ? m_list->index(0, 0, focused) : m_list->index(focused.row() + 1, 0);
+        else
+            target = NoteBelowAcrossGroup(*m_list, focused);
+        if (!target.isValid())
+            return false;
+        break;
+    case Qt::Key_Up:
+        if (onGroup && focused.row() > 0) {
+            const QModelIndex previous = m_list->index(focused.row() - 1, 0);
+            const int children = m_list->rowCount(previous);
+            target = m_list->isExpanded(previous) && children > 0 ? m_list->index(children - 1, 0, previous) : previous;
+        } else if (!onGroup && focused.parent().isValid() && focused.row() == 0) {
+            // Over the caption to the note above; from the first group's first note, to its caption.
+            target = NoteAboveAcrossGroup(*m_list, focused);
+            if (!target.isValid())
+                target = focused.parent();
+        }
+        if (!target.isValid())
+            return false;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Plus:
+        if (!onGroup)
+            return event->key() == Qt::Key_Right && group.isValid();
+        if (!m_list->isExpanded(focused))
+            m_list->setExpanded(focused, true);
+        else if (event->key() == Qt::Key_Right && m_list->rowCount(focused) > 0)
+            target = m_list->index(0, 0, focused);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Minus:
+        if (!group.isValid())
+            return false;
+        m_list->setExpanded(group, false);
+        if (!onGroup)
+            target = group;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!onGroup)
+            return false;
+        m_list->setExpanded(focused, !m_list->isExpanded(focused));
+        break;
+    default:
+        return false;
+    }
+    if (target.isValid()) {
+        if (m_list->isGroupRow(target))
+            m_list->focusGroup(target);
+        else
+            m_list->focusRow(target);
+        scrollTo(target);
+    }
+    return true;
+}
+
 void TNotesListView::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    QModelIndex target;
-    if (plain && event->key() == Qt::Key_Down)
-        target = NoteBelowAcrossGroup(*m_list, currentIndex());
-    else if (plain && event->key() == Qt::Key_Up)
-        target = NoteAboveAcrossGroup(*m_list, currentIndex());
-    if (target.isValid()) {
-        m_list->focusRow(target);
-        scrollTo(target);
+    if (groupKey(event)) {
         event->accept();
         return;
     }
@@ -102,10 +201,19 @@ void TNotesListView::keyPressEvent(QKeyEvent *event)
 
 void TNotesListView::mousePressEvent(QMouseEvent *event)
 {
+    const QModelIndex row = indexAt(event->position().toPoint()).siblingAtColumn(0);
+    m_pressOnGroup = m_list->isGroupRow(row);
     if (event->button() == Qt::RightButton) {
-        // A right click inside the selection keeps it for the pop-up menu.
-        const QModelIndex row = indexAt(event->position().toPoint()).siblingAtColumn(0);
-        if (row.isValid()) {
+        if (m_pressOnGroup) {
+            // The pop-up menu acts on the notes of the group clicked, on view or not.
+            m_list->focusGroup(row);
+            const int children = m_list->rowCount(row);
+            if (children > 0)
+                selectionModel()->select(QItemSelection(m_list->index(0, 0, row),
+                                                        m_list->index(children - 1, m_list->columnCount() - 1, row)),
+                                         QItemSelectionModel::ClearAndSelect);
+        } else if (row.isValid()) {
+            // A right click inside the selection keeps it for the pop-up menu.
             if (selectionModel()->isSelected(row))
                 selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
             else
@@ -129,7 +237,7 @@ QItemSelectionModel::SelectionFlags TNotesListView::selectionCommand(const QMode
 
 void TNotesListView::startDrag(Qt::DropActions)
 {
-    if (!IsPrimaryMouseButtonDown() || !m_list->isNoteRow(currentIndex()))
+    if (m_pressOnGroup || !IsPrimaryMouseButtonDown() || !m_list->isNoteRow(currentIndex()))
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(m_list->mimeData({}));

@@ -7,9 +7,9 @@
 class QAction;
 class TNotesList;
 
-// The notes list as the user sees it: group rows that never take the focus,
-// arrow keys that step over them, drags of note rows only, and the columns
-// fitted by the program.
+// The notes list as the user sees it: group rows that take the focus from
+// the keyboard only, to be opened and closed; arrow keys that step across
+// them; drags of note rows only; and the columns fitted by the program.
 class TNotesListView : public QTreeView
 {
     Q_OBJECT
@@ -24,9 +24,18 @@ public:
     // Keys the list does not handle itself go here first; true when taken.
     void setKeyHandler(std::function<bool(QKeyEvent *)> handler) { m_keyHandler = std::move(handler); }
 
-    // Fits the columns to their contents; the note column keeps the spare width.
+    // Fits the columns to their contents, but those the user sized; the note
+    // column keeps the spare width.
     void fitColumns();
+    // The widths the user gave the columns by hand, per column; 0 where fitted.
+    QList<int> userColumnWidths() const { return m_userWidths; }
+    void setUserColumnWidths(const QList<int> &widths);
     void setColumnShownByTag(int tag, bool shown);
+
+    // Every note of the list, in closed groups too.
+    void selectAll() override;
+    // Review keys are letters and digits: the list has no type-ahead.
+    void keyboardSearch(const QString &) override {}
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -40,4 +49,11 @@ private:
     TNotesList *m_list;
     QAction *m_deleteAction = nullptr;
     std::function<bool(QKeyEvent *)> m_keyHandler;
+    QList<int> m_userWidths;
+    bool m_fitting = false;
+    // The last press was on a group row: no drag starts from it.
+    bool m_pressOnGroup = false;
+
+    // Keys that open, close and step across groups; true when taken.
+    bool groupKey(QKeyEvent *event);
 };

@@ -94,8 +94,9 @@ QValueAxis *makeAxis(QChart *chart, const QString &title, Qt::Alignment alignmen
     return axis;
 }
 
-// The notes axis starts a quarter of its length down: the plot keeps to the
-// lower three quarters of the place it would have, the title stays on top.
+// The notes axis starts a quarter of its length down: the plot and its axes
+// keep to the lower three quarters of the place they would have, the title
+// stays on top.
 // The place is worked out afresh after every change of the data, when the
 // plot area has been set back to automatic.
 void lowerPlot(QChart *chart)
@@ -107,6 +108,9 @@ void lowerPlot(QChart *chart)
             return;
         *lowered = area.adjusted(0, area.height() / 4, 0, 0);
         chart->setPlotArea(*lowered);
+        // Set within the layout's pass, the area moves the series but not the axes,
+        // already placed: laid out once more, the axes and their grid follow it.
+        chart->layout()->invalidate();
     });
 }
 

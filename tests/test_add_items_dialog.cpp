@@ -15,6 +15,7 @@
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "test_notes_list_fixture.h"
+#include "translate.h"
 #include "window_files_fixture.h"
 
 #include <QAction>
@@ -27,11 +28,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include <functional>
 
@@ -62,6 +66,11 @@ private slots:
     void newTextTakesTheOptionFontsAndTheFontBoxes();
     void insertedPictureKeepsItsBytes();
     void layoutFollowsTheWindowAndThePane();
+    void tabMovesBetweenFields_data();
+    void tabMovesBetweenFields();
+    void toolbarShowsEveryCommand_data();
+    void toolbarShowsEveryCommand();
+    void toolbarPicturesDraw();
 };
 
 namespace {
@@ -207,6 +216,13 @@ QByteArray emfHeader()
     put(36, 1000);
     put(40, 0x464D4520);
     return emf;
+}
+
+// The widget, or the part of it, that has the keyboard.
+bool hasFocus(const QWidget *widget)
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && (focused == widget || widget->isAncestorOf(focused));
 }
 
 enum class Ending { CancelButton, AddAndClose, EscInNote, EscInQuestion, CloseBox, EscInCategoryBox };
@@ -747,6 +763,147 @@ void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
         QVERIFY(!d.rveQuestion->isVisible());
         QCOMPARE(d.lbQuestion->text(), QStringLiteral("&Question (optional) >>"));
     }
+}
+
+void TestAddItemsDialog::tabMovesBetweenFields_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("edit");
+    QTest::addRow("adding, question shown") << true << false;
+    QTest::addRow("adding, question folded") << false << false;
+    QTest::addRow("editing") << true << true;
+}
+
+void TestAddItemsDialog::tabMovesBetweenFields()
+{
+    QFETCH(bool, question);
+    QFETCH(bool, edit);
+    AppFolderFixture folder;
+    RecordingBoxes boxes;
+    TAddItemsDialog d;
+    if (edit)
+        d.SetEditMode();
+    d.SetQuestionShown(question);
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+
+    QList<QWidget *> order = {d.cmbCategories, d.cmbFont, d.cmbFontSize};
+    if (question)
+        order << d.rveQuestion;
+    order << d.rveNote;
+    if (edit)
+        order << d.btnOK;
+    else
+        order << d.btnAdd << d.btnAddAndClose;
+    order << d.btnCancel;
+    d.cmbCategories->setFocus();
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(hasFocus(order[i]), qPrintable(order[i]->objectName()));
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(hasFocus(order[i]), qPrintable(order[i]->objectName()));
+    }
+    QVERIFY(d.isVisible());
+
+    // Out of an editor as well, which keeps its text as it was.
+    QTextEdit *first = question ? d.rveQuestion : d.rveNote;
+    type(first, QStringLiteral("one"));
+    QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(!hasFocus(first));
+    QCOMPARE(first->toPlainText(), QStringLiteral("one"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(hasFocus(first));
+
+    // Ctrl+Tab writes a tab character, kept in the content file.
+    d.rveNote->setFocus();
+    d.rveNote->moveCursor(QTextCursor::End);
+    QTest::keyClick(d.rveNote, Qt::Key_Tab, Qt::ControlModifier);
+    type(d.rveNote, QStringLiteral("two"));
+    QVERIFY(hasFocus(d.rveNote));
+    QCOMPARE(d.rveNote->toPlainText(), question ? QStringLiteral("\ttwo") : QStringLiteral("one\ttwo"));
+    QByteArray note;
+    QByteArray questionPart;
+    SplitQuestionAndNote(d.Content(), note, questionPart);
+    QVERIFY2(note.contains("\\tab"), note.constData());
+}
+
+void TestAddItemsDialog::toolbarShowsEveryCommand_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addRow("English") << QByteArray();
+    QTest::addRow("German") << QByteArray("de");
+}
+
+void TestAddItemsDialog::toolbarShowsEveryCommand()
+{
+    QFETCH(QByteArray, language);
+    // The catalogue follows LANGUAGE (under any locale but "C") at each lookup.
+    const QByteArray before = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", language);
+    const auto restore = qScopeGuard([&before] { qputenv("LANGUAGE", before); });
+    InitTranslations(LocaleFolder());
+    if (!language.isEmpty())
+        QCOMPARE(Tr("&Picture..."), QStringLiteral("&Bild..."));
+    AppFolderFixture folder;
+    TAddItemsDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *pictureButton = qobject_cast<QToolButton *>(d.tlbFormat->widgetForAction(action(d, "acInsertPicture")));
+    QVERIFY(pictureButton);
+
+    // At the size it opens with, and wider.
+    for (const QSize size : {d.size(), QSize(700, 500)}) {
+        d.resize(size);
+        QTRY_COMPARE(d.size(), size);
+        for (QAction *a : d.tlbFormat->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QWidget *shown = d.tlbFormat->widgetForAction(a);
+            const QString name = shown ? shown->objectName() + a->objectName() : a->objectName();
+            QVERIFY2(shown && shown->isVisible(), qPrintable(name));
+            QVERIFY2(d.tlbFormat->rect().contains(shown->geometry()), qPrintable(name));
+        }
+        // The buttons below show their whole captions, side by side.
+        const QList<QPushButton *> row = {d.btnAdd, d.btnAddAndClose, d.btnCancel};
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            QString caption = row[i]->text();
+            caption.replace(QLatin1String("&&"), QLatin1String("\1")).remove(u'&').replace(u'\1', u'&');
+            QVERIFY2(row[i]->width() >= row[i]->fontMetrics().horizontalAdvance(caption) + 8, qPrintable(caption));
+            QVERIFY(row[i]->geometry().left() >= 0);
+            if (i > 0)
+                QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
+        }
+    }
+    // Given the room, the picture button shows its caption too.
+    QCOMPARE(pictureButton->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+void TestAddItemsDialog::toolbarPicturesDraw()
+{
+    AppFolderFixture folder;
+    TAddItemsDialog d;
+    const QColor ground = d.tlbFormat->palette().color(QPalette::Window);
+    int checked = 0;
+    for (QAction *a : d.tlbFormat->actions()) {
+        if (a->isSeparator() || qobject_cast<QWidgetAction *>(a))
+            continue;
+        const QImage image = a->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int away = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                           std::abs(c.blue() - ground.blue())});
+                inked += c.alpha() >= 128 && away >= 64;
+            }
+        }
+        QVERIFY2(inked >= 8, qPrintable(a->objectName()));
+        ++checked;
+    }
+    QCOMPARE(checked, 9);
 }
 
 int main(int argc, char **argv)

@@ -158,13 +158,17 @@ void TestMainWindow::firstStartWithoutFiles()
     QCOMPARE(tree.rowCount(), 2);
     QCOMPARE(tree.index(0, 0).data().toString(), QStringLiteral("All"));
     QCOMPARE(tree.index(1, 0).data().toString(), QStringLiteral("Trash"));
-    QCOMPARE(tree.rowCount(AllNode(tree)), 0);
+    // The one category of a first start teaches, its notes due at once.
+    QCOMPARE(tree.rowCount(AllNode(tree)), 1);
+    QCOMPARE(tree.index(0, 0, AllNode(tree)).data().toString(), QStringLiteral("Getting Started"));
     QVERIFY(w.categoryView()->isExpanded(AllNode(tree)));
-    QVERIFY(IsAllFocused(tree));
-    QCOMPARE(w.notesList().rowCount(), 0);
+    QCOMPARE(w.categories().selectionModel()->currentIndex(), tree.index(0, 0, AllNode(tree)));
+    QCOMPARE(w.notesList().rowCount(), 1);
+    QVERIFY(w.notesList().rowCount(w.notesList().groupRow(GroupDue)) >= 6);
     QVERIFY(!w.notePane()->isEnabled());
     QVERIFY(!w.questionPane()->isVisible());
-    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acFileImport")}));
+    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
+                                             QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
     QVERIFY(action(w, "acShowCategoriesTree")->isChecked());
 
     // No empty toolbar button, and every one shows its caption too.

@@ -87,10 +87,14 @@ void TestStartup::onlyOneCopyHoldsTheGuard()
 void TestStartup::mainWindowLoadsAndClosingSavesEverything()
 {
     AppFolderFixture folder;
+    qsizetype lesson = 0;
     {
         TfrmMain window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Ravelstock"));
         QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
+        // The first start brings the getting-started notes.
+        lesson = Items().Table().count();
+        QVERIFY(lesson > 0);
         Items().AddItem(QString(), QStringLiteral("kept"), "text");
         Options().ShowQuestion = true;
         window.show();
@@ -105,7 +109,7 @@ void TestStartup::mainWindowLoadsAndClosingSavesEverything()
     Items().CreateTable();
     Options().SetDefaults();
     TfrmMain again;
-    QCOMPARE(Items().Table().count(), 1);
+    QCOMPARE(Items().Table().count(), lesson + 1);
     QVERIFY(Options().ShowQuestion);
 }
 

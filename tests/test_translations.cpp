@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -207,8 +208,23 @@ void TestTranslations::noCaptionIsLeftInEnglish()
     QWidget *top = shown ? shown.get() : &main;
     QVERIFY(top);
     QSet<QString> german;
-    for (auto it = m_catalogue.cbegin(); it != m_catalogue.cend(); ++it)
+    // A caption made from a text with places (%1) is that text with anything in them.
+    QList<QRegularExpression> germanWithPlaces;
+    static const QRegularExpression place(QStringLiteral("%\\d"));
+    for (auto it = m_catalogue.cbegin(); it != m_catalogue.cend(); ++it) {
         german.insert(it.value());
+        if (it.value().contains(place)) {
+            QStringList parts = it.value().split(place);
+            for (QString &part : parts)
+                part = QRegularExpression::escape(part);
+            germanWithPlaces << QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
+        }
+    }
+    auto isGerman = [&](const QString &caption) {
+        return german.contains(caption)
+            || std::any_of(germanWithPlaces.cbegin(), germanWithPlaces.cend(),
+                           [&caption](const QRegularExpression &re) { return re.match(caption).hasMatch(); });
+    };
     QStringList english;
     QList<QObject *> captioned;
     if (shown)
@@ -226,7 +242,7 @@ void TestTranslations::noCaptionIsLeftInEnglish()
         captioned << label;
     for (QObject *object : captioned) {
         const QString caption = captionOf(object);
-        if (hasLetter(caption) && !german.contains(caption))
+        if (hasLetter(caption) && !isGerman(caption))
             english << QStringLiteral("%1: \"%2\"").arg(object->objectName(), caption);
     }
     english.removeDuplicates();

@@ -27,20 +27,22 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -117,6 +119,11 @@ protected:
             redo();
             return;
         }
+        // Tab moves on to the next field, so a tab character takes Ctrl+Tab.
+        if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Tab) {
+            insertPlainText(QStringLiteral("\t"));
+            return;
+        }
         QTextEdit::keyPressEvent(event);
     }
 
@@ -138,29 +145,6 @@ QString choosePictureFile(QWidget *parent)
                                         Tr("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All files (*)"));
 }
 
-// A toolbar picture from the desktop's theme, or a letter in the style it stands for.
-QIcon formatIcon(const char *themeName, const QString &letter, const std::function<void(QFont &)> &style)
-{
-    const QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
-    if (!themed.isNull())
-        return themed;
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        QFont font(QStringLiteral("Serif"));
-        font.setPixelSize(size * 3 / 4);
-        style(font);
-        p.setFont(font);
-        p.setPen(QColor(40, 40, 40));
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letter);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 QAction *makeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
                     const QKeySequence &shortcut = {})
 {
@@ -179,6 +163,33 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, QPo
     label->move(place);
     label->adjustSize();
     return label;
+}
+
+// A combo box that shows about this many characters.
+int comboWidth(const QComboBox *box, int characters)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QSize text(box->fontMetrics().averageCharWidth() * characters, box->fontMetrics().height());
+    return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width();
+}
+
+// What a push button needs to show its caption whole, less than the
+// style's usual least width, which the designed buttons do not keep to.
+int captionWidth(const QPushButton *button)
+{
+    QString shown;
+    const QString caption = button->text();
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size())
+            break;
+        shown += caption[i];
+    }
+    const QStyle *style = button->style();
+    return button->fontMetrics().horizontalAdvance(shown)
+        + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+               + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
 }
 
 const char *QuestionShownCaption = N_("&Question (optional) <<");
@@ -217,36 +228,33 @@ TAddItemsDialog::~TAddItemsDialog() = default;
 
 void TAddItemsDialog::createActions()
 {
-    auto letter = [](const char *theme, const char *text, const std::function<void(QFont &)> &style) {
-        return formatIcon(theme, QLatin1String(text), style);
-    };
     acBold = makeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    acBold->setIcon(letter("format-text-bold", "B", [](QFont &f) { f.setBold(true); }));
+    acBold->setIcon(PictureIcon(Picture::Bold));
     acItalic = makeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
                           QKeySequence(Qt::CTRL | Qt::Key_I));
-    acItalic->setIcon(letter("format-text-italic", "I", [](QFont &f) { f.setItalic(true); }));
+    acItalic->setIcon(PictureIcon(Picture::Italic));
     acUnderline = makeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
                              QKeySequence(Qt::CTRL | Qt::Key_U));
-    acUnderline->setIcon(letter("format-text-underline", "U", [](QFont &f) { f.setUnderline(true); }));
+    acUnderline->setIcon(PictureIcon(Picture::Underline));
     acSuperscript = makeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
-    acSuperscript->setIcon(letter("format-text-superscript", "x\u00B2", [](QFont &) {}));
+    acSuperscript->setIcon(PictureIcon(Picture::Superscript));
     acSubscript = makeAction(this, "acSubscript", Tr("Subscript"), Tr("Subscript"));
-    acSubscript->setIcon(letter("format-text-subscript", "x\u2082", [](QFont &) {}));
+    acSubscript->setIcon(PictureIcon(Picture::Subscript));
     for (QAction *a : {acBold, acItalic, acUnderline, acSuperscript, acSubscript}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { ToggleStyle(a); });
     }
     acInsertPicture = makeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
-    acInsertPicture->setIcon(QIcon::fromTheme(QStringLiteral("insert-image")));
+    acInsertPicture->setIcon(PictureIcon(Picture::InsertPicture));
     connect(acInsertPicture, &QAction::triggered, this, [this] { InsertPictureExecute(); });
 
     acCut = makeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    acCut->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut")));
+    acCut->setIcon(PictureIcon(Picture::Cut));
     acCopy = makeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
                         QKeySequence(Qt::CTRL | Qt::Key_C));
-    acCopy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+    acCopy->setIcon(PictureIcon(Picture::Copy));
     acPaste = makeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
-    acPaste->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
+    acPaste->setIcon(PictureIcon(Picture::Paste));
     acUndo = makeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     acRedo = makeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     acSelectAll = makeAction(this, "acSelectAll", Tr("Select &All"), QString(),
@@ -297,8 +305,6 @@ void TAddItemsDialog::createControls()
     cmbFont->setInsertPolicy(QComboBox::NoInsert);
     cmbFont->setCompleter(nullptr);
     cmbFont->setMaxVisibleItems(12);
-    cmbFont->setMinimumContentsLength(14);
-    cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const QString &family : QFontDatabase::families()) {
         if (!QFontDatabase::isPrivateFamily(family))
             cmbFont->addItem(family);
@@ -309,17 +315,13 @@ void TAddItemsDialog::createControls()
     cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
     cmbFontSize->setCompleter(nullptr);
     cmbFontSize->setMaxVisibleItems(12);
-    cmbFontSize->setMinimumContentsLength(3);
-    cmbFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbFontSize->setFixedWidth(comboWidth(cmbFontSize, 3));
     tlbFormat->addWidget(cmbFont);
     tlbFormat->addWidget(cmbFontSize);
     tlbFormat->addSeparator();
     tlbFormat->addActions({acBold, acItalic, acUnderline, acSuperscript, acSubscript});
     tlbFormat->addSeparator();
     tlbFormat->addAction(acInsertPicture);
-    // The one button that shows its caption.
-    if (auto *button = qobject_cast<QToolButton *>(tlbFormat->widgetForAction(acInsertPicture)))
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tlbFormat->addSeparator();
     tlbFormat->addActions({acCut, acCopy, acPaste});
     for (QComboBox *box : {cmbFont, cmbFontSize}) {
@@ -330,7 +332,8 @@ void TAddItemsDialog::createControls()
     connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeChosen(); });
 
     lbQuestion = makeLabel(this, "lbQuestion", Tr("&Question (optional) >>"), {8, 71});
-    lbQuestion->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    // The palette's link colour, which dark desktops make light enough to read.
+    lbQuestion->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
     lbQuestion->setCursor(Qt::PointingHandCursor);
     lbQuestion->installEventFilter(this);
     rveQuestion = createEditor("rveQuestion");
@@ -370,6 +373,7 @@ QTextEdit *TAddItemsDialog::createEditor(const char *name)
     auto *editor = new TRichEditor(this);
     editor->setObjectName(QLatin1String(name));
     editor->setAcceptRichText(true);
+    editor->setTabChangesFocus(true);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     editor->installEventFilter(this);
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
@@ -462,8 +466,8 @@ void TAddItemsDialog::LayoutControls()
     cmbCategories->setGeometry(cmbCategories->x(), cmbCategories->y(), width - cmbCategories->x() - 8,
                                cmbCategories->height());
     bvlCategories->setGeometry(bvlCategories->x(), bvlCategories->y(), width - bvlCategories->x() - 8, 1);
-    // The toolbar widens with the rest, so that no command hides behind its overflow button.
     tlbFormat->setGeometry(tlbFormat->x(), tlbFormat->y(), width - tlbFormat->x() - 8, tlbFormat->height());
+    FitToolbar();
     QWidget *anchor = lbQuestion;
     if (QuestionShown()) {
         const int free = height - (rveQuestion->y() + lbNote->height() + btnCancel->height() + 24);
@@ -477,11 +481,37 @@ void TAddItemsDialog::LayoutControls()
     const int noteTop = lbNote->y() + lbNote->height() + 4;
     rveNote->setGeometry(rveNote->x(), noteTop, width - rveNote->x() - 8,
                          std::max(0, height - noteTop - btnCancel->height() - 12));
+    // Captions longer than the designed buttons (German ones) widen them.
+    for (const auto &[button, designed] : {std::pair{btnAdd, 100}, std::pair{btnAddAndClose, 100},
+                                           std::pair{btnOK, 100}, std::pair{btnCancel, 70}})
+        button->resize(std::max(designed, captionWidth(button)), button->height());
     const int buttonTop = height - btnCancel->height() - 6;
     btnCancel->move(width - btnCancel->width() - 8, buttonTop);
     btnOK->move(btnCancel->x() - btnOK->width() - 4, buttonTop);
     btnAddAndClose->move(btnCancel->x() - btnAddAndClose->width() - 4, buttonTop);
-    btnAdd->move(btnAddAndClose->x() - btnAddAndClose->width() - 4, buttonTop);
+    btnAdd->move(btnAddAndClose->x() - btnAdd->width() - 4, buttonTop);
+}
+
+void TAddItemsDialog::FitToolbar()
+{
+    // No command may hide behind the toolbar's overflow button: the typeface
+    // box takes the room the buttons leave, and should that be too little,
+    // the picture button, the one that shows its caption, gives it up first.
+    auto *pictureButton = qobject_cast<QToolButton *>(tlbFormat->widgetForAction(acInsertPicture));
+    const int least = comboWidth(cmbFont, 9);
+    const int most = comboWidth(cmbFont, 24);
+    for (const Qt::ToolButtonStyle style : {Qt::ToolButtonTextBesideIcon, Qt::ToolButtonIconOnly}) {
+        if (pictureButton)
+            pictureButton->setToolButtonStyle(style);
+        QLayout *layout = tlbFormat->layout();
+        layout->invalidate();
+        const int others = layout->sizeHint().width() - layout->itemAt(layout->indexOf(cmbFont))->sizeHint().width();
+        const int room = tlbFormat->width() - others;
+        if (room >= least || style == Qt::ToolButtonIconOnly) {
+            cmbFont->setFixedWidth(std::clamp(room, least, most));
+            break;
+        }
+    }
 }
 
 void TAddItemsDialog::resizeEvent(QResizeEvent *event)
@@ -697,7 +727,7 @@ void TAddItemsDialog::cmbFontChosen()
     QTextCharFormat format;
     format.setFontFamilies(QStringList(cmbFont->itemText(entry)));
     ActiveEditor()->mergeCurrentCharFormat(format);
-    ActiveEditor()->setFocus();
+    BackToEditor(cmbFont);
 }
 
 void TAddItemsDialog::cmbFontSizeChosen()
@@ -713,7 +743,16 @@ void TAddItemsDialog::cmbFontSizeChosen()
         format.setFontPointSize(points);
         ActiveEditor()->mergeCurrentCharFormat(format);
     }
-    ActiveEditor()->setFocus();
+    BackToEditor(cmbFontSize);
+}
+
+void TAddItemsDialog::BackToEditor(const QComboBox *box)
+{
+    // After Enter or a pick from the list; a box left with Tab or the mouse
+    // applies what it holds and lets the keyboard go where the user sent it.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused == box || box->isAncestorOf(focused))
+        ActiveEditor()->setFocus();
 }
 
 void TAddItemsDialog::ToggleStyle(QAction *action)

@@ -92,6 +92,7 @@ private:
     void createControls();
     QTextEdit *createEditor(const char *name);
     void LayoutControls();
+    void FitToolbar();
 
     void lbQuestionClick();
     void btnAddClick();
@@ -107,6 +108,7 @@ private:
     void CaretStyleToBoxes();
     void cmbFontChosen();
     void cmbFontSizeChosen();
+    void BackToEditor(const QComboBox *box);
     void FillSizes(const QString &family);
     void ToggleStyle(QAction *action);
     void UpdateEditActions();

@@ -13,6 +13,7 @@
 #include "form_placement.h"
 #include "about_dialog.h"
 #include "export_dialog.h"
+#include "getting_started.h"
 #include "import_notes.h"
 #include "options_dialog.h"
 #include "stats_dialog.h"
@@ -30,6 +31,7 @@
 #include "translate.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -154,10 +156,20 @@ TfrmMain::TfrmMain(QWidget *parent)
     CreateCategoryRoots(*m_categories);
     setWindowTitle(AppTitle);
     LoadFormPlacement(this);
+    // No options file yet: the program's very first start in this folder.
+    const bool firstStart = !QFile::exists(GetOptionsFileName());
     Options().Load();
     LoadLayout();
     Items().Load();
     LoadCategories(*m_categories);
+    if (firstStart && !IsCollectionReadOnly() && IsCollectionEmpty(*m_categories)) {
+        // A first collection that teaches by being learned; a failure to write it costs only the lesson.
+        try {
+            Options().SelectedCategory = AddGettingStarted(*m_categories);
+        } catch (const AppError &e) {
+            ShowWarning(e.message());
+        }
+    }
     connectCategoryFocus();
     SetCategoriesTreeVisible(Options().ShowCategoriesTree);
     SelectCategory(*m_categories, Options().SelectedCategory);

@@ -2,42 +2,157 @@
 
 #include "notes_list.h"
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
-using Draw = std::function<void(QPainter &)>;
-
-// Drawn on a 16-unit square at 16 and 32 pixels, so it stays sharp on dense screens.
-QIcon drawn(const Draw &draw)
+// WCAG's relative luminance and contrast ratio: what decides whether a line
+// can be told from what it stands on, whatever the hues.
+double luminance(const QColor &colour)
 {
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        draw(p);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
-const QColor Outline(60, 60, 60);
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor mix(const QColor &from, const QColor &to, double share)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    auto blend = [share](float x, float y) { return x + (y - x) * float(share); };
+    return QColor::fromRgbF(blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()));
+}
+
+// The colours of one drawing, taken from the palette when it is drawn.
+struct Ink
+{
+    QColor text; // lines and letters
+    QColor base; // what the picture stands on
+    QColor paper; // the inside of pages
+
+    // A colour that carries meaning (green for reached, red for delete),
+    // lightened on a dark base or darkened on a light one until it stands out.
+    QColor accent(const QColor &colour) const
+    {
+        constexpr double Legible = 3.0;
+        const QColor away = luminance(base) < 0.2 ? QColor(Qt::white) : QColor(Qt::black);
+        QColor out = colour;
+        for (int step = 1; step <= 20 && contrast(out, base) < Legible; ++step)
+            out = mix(colour, away, step / 20.0);
+        return out;
+    }
+    // Between the base (0) and the text colour (1).
+    QColor faint(double share) const { return mix(base, text, share); }
+};
+
+Ink inkOf(const QPalette &palette, QIcon::Mode mode)
+{
+    const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    if (mode == QIcon::Selected)
+        return {palette.color(group, QPalette::HighlightedText), palette.color(group, QPalette::Highlight),
+                palette.color(group, QPalette::Base)};
+    return {palette.color(group, QPalette::WindowText), palette.color(group, QPalette::Base),
+            palette.color(group, QPalette::Base)};
+}
+
+using Draw = std::function<void(QPainter &, const Ink &)>;
+
+// Paints its drawing, made on a 16-unit square, at whatever size and pixel
+// density it is asked for, so that it is as sharp at 200 % as at 100 %.
+// The pictures of the notes list are painted for every row: each size is
+// kept until the palette changes.
+class DrawnEngine final : public QIconEngine
+{
+public:
+    explicit DrawnEngine(Draw draw) : m_draw(std::move(draw)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // The size is in device pixels.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        if (size.isEmpty() || size.width() > 4096 || size.height() > 4096)
+            return {};
+        const QPalette palette = QGuiApplication::palette();
+        if (palette.cacheKey() != m_paletteKey) {
+            m_cache.clear();
+            m_paletteKey = palette.cacheKey();
+        }
+        const quint64 key = quint64(size.width()) << 40 | quint64(size.height()) << 24
+            | quint64(std::lround(std::clamp(scale, 0.0, 64.0) * 100)) << 8 | quint64(mode);
+        if (const auto kept = m_cache.constFind(key); kept != m_cache.cend())
+            return *kept;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(size.width() / 16.0, size.height() / 16.0);
+        if (mode == QIcon::Disabled)
+            p.setOpacity(0.45);
+        m_draw(p, inkOf(palette, mode));
+        p.end();
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
+        pixmap.setDevicePixelRatio(scale > 0 ? scale : 1.0);
+        if (m_cache.size() >= 16)
+            m_cache.clear();
+        m_cache.insert(key, pixmap);
+        return pixmap;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(16, 16), QSize(32, 32)}; }
+    QIconEngine *clone() const override { return new DrawnEngine(m_draw); }
+    QString key() const override { return QStringLiteral("RavelstockDrawn"); }
+
+private:
+    Draw m_draw;
+    qint64 m_paletteKey = 0;
+    QHash<quint64, QPixmap> m_cache;
+};
+
+QIcon drawn(Draw draw)
+{
+    return QIcon(new DrawnEngine(std::move(draw)));
+}
+
 const QColor FolderFill(236, 196, 84);
 const QColor FolderDark(196, 150, 40);
 
-void folder(QPainter &p, bool open)
+void folder(QPainter &p, const Ink &ink, bool open)
 {
-    p.setPen(QPen(FolderDark, 1));
-    p.setBrush(FolderDark);
+    const QColor edge = ink.accent(FolderDark);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(edge);
     p.drawRoundedRect(QRectF(1.5, 3.5, 5, 2), 0.5, 0.5);
     p.setBrush(FolderFill);
     if (open) {
@@ -55,14 +170,14 @@ void folder(QPainter &p, bool open)
     }
 }
 
-void cross(QPainter &p, QRectF box)
+void cross(QPainter &p, const Ink &ink, QRectF box)
 {
-    p.setPen(QPen(QColor(210, 30, 30), 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ink.accent(QColor(210, 30, 30)), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(box.topLeft(), box.bottomRight());
     p.drawLine(box.topRight(), box.bottomLeft());
 }
 
-void star(QPainter &p, QPointF centre, double radius)
+void star(QPainter &p, const Ink &ink, QPointF centre, double radius)
 {
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
@@ -72,14 +187,14 @@ void star(QPainter &p, QPointF centre, double radius)
         i ? path.lineTo(pt) : path.moveTo(pt);
     }
     path.closeSubpath();
-    p.setPen(QPen(QColor(150, 100, 0), 0.7));
-    p.setBrush(QColor(255, 220, 40));
+    p.setPen(QPen(ink.accent(QColor(150, 100, 0)), 0.7));
+    p.setBrush(QColor(245, 190, 0));
     p.drawPath(path);
 }
 
-void trash(QPainter &p)
+void trash(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(Outline, 1));
+    p.setPen(QPen(ink.text, 1));
     p.setBrush(QColor(170, 175, 180));
     p.drawRect(QRectF(3.5, 4.5, 9, 10));
     p.drawRect(QRectF(2.5, 2.5, 11, 2));
@@ -88,34 +203,38 @@ void trash(QPainter &p)
         p.drawLine(QPointF(x, 6.5), QPointF(x, 12.5));
 }
 
-void tree(QPainter &p)
+void tree(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(Outline, 1));
+    p.setPen(QPen(ink.text, 1));
     p.drawLine(QPointF(3.5, 4), QPointF(3.5, 12.5));
     p.drawLine(QPointF(3.5, 8.5), QPointF(7, 8.5));
     p.drawLine(QPointF(3.5, 12.5), QPointF(7, 12.5));
     p.setBrush(FolderFill);
-    p.setPen(QPen(FolderDark, 1));
+    p.setPen(QPen(ink.accent(FolderDark), 1));
     p.drawRect(QRectF(1.5, 1.5, 5, 3));
     p.drawRect(QRectF(7.5, 7, 7, 3));
     p.drawRect(QRectF(7.5, 11, 7, 3));
 }
 
-void ring(QPainter &p, int reached)
+void ring(QPainter &p, const Ink &ink, int reached)
 {
+    const QColor onEdge = ink.accent(QColor(20, 110, 30));
+    const QColor onFill = ink.accent(QColor(40, 170, 60));
+    const QColor offEdge = ink.faint(0.5);
+    const QColor offFill = ink.faint(0.22);
     for (int i = 0; i < ProgressPictureCount; ++i) {
         const QPointF c = ProgressDotCentre(i);
         const bool on = i < reached;
-        p.setPen(QPen(on ? QColor(20, 110, 30) : QColor(150, 150, 150), 0.8));
-        p.setBrush(on ? QColor(40, 170, 60) : QColor(235, 235, 235));
+        p.setPen(QPen(on ? onEdge : offEdge, 0.8));
+        p.setBrush(on ? onFill : offFill);
         p.drawEllipse(c, 1.6, 1.6);
     }
 }
 
-void book(QPainter &p)
+void book(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(QColor(40, 60, 120), 1));
-    p.setBrush(QColor(70, 110, 200));
+    p.setPen(QPen(ink.accent(QColor(40, 60, 120)), 1));
+    p.setBrush(ink.accent(QColor(70, 110, 200)));
     p.drawRect(QRectF(2.5, 1.5, 11, 13));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(4.5, 11.5, 9, 3));
@@ -123,32 +242,118 @@ void book(QPainter &p)
     p.drawLine(QPointF(5, 5.5), QPointF(11, 5.5));
 }
 
-void chevrons(QPainter &p)
+const QColor Blue(30, 90, 180);
+
+void chevrons(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(QColor(30, 90, 180), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(ink.accent(Blue), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     for (const double x : {3.0, 8.0})
         p.drawPolyline(QPolygonF({QPointF(x, 3), QPointF(x + 5, 8), QPointF(x, 13)}));
 }
 
-void restart(QPainter &p)
+void restart(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(QColor(30, 90, 180), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(ink.accent(Blue), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(3, 3), QPointF(3, 13));
     p.drawLine(QPointF(6, 8), QPointF(14, 8));
     p.drawPolyline(QPolygonF({QPointF(10, 4), QPointF(6, 8), QPointF(10, 12)}));
 }
 
-void chart(QPainter &p)
+void chart(QPainter &p, const Ink &ink)
 {
-    p.setPen(QPen(Outline, 1));
+    p.setPen(QPen(ink.text, 1));
     p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5));
     const QColor colours[] = {QColor(210, 60, 60), QColor(60, 160, 60), QColor(60, 100, 210)};
     const double heights[] = {6, 11, 8};
     for (int i = 0; i < 3; ++i) {
-        p.setBrush(colours[i]);
+        p.setBrush(ink.accent(colours[i]));
         p.drawRect(QRectF(2.5 + i * 4, 14.5 - heights[i], 3, heights[i]));
     }
+}
+
+QFont letterFont(double pixels)
+{
+    QFont font(QStringLiteral("Serif"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    return font;
+}
+
+// A letter in the style it stands for, as word processors show them.
+void letter(QPainter &p, const Ink &ink, const QString &text, bool bold, bool italic)
+{
+    QFont font = letterFont(13);
+    font.setBold(bold);
+    font.setItalic(italic);
+    p.setFont(font);
+    p.setPen(ink.text);
+    p.drawText(QRectF(0, 0, 16, 15), Qt::AlignCenter, text);
+}
+
+void underline(QPainter &p, const Ink &ink)
+{
+    QFont font = letterFont(12);
+    p.setFont(font);
+    p.setPen(ink.text);
+    p.drawText(QRectF(0, -1, 16, 14), Qt::AlignCenter, QStringLiteral("U"));
+    p.setPen(QPen(ink.text, 1));
+    p.drawLine(QPointF(3, 14.5), QPointF(13, 14.5));
+}
+
+// An x with a small 2 raised or lowered; drawn in two pieces, since the
+// typeface at hand may lack the superscript and subscript digits.
+void raisedTwo(QPainter &p, const Ink &ink, bool raised)
+{
+    p.setPen(ink.text);
+    p.setFont(letterFont(12));
+    p.drawText(QRectF(0, raised ? 3 : -1, 10, 13), Qt::AlignCenter, QStringLiteral("x"));
+    p.setPen(ink.accent(Blue));
+    p.setFont(letterFont(8));
+    p.drawText(QRectF(9, raised ? 0 : 7, 7, 9), Qt::AlignCenter, QStringLiteral("2"));
+}
+
+void page(QPainter &p, const Ink &ink, QRectF box)
+{
+    p.setPen(QPen(ink.text, 1));
+    p.setBrush(ink.paper);
+    p.drawRect(box);
+    p.setPen(QPen(ink.faint(0.55), 1));
+    for (double y = box.top() + 2.5; y < box.bottom() - 1; y += 2)
+        p.drawLine(QPointF(box.left() + 2, y), QPointF(box.right() - 2, y));
+}
+
+void landscape(QPainter &p, const Ink &ink)
+{
+    p.setPen(QPen(ink.text, 1));
+    p.setBrush(ink.accent(QColor(150, 200, 240)));
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(245, 190, 0));
+    p.drawEllipse(QPointF(11, 6), 1.7, 1.7);
+    p.setBrush(ink.accent(QColor(50, 140, 60)));
+    p.drawPolygon(QPolygonF({QPointF(2, 13), QPointF(6, 7), QPointF(9, 11), QPointF(11, 9), QPointF(14, 13)}));
+}
+
+void scissors(QPainter &p, const Ink &ink)
+{
+    p.setPen(QPen(ink.text, 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4.5, 1.5), QPointF(10, 10.5));
+    p.drawLine(QPointF(11.5, 1.5), QPointF(6, 10.5));
+    p.setPen(QPen(ink.accent(QColor(200, 40, 40)), 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(4.5, 12.5), 2.2, 2.2);
+    p.drawEllipse(QPointF(11.5, 12.5), 2.2, 2.2);
+}
+
+void clipboard(QPainter &p, const Ink &ink)
+{
+    p.setPen(QPen(ink.text, 1));
+    p.setBrush(ink.accent(QColor(190, 140, 70)));
+    p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1, 1);
+    p.setBrush(ink.faint(0.6));
+    p.drawRect(QRectF(5.5, 1.5, 4, 2.5));
+    page(p, ink, QRectF(7.5, 6.5, 7, 8));
 }
 
 const char *themeName(Picture picture)
@@ -165,6 +370,15 @@ const char *themeName(Picture picture)
     case Picture::Trash: return "user-trash";
     case Picture::FolderClosed: return "folder";
     case Picture::FolderOpen: return "folder-open";
+    case Picture::Bold: return "format-text-bold";
+    case Picture::Italic: return "format-text-italic";
+    case Picture::Underline: return "format-text-underline";
+    case Picture::Superscript: return "format-text-superscript";
+    case Picture::Subscript: return "format-text-subscript";
+    case Picture::InsertPicture: return "insert-image";
+    case Picture::Cut: return "edit-cut";
+    case Picture::Copy: return "edit-copy";
+    case Picture::Paste: return "edit-paste";
     }
     return "";
 }
@@ -182,23 +396,38 @@ QIcon DrawnPicture(Picture picture)
     switch (picture) {
     case Picture::CategoriesTree: return drawn(tree);
     case Picture::AddCategory:
-        return drawn([](QPainter &p) {
-            folder(p, false);
-            star(p, QPointF(11.5, 10.5), 4.5);
+        return drawn([](QPainter &p, const Ink &ink) {
+            folder(p, ink, false);
+            star(p, ink, QPointF(11.5, 10.5), 4.5);
         });
     case Picture::DeleteCategory:
-        return drawn([](QPainter &p) {
-            folder(p, false);
-            cross(p, QRectF(8.5, 7.5, 6, 6));
+        return drawn([](QPainter &p, const Ink &ink) {
+            folder(p, ink, false);
+            cross(p, ink, QRectF(8.5, 7.5, 6, 6));
         });
-    case Picture::AddNote: return drawn([](QPainter &p) { ring(p, ProgressPictureCount); });
+    case Picture::AddNote: return drawn([](QPainter &p, const Ink &ink) { ring(p, ink, ProgressPictureCount); });
     case Picture::Learn: return drawn(book);
     case Picture::Restart: return drawn(restart);
     case Picture::Postpone: return drawn(chevrons);
     case Picture::Statistics: return drawn(chart);
     case Picture::Trash: return drawn(trash);
-    case Picture::FolderClosed: return drawn([](QPainter &p) { folder(p, false); });
-    case Picture::FolderOpen: return drawn([](QPainter &p) { folder(p, true); });
+    case Picture::FolderClosed: return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, false); });
+    case Picture::FolderOpen: return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, true); });
+    case Picture::Bold:
+        return drawn([](QPainter &p, const Ink &ink) { letter(p, ink, QStringLiteral("B"), true, false); });
+    case Picture::Italic:
+        return drawn([](QPainter &p, const Ink &ink) { letter(p, ink, QStringLiteral("I"), false, true); });
+    case Picture::Underline: return drawn(underline);
+    case Picture::Superscript: return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, true); });
+    case Picture::Subscript: return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, false); });
+    case Picture::InsertPicture: return drawn(landscape);
+    case Picture::Cut: return drawn(scissors);
+    case Picture::Copy:
+        return drawn([](QPainter &p, const Ink &ink) {
+            page(p, ink, QRectF(1.5, 1.5, 8, 10));
+            page(p, ink, QRectF(6.5, 4.5, 8, 10));
+        });
+    case Picture::Paste: return drawn(clipboard);
     }
     return {};
 }
@@ -210,7 +439,7 @@ QIcon PictureIcon(Picture picture)
 
 QIcon ProgressPicture(int index)
 {
-    return drawn([index](QPainter &p) { ring(p, index + 1); });
+    return drawn([index](QPainter &p, const Ink &ink) { ring(p, ink, index + 1); });
 }
 
 QList<QIcon> ProgressPictures()

@@ -5,6 +5,9 @@
 
 // The program's pictures: the desktop's icon theme where it has a fitting
 // freedesktop icon, our own drawing otherwise, so no button is ever blank.
+// Our drawings are painted when shown, at the size and pixel density asked
+// for, in the colours of the application's palette at that moment: lines and
+// letters in its text colour, coloured parts made to stand out from its base.
 enum class Picture {
     CategoriesTree,
     AddCategory,
@@ -17,7 +20,18 @@ enum class Picture {
     Trash,
     FolderClosed,
     FolderOpen,
+    // The note editor's toolbar.
+    Bold,
+    Italic,
+    Underline,
+    Superscript,
+    Subscript,
+    InsertPicture,
+    Cut,
+    Copy,
+    Paste,
 };
+inline constexpr int PictureCount = int(Picture::Paste) + 1;
 
 QIcon PictureIcon(Picture picture);
 // Our own drawing of a picture, whatever the theme offers.

@@ -37,6 +37,15 @@ QString caption(const char *text)
     return shown;
 }
 
+// A menu command named at a sentence's end, without the dots that say it asks first.
+QString commandName(const char *text)
+{
+    QString shown = caption(text);
+    while (shown.endsWith(u'.') || shown.endsWith(QChar(0x2026)))
+        shown.chop(1);
+    return shown;
+}
+
 // The key a caption's access-key mark names ("Mark Learned (&L)": L), which
 // the translation may change.
 QString accessKey(const char *text)
@@ -136,7 +145,7 @@ QList<Lesson> lessons()
                                      "for a note you only read."))};
     out << Lesson{QString(),
                   paragraph(Tr("Notes from other programs come in through %1.")
-                                .arg(caption(N_("&File")) + QStringLiteral(" \u2192 ") + caption(N_("&Import..."))))
+                                .arg(caption(N_("&File")) + QStringLiteral(" \u2192 ") + commandName(N_("&Import..."))))
                       + paragraph(Tr("It reads comma or tab delimited text files, and Q:/A: files that hold each "
                                      "question after Q: and its answer after A:."))};
     out << Lesson{QString(),

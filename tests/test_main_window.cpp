@@ -784,11 +784,7 @@ void TestMainWindow::refillsKeepOpenGroupsAndTheSelection()
     QVERIFY(w.notesView()->isExpanded(list.groupRow(GroupTomorrow)));
     QVERIFY(!w.notesView()->isExpanded(list.groupRow(GroupLater)));
     QCOMPARE(SelectedNoteId(list), Items().GetUniqueId(tomorrow2));
-    QStringList selected = list.selectedNoteIds();
-    selected.sort();
-    QStringList expected{Items().GetUniqueId(due2), Items().GetUniqueId(tomorrow2)};
-    expected.sort();
-    QCOMPARE(selected, expected);
+    QCOMPARE(list.selectedNotes(), (QList<Bookmark>{due2, tomorrow2}));
 
     // Another category opens the same groups.
     focusCategory(w, QString());

@@ -176,9 +176,11 @@ void TestNotesList::fillMakesCollapsedGroupsInOrderWithNotesInStoredOrder()
     QCOMPARE(later.data().toString(), QStringLiteral("Later (1)"));
     QCOMPARE(s.list.index(0, 1).data().toString(), QString());
 
-    // A fill appends; the caller empties the list first.
+    // A fill replaces what the list held, and an opened group stays open.
     FillNotesList(s.list, c);
-    QCOMPARE(s.list.rowCount(due), 4);
+    QCOMPARE(s.list.rowCount(s.list.groupRow(GroupDue)), 2);
+    QVERIFY(s.list.isExpanded(s.list.groupRow(GroupLater)));
+    QVERIFY(!s.list.isExpanded(s.list.groupRow(GroupDue)));
     s.list.clear();
     QCOMPARE(s.list.rowCount(), 0);
 }

@@ -335,6 +335,7 @@ void TNotesList::sortGroups()
 void TNotesList::fill(const QString &categoryId)
 {
     beginResetModel();
+    m_top.clear();
     m_flat = categoryId == TrashCategoryId;
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
@@ -350,6 +351,7 @@ void TNotesList::fill(const QString &categoryId)
 void TNotesList::fillAll(const QStringList &categoryIds)
 {
     beginResetModel();
+    m_top.clear();
     m_flat = false;
     // The rank of each id in the view: no category first, then the ids' order.
     QHash<QString, int> rank;
@@ -514,54 +516,71 @@ void TNotesList::selectAllNotes()
     m_selection->select(all, QItemSelectionModel::ClearAndSelect);
 }
 
-QStringList TNotesList::selectedNoteIds() const
+QList<Bookmark> TNotesList::selectedNotes() const
 {
-    QStringList ids;
-    const NotesTable &table = Items().Table();
-    for (const QModelIndex &i : selectedNoteRows()) {
-        const Bookmark b = bookmark(i);
-        if (table.isValid(b))
-            ids << table.record(b).uniqueId;
-    }
-    return ids;
+    QList<Bookmark> notes;
+    for (const QModelIndex &i : selectedNoteRows())
+        notes << bookmark(i);
+    return notes;
 }
 
-QModelIndex TNotesList::selectNotesByIds(const QStringList &ids, const QString &focusedId)
+QModelIndex TNotesList::selectNotes(const QList<Bookmark> &notes, Bookmark focused)
 {
-    if (ids.isEmpty() && focusedId.isEmpty())
+    if (notes.isEmpty() && focused.isNull())
         return {};
-    const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    const NotesTable &table = Items().Table();
+    auto key = [](Bookmark b) { return quint64(b.slot) << 32 | b.generation; };
+    QSet<quint64> wanted;
+    wanted.reserve(notes.size() + 1);
+    // A bit per slot answers for nearly every row before the set is asked.
+    std::vector<bool> bySlot;
+    auto take = [&](Bookmark b) {
+        if (b.isNull())
+            return;
+        wanted.insert(key(b));
+        if (b.slot >= bySlot.size())
+            bySlot.resize(b.slot + 1);
+        bySlot[b.slot] = true;
+    };
+    for (const Bookmark b : notes)
+        take(b);
+    take(focused);
+    auto isWanted = [&](Bookmark b) { return b.slot < bySlot.size() && bySlot[b.slot] && wanted.contains(key(b)); };
     const int lastColumn = ColumnCount - 1;
     QItemSelection selection;
-    QModelIndex focused;
-    auto visit = [&](const QModelIndex &row) {
-        const Bookmark b = bookmark(row);
-        if (!table.isValid(b))
-            return;
-        const QString &id = table.record(b).uniqueId;
-        // The focused note is selected too, as focusing it alone would.
-        if (wanted.contains(id) || id == focusedId)
-            selection.select(row, row.siblingAtColumn(lastColumn));
-        if (!focused.isValid() && id == focusedId)
-            focused = row;
-    };
-    for (int r = 0; r < int(m_top.size()); ++r) {
-        const QModelIndex top = index(r, 0);
-        if (m_top[size_t(r)].row.RowKind == TRowKind::Note) {
-            visit(top);
-            continue;
+    QModelIndex focusedRow;
+    // Runs of neighbouring rows make one range each: a refill after
+    // select-all gives a few ranges, not one per note.
+    auto selectRuns = [&](const QModelIndex &parent, const auto &rows) {
+        int runStart = -1;
+        for (int r = 0; r <= int(rows.size()); ++r) {
+            const bool selected = r < int(rows.size()) && isWanted(rows[size_t(r)].Bookmark);
+            if (selected && rows[size_t(r)].Bookmark == focused)
+                focusedRow = index(r, 0, parent);
+            if (selected && runStart < 0)
+                runStart = r;
+            if (!selected && runStart >= 0) {
+                selection.select(index(runStart, 0, parent), index(r - 1, lastColumn, parent));
+                runStart = -1;
+            }
         }
-        for (int c = 0; c < int(m_top[size_t(r)].children.size()); ++c)
-            visit(index(c, 0, top));
+    };
+    if (m_flat) {
+        std::vector<NoteRow> rows;
+        rows.reserve(m_top.size());
+        for (const TopRow &top : m_top)
+            rows.push_back(top.row);
+        selectRuns(QModelIndex(), rows);
+    } else {
+        for (size_t r = 0; r < m_top.size(); ++r)
+            selectRuns(index(int(r), 0), m_top[r].children);
     }
-    if (focused.isValid()) {
-        if (focused.parent().isValid())
-            setExpanded(focused.parent(), true);
-        m_selection->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+    if (focusedRow.isValid()) {
+        if (focusedRow.parent().isValid())
+            setExpanded(focusedRow.parent(), true);
+        m_selection->setCurrentIndex(focusedRow, QItemSelectionModel::NoUpdate);
     }
     m_selection->select(selection, QItemSelectionModel::ClearAndSelect);
-    return focused;
+    return focusedRow;
 }
 
 QModelIndex TNotesList::rowAfter(const QModelIndex &index) const

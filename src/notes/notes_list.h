@@ -100,9 +100,9 @@ public:
 
     // Empties the list.
     void clear();
-    // Appends the notes of one category in the table's order under their due
-    // groups (flat for the Trash) and sorts the groups. The list is rebuilt
-    // as one change, so a view repaints once.
+    // Fills the list anew with the notes of one category in the table's
+    // order under their due groups (flat for the Trash) and sorts the groups.
+    // The list is rebuilt as one change, so a view repaints and lays out once.
     void fill(const QString &categoryId);
     // The view of All in one walk over the table: the notes of no category
     // first, then those of each id in turn, as filling for each would give.
@@ -123,12 +123,13 @@ public:
     // Selects every note of the list, those of closed groups too; the focus stays.
     void selectAllNotes();
 
-    // The ids of the selected notes, and the focused note's id.
-    QStringList selectedNoteIds() const;
-    // Selects the notes of those ids in one walk and focuses and selects the
-    // one of `focusedId` (opening its group); ids no longer listed are left out.
+    // The selected notes, in list order.
+    QList<Bookmark> selectedNotes() const;
+    // Selects those notes in one walk and focuses and selects `focused`
+    // (opening its group); notes no longer listed are left out. A bookmark
+    // outlives a refill, so the selection comes back without a look at ids.
     // Gives the focused row, or invalid.
-    QModelIndex selectNotesByIds(const QStringList &ids, const QString &focusedId);
+    QModelIndex selectNotes(const QList<Bookmark> &notes, Bookmark focused);
 
     // A row in full tree order, children of collapsed groups counted.
     QModelIndex rowAfter(const QModelIndex &index) const;

@@ -455,7 +455,8 @@ void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
     TNotesList &list = *m_notes;
     const CategoryNode *category = m_categories->node(node);
     vtreeItems->setUpdatesEnabled(false);
-    list.clear();
+    if (!category)
+        list.clear();
     if (category && !category->UniqueId.isEmpty()) {
         FillNotesList(list, category->UniqueId);
         vtreeItems->setColumnShownByTag(ColumnTagCategory, false);
@@ -523,10 +524,11 @@ void TfrmMain::HideReviewButtons()
 
 void TfrmMain::RefreshKeepingSelection()
 {
-    const QString focused = SelectedNoteId(*m_notes);
-    const QStringList selected = m_notes->selectedNoteIds();
+    const QModelIndex current = m_notes->selectionModel()->currentIndex();
+    const Bookmark focused = m_notes->isNoteRow(current) ? m_notes->bookmark(current) : Bookmark();
+    const QList<Bookmark> selected = m_notes->selectedNotes();
     vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
-    const QModelIndex row = m_notes->selectNotesByIds(selected, focused);
+    const QModelIndex row = m_notes->selectNotes(selected, focused);
     if (row.isValid())
         vtreeItems->scrollTo(row);
 }
@@ -535,7 +537,7 @@ void TfrmMain::CheckNewDay()
 {
     if (Today() == m_listDay)
         return;
-    Items().RecountToday();
+    // The counts turn to the new day by themselves at their next look.
     RefreshKeepingSelection();
     UpdateActions();
 }

@@ -20,6 +20,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontDialog>
@@ -53,6 +54,7 @@ private slots:
     void statsOfACategoryWithoutNotes();
     void statsPeriodRedrawsTheDayCharts();
     void statsValuesSitAtTheirAxisLabels();
+    void chartsAndPagesFollowTheDarkPalette();
     void statsKeepsTheFocusedNote_data();
     void statsKeepsTheFocusedNote();
     void statsDisabledOnlyOnTheTrash();
@@ -303,6 +305,33 @@ void TestDialogs::statsValuesSitAtTheirAxisLabels()
     QApplication::processEvents();
     for (QChartView *view : {dialog.chartDueNotesTotal, dialog.chartAddedNotes})
         compareWithNotesAxis(view->chart());
+}
+
+// Under a dark theme the charts and the getting-started page have a dark
+// face and light writing.
+void TestDialogs::chartsAndPagesFollowTheDarkPalette()
+{
+    Files files;
+    addNote(IdA, QStringLiteral("due"), 0);
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+    QPalette dark = light;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    TfrmStatsDialog dialog;
+    for (QChartView *view : {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes, dialog.chartNotesByAge}) {
+        QChart *chart = view->chart();
+        QCOMPARE(chart->backgroundBrush().color(), dark.color(QPalette::Base));
+        QCOMPARE(chart->titleBrush().color(), dark.color(QPalette::Text));
+        for (QAbstractAxis *axis : chart->axes())
+            QCOMPARE(axis->labelsColor(), dark.color(QPalette::Text));
+    }
+    QCOMPARE(dialog.chartNotesByAge->chart()->legend()->labelColor(), dark.color(QPalette::Text));
+
+    TfrmWelcomeDialog welcome;
+    QCOMPARE(welcome.palette().color(QPalette::Window), dark.color(QPalette::Base));
+    QCOMPARE(welcome.palette().color(QPalette::WindowText), dark.color(QPalette::Text));
 }
 
 void TestDialogs::statsKeepsTheFocusedNote_data()

@@ -35,9 +35,9 @@ TfrmAboutDialog::TfrmAboutDialog(QWidget *owner)
     QFont link = lbWebSite->font();
     link.setUnderline(true);
     lbWebSite->setFont(link);
-    QPalette blue = lbWebSite->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    lbWebSite->setPalette(blue);
+    QPalette linkColour = lbWebSite->palette();
+    linkColour.setColor(QPalette::WindowText, linkColour.color(QPalette::Link));
+    lbWebSite->setPalette(linkColour);
     lbWebSite->setCursor(Qt::PointingHandCursor);
     lbWebSite->installEventFilter(this);
 

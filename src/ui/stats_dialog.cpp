@@ -9,6 +9,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QGuiApplication>
 #include <QChartView>
 #include <QComboBox>
 #include <QFrame>
@@ -60,14 +61,18 @@ QChartView *makeChartView(QWidget *parent, const char *name, const QString &titl
     auto *chart = new QChart;
     chart->setTitle(title);
     chart->setTitleFont(pixelFont(chart->titleFont(), 19, true));
-    chart->setTitleBrush(Qt::black);
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundPen(QPen(QColor(0x80, 0x80, 0x80)));
+    // The face and the writing in the palette's colours: white and black on
+    // a light desktop, and a dark face under a dark theme.
+    const QPalette palette = parent ? parent->palette() : QGuiApplication::palette();
+    chart->setTitleBrush(palette.color(QPalette::Text));
+    chart->setBackgroundBrush(palette.color(QPalette::Base));
+    chart->setBackgroundPen(QPen(palette.color(QPalette::Mid)));
     chart->setBackgroundRoundness(0);
     chart->setDropShadowEnabled(false);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setVisible(false);
     chart->legend()->setFont(pixelFont(chart->legend()->font(), 11, false));
+    chart->legend()->setLabelColor(palette.color(QPalette::Text));
     // The chart's white face fills the whole view, its border on the view's edge.
     chart->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -85,6 +90,14 @@ QValueAxis *makeAxis(QChart *chart, const QString &title, Qt::Alignment alignmen
 {
     auto *axis = new QValueAxis(chart);
     axis->setTitleText(title);
+    // Written like the chart's title, which has the palette's text colour.
+    const QColor text = chart->titleBrush().color();
+    axis->setTitleBrush(text);
+    axis->setLabelsColor(text);
+    axis->setLinePenColor(text);
+    QColor grid = text;
+    grid.setAlphaF(0.2f);
+    axis->setGridLineColor(grid);
     axis->setTitleFont(pixelFont(axis->titleFont(), 13, false));
     // Counts and day numbers are whole; "%d" makes the axis print them so.
     axis->setLabelFormat(QStringLiteral("%d"));

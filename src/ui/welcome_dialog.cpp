@@ -124,9 +124,12 @@ TfrmWelcomeDialog::TfrmWelcomeDialog(QWidget *owner)
     setObjectName(QStringLiteral("frmWelcomeDialog"));
     setWindowTitle(Tr("Getting Started"));
     SetFixedDialogFrame(*this, 484, 249);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // The face of a page: white with black writing on a light desktop, dark
+    // with light writing under a dark theme.
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Base));
+    face.setColor(QPalette::WindowText, face.color(QPalette::Text));
+    setPalette(face);
     setAutoFillBackground(true);
 
     Image = new QLabel(this);

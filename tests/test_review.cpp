@@ -263,7 +263,8 @@ void TestReview::reviewKeys()
 void TestReview::learnTakesTheKeysAwayFromTheCategories()
 {
     Files files;
-    const Bookmark note = addNote(IdA, QStringLiteral("plain"), 0);
+    const Bookmark first = addNote(IdA, QStringLiteral("plain 1"), 0);
+    const Bookmark second = addNote(IdA, QStringLiteral("plain 2"), 0);
     Window window;
     TfrmMain &w = window.w;
     w.categoryView()->setFocus();
@@ -271,7 +272,13 @@ void TestReview::learnTakesTheKeysAwayFromTheCategories()
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
     QTRY_VERIFY(w.notesView()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
-    QCOMPARE(Items().GetIterations(note), 2);
+    QCOMPARE(Items().GetIterations(first), 2);
+    // Back in the tree while the next note waits, the review keys still review.
+    w.categoryView()->setFocus();
+    QTRY_VERIFY(w.categoryView()->hasFocus());
+    QCOMPARE(window.visibleControls(), PlainDue);
+    QTest::keyClick(w.categoryView(), Qt::Key_L);
+    QCOMPARE(Items().GetIterations(second), 2);
     QCOMPARE(FocusedCategoryId(w.categories()), IdA);
 }
 

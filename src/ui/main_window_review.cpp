@@ -5,6 +5,7 @@
 
 #include "app_error.h"
 #include "categories.h"
+#include "category_view.h"
 #include "clock.h"
 #include "collection_state.h"
 #include "items.h"
@@ -28,8 +29,8 @@ namespace {
 constexpr int ButtonTop = 2;
 constexpr int ButtonHeight = 22;
 
-// Lays the bar out when it changes size, and lets the two panes hand their
-// keys to the review buttons.
+// Lays the bar out when it changes size, and lets the two panes and the
+// category tree hand their keys to the review buttons.
 class ReviewBarEvents : public QObject
 {
 public:
@@ -119,6 +120,8 @@ void TfrmMain::createReviewBar()
     pnlButtons->installEventFilter(events);
     rvQuestion->installEventFilter(events);
     rvNote->installEventFilter(events);
+    // While a review is on view its keys never pick a category by its first letter.
+    vtreeCategories->installEventFilter(events);
     vtreeItems->setKeyHandler([this](QKeyEvent *key) { return vtreeItemsKey(key); });
 }
 

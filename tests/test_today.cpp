@@ -257,6 +257,15 @@ void TestToday::theNextDayStartsAfresh()
     compareWithRecount();
     Items().GradeItem(c.tomorrow, 4);
     QCOMPARE(Items().TodayCountsNow(), (TodayCounts{4, 1, 1}));
+
+    // A grade completing a note after the next midnight, before the counts
+    // were looked at that day, counts for that day.
+    SetNowForTesting(Wednesday + 2);
+    Items().GradeItem(c.overdue, 4);
+    for (int i = 0; Items().GetStatus(c.overdue) != StatusCompleted && i < 10; ++i)
+        Items().GradeItem(c.overdue, 4);
+    QCOMPARE(Items().GetStatus(c.overdue), StatusCompleted);
+    QCOMPARE(Items().TodayCountsNow().reviewedToday, 1);
 }
 
 void TestToday::undoGivesTheScheduleBack_data()

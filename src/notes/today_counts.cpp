@@ -102,7 +102,9 @@ void TodayCounter::turnDay(double today)
     // Due dates stay where they are, so the per-day numbers still hold; only
     // the reviews belong to the day before.
     m_day = today;
-    m_graded.clear();
+    // A grade given since midnight, before this first look, stays counted.
+    if (m_gradedDay != today)
+        m_graded.clear();
     m_reviewed = 0;
     for (Share &share : m_shares)
         share.flags &= quint8(~Reviewed);

@@ -3,7 +3,7 @@
 # otherwise prints the one command to run. Usage: install-deps.sh [test|bench|fuzz|package]
 set -e
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev gettext fonts-dejavu-core libemf2svg-dev libwmf-dev qt6-svg-dev"
+packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev libsqlite3-dev gettext fonts-dejavu-core libemf2svg-dev libwmf-dev qt6-svg-dev"
 case "$1" in
   # The tests read word processors' files back through LibreOffice and check
   # symbol fonts against the X11 encoding tables.

@@ -1,0 +1,340 @@
+#include "search_index.h"
+
+#include "app_error.h"
+#include "search_query.h"
+#include "text_folding.h"
+#include "translate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Marks the file as this program's index ("RvSx"); the version changes with the tables or the folding.
+constexpr int ApplicationId = 0x52765378;
+constexpr int FormatVersion = 1;
+
+const char *const TablesSql =
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+    // The full-text table has no index of its own on a column, so note ids map to its rows here.
+    "CREATE TABLE ids(id TEXT NOT NULL UNIQUE);"
+    "CREATE VIRTUAL TABLE notes USING fts5(title, question, note, "
+    "tokenize='unicode61 remove_diacritics 2');";
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+void removeDatabaseFiles(const QString &fileName)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fileName + QLatin1String(suffix));
+}
+
+// Leaves a cached statement ready for its next use, whatever happened in this one.
+class Use
+{
+public:
+    explicit Use(sqlite3_stmt *statement) : m_statement(statement) {}
+    ~Use()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+} // namespace
+
+struct SearchIndex::Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+struct SearchIndex::Statements
+{
+    Statement getMeta, setMeta, findRow, addRow, removeRow, addText, removeText, clearIds, clearTexts, count,
+        search;
+};
+
+SearchIndex::SearchIndex(const QString &fileName) : m_fileName(fileName)
+{
+    if (QFileInfo(fileName).isFile() && open(SQLITE_OPEN_READWRITE) && isUsable())
+        return;
+    // Derived data: whatever stands in the way is put aside and the index starts empty.
+    closeDatabase();
+    removeDatabaseFiles(fileName);
+    m_isNew = true;
+    const QByteArray schema = "BEGIN; PRAGMA application_id = " + QByteArray::number(ApplicationId)
+                              + "; PRAGMA user_version = " + QByteArray::number(FormatVersion) + "; " + TablesSql
+                              + "COMMIT;";
+    if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        || sqlite3_exec(m_db, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK || !prepareStatements()) {
+        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        closeDatabase();
+        throw AppError(Tr("The search index \"%1\" cannot be created: %2. Check that its folder can be written.")
+                           .arg(QDir::toNativeSeparators(fileName), reason));
+    }
+}
+
+SearchIndex::~SearchIndex()
+{
+    closeDatabase();
+}
+
+bool SearchIndex::open(int flags)
+{
+    const QByteArray name = QFile::encodeName(m_fileName);
+    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK)
+        return false;
+    // The file may come from anywhere: its schema may not run code of its own.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(m_db, 2000);
+    return sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SearchIndex::closeDatabase()
+{
+    m_statements.reset();
+    // Rolls back a batch left open by a failure.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SearchIndex::isUsable()
+{
+    const auto intPragma = [this](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    if (intPragma("PRAGMA application_id") != ApplicationId || intPragma("PRAGMA user_version") != FormatVersion)
+        return false;
+    sqlite3_stmt *check = nullptr;
+    bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+              && sqlite3_step(check) == SQLITE_ROW && columnText(check, 0) == QLatin1String("ok");
+    sqlite3_finalize(check);
+    if (!ok || !prepareStatements())
+        return false;
+    // A trial search proves the full-text table is one.
+    try {
+        search(QStringLiteral("a"), 1);
+        count();
+    } catch (const AppError &) {
+        return false;
+    }
+    return true;
+}
+
+bool SearchIndex::prepareStatements()
+{
+    auto statements = std::make_unique<Statements>();
+    const std::pair<Statement *, const char *> sql[] = {
+        {&statements->getMeta, "SELECT value FROM meta WHERE key = ?1"},
+        {&statements->setMeta, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)"},
+        {&statements->findRow, "SELECT rowid FROM ids WHERE id = ?1"},
+        {&statements->addRow, "INSERT INTO ids(id) VALUES(?1)"},
+        {&statements->removeRow, "DELETE FROM ids WHERE rowid = ?1"},
+        {&statements->addText, "INSERT INTO notes(rowid, title, question, note) VALUES(?1, ?2, ?3, ?4)"},
+        {&statements->removeText, "DELETE FROM notes WHERE rowid = ?1"},
+        {&statements->clearIds, "DELETE FROM ids"},
+        {&statements->clearTexts, "DELETE FROM notes"},
+        {&statements->count, "SELECT count(*) FROM ids"},
+        // Titles weigh most, then questions; equal ranks keep the order the notes were added in.
+        {&statements->search, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
+                              "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
+    };
+    for (const auto &[statement, text] : sql) {
+        if (sqlite3_prepare_v3(m_db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement->handle, nullptr) != SQLITE_OK)
+            return false;
+    }
+    m_statements = std::move(statements);
+    return true;
+}
+
+void SearchIndex::failWriting()
+{
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+    abandonBatch();
+    throw AppError(Tr("The search index \"%1\" cannot be written: %2.")
+                       .arg(QDir::toNativeSeparators(m_fileName), reason));
+}
+
+void SearchIndex::abandonBatch()
+{
+    // A failed change ends the batch it was part of: none of the batch is kept.
+    if (m_batchDepth > 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_batchDepth = 0;
+    }
+}
+
+void SearchIndex::failReading() const
+{
+    throw AppError(Tr("The search index \"%1\" cannot be read: %2.")
+                       .arg(QDir::toNativeSeparators(m_fileName), QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+void SearchIndex::run(sqlite3_stmt *statement)
+{
+    Use use(statement);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        failWriting();
+}
+
+QString SearchIndex::meta(const QString &key) const
+{
+    sqlite3_stmt *statement = m_statements->getMeta.handle;
+    Use use(statement);
+    bindText(statement, 1, key);
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        return columnText(statement, 0);
+    if (rc != SQLITE_DONE)
+        failReading();
+    return {};
+}
+
+void SearchIndex::setMeta(const QString &key, const QString &value)
+{
+    sqlite3_stmt *statement = m_statements->setMeta.handle;
+    bindText(statement, 1, key);
+    bindText(statement, 2, value);
+    run(statement);
+}
+
+qint64 SearchIndex::rowOf(const QString &id) const
+{
+    sqlite3_stmt *statement = m_statements->findRow.handle;
+    Use use(statement);
+    bindText(statement, 1, id);
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int64(statement, 0);
+    if (rc != SQLITE_DONE)
+        failReading();
+    return 0;
+}
+
+void SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note)
+{
+    beginBatch();
+    try {
+        qint64 row = rowOf(id);
+        if (row != 0) {
+            sqlite3_bind_int64(m_statements->removeText.handle, 1, row);
+            run(m_statements->removeText.handle);
+        } else {
+            bindText(m_statements->addRow.handle, 1, id);
+            run(m_statements->addRow.handle);
+            row = sqlite3_last_insert_rowid(m_db);
+        }
+        sqlite3_stmt *statement = m_statements->addText.handle;
+        sqlite3_bind_int64(statement, 1, row);
+        bindText(statement, 2, FoldForSearch(title));
+        bindText(statement, 3, FoldForSearch(question));
+        bindText(statement, 4, FoldForSearch(note));
+        run(statement);
+    } catch (...) {
+        abandonBatch();
+        throw;
+    }
+    commitBatch();
+}
+
+void SearchIndex::remove(const QString &id)
+{
+    beginBatch();
+    try {
+        if (const qint64 row = rowOf(id); row != 0) {
+            sqlite3_bind_int64(m_statements->removeText.handle, 1, row);
+            run(m_statements->removeText.handle);
+            sqlite3_bind_int64(m_statements->removeRow.handle, 1, row);
+            run(m_statements->removeRow.handle);
+        }
+    } catch (...) {
+        abandonBatch();
+        throw;
+    }
+    commitBatch();
+}
+
+void SearchIndex::clear()
+{
+    beginBatch();
+    try {
+        run(m_statements->clearTexts.handle);
+        run(m_statements->clearIds.handle);
+    } catch (...) {
+        abandonBatch();
+        throw;
+    }
+    commitBatch();
+}
+
+qsizetype SearchIndex::count() const
+{
+    sqlite3_stmt *statement = m_statements->count.handle;
+    Use use(statement);
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        failReading();
+    return qsizetype(sqlite3_column_int64(statement, 0));
+}
+
+void SearchIndex::beginBatch()
+{
+    if (m_batchDepth == 0 && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failWriting();
+    ++m_batchDepth;
+}
+
+void SearchIndex::commitBatch()
+{
+    // After a failed change the batch is already over.
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_batchDepth = 1;
+        failWriting();
+    }
+}
+
+QStringList SearchIndex::search(const QString &userText, int limit) const
+{
+    const QString expression = SearchMatchExpression(userText);
+    if (expression.isEmpty())
+        return {};
+    sqlite3_stmt *statement = m_statements->search.handle;
+    Use use(statement);
+    bindText(statement, 1, expression);
+    sqlite3_bind_int(statement, 2, limit < 0 ? -1 : limit);
+    QStringList ids;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        ids.append(columnText(statement, 0));
+    if (rc != SQLITE_DONE)
+        failReading();
+    return ids;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The full-text index of the notes' texts, kept in an SQLite file of its own.
+// It is derived data: a file that is damaged, foreign or of another format is
+// replaced by an empty index, which the caller then fills again (isNew()).
+class SearchIndex
+{
+public:
+    // Opens the index in the file, creating it when needed. Throws AppError
+    // when the file cannot be created at all.
+    explicit SearchIndex(const QString &fileName);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
+
+    // True when this open started an empty index: the file was new or replaced.
+    bool isNew() const { return m_isNew; }
+
+    // Values the caller keeps with the index, for example what it was built from.
+    QString meta(const QString &key) const;
+    void setMeta(const QString &key, const QString &value);
+
+    // The texts of the note with the id, in place of any it had.
+    void put(const QString &id, const QString &title, const QString &question, const QString &note);
+    void remove(const QString &id);
+    void clear();
+    qsizetype count() const;
+
+    // Changes between these are written together, not one by one; they nest.
+    // A change that fails abandons the whole batch, which then keeps none of them.
+    void beginBatch();
+    void commitBatch();
+
+    // The ids of the notes that match the user's text, best match first
+    // (by BM25 rank), at most limit of them when limit >= 0. None for a text
+    // with nothing to search for. See SearchMatchExpression().
+    QStringList search(const QString &userText, int limit = -1) const;
+
+private:
+    struct Statement;
+    struct Statements;
+
+    bool open(int flags);
+    void closeDatabase();
+    bool isUsable();
+    bool prepareStatements();
+    void run(sqlite3_stmt *statement);
+    void abandonBatch();
+    [[noreturn]] void failWriting();
+    [[noreturn]] void failReading() const;
+    qint64 rowOf(const QString &id) const;
+
+    QString m_fileName;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<Statements> m_statements;
+    int m_batchDepth = 0;
+    bool m_isNew = false;
+};

@@ -1,0 +1,79 @@
+#include "search_query.h"
+
+#include "text_folding.h"
+
+namespace {
+
+bool isWordCategory(QChar::Category category)
+{
+    switch (category) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Other_PrivateUse:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Words hold only letters and digits, so a quoted string needs no escaping.
+QString quoted(const QStringList &words)
+{
+    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList SearchWords(const QString &foldedText)
+{
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < foldedText.size(); ++i) {
+        const QChar c = foldedText.at(i);
+        char32_t ucs4 = c.unicode();
+        qsizetype length = 1;
+        if (c.isHighSurrogate() && i + 1 < foldedText.size() && foldedText.at(i + 1).isLowSurrogate()) {
+            ucs4 = QChar::surrogateToUcs4(c, foldedText.at(i + 1));
+            length = 2;
+        }
+        if (isWordCategory(QChar::category(ucs4))) {
+            word.append(foldedText.mid(i, length));
+        } else if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+        i += length - 1;
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+QString SearchMatchExpression(const QString &userText)
+{
+    const QString folded = FoldForSearch(userText);
+    QStringList parts;
+    // Text before the last quote alternates between loose words and phrases;
+    // after an unmatched quote it is loose words again.
+    const QStringList pieces = folded.split(QLatin1Char('"'));
+    const bool lastQuoteOpen = pieces.size() % 2 == 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QStringList words = SearchWords(pieces.at(i));
+        if (words.isEmpty())
+            continue;
+        const bool phrase = i % 2 == 1 && !(lastQuoteOpen && i == pieces.size() - 1);
+        if (phrase) {
+            parts.append(quoted(words));
+        } else {
+            for (const QString &word : words)
+                parts.append(quoted({word}) + QLatin1Char('*'));
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}

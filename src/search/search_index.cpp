@@ -108,7 +108,11 @@ bool SearchIndex::open(int flags)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, 2000);
-    return sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The index of a large collection runs to hundreds of megabytes: with
+    // SQLite's 2 MB default each search would read its pages from the file
+    // again. The cache grows only as far as pages are read.
+    return sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr)
+        == SQLITE_OK;
 }
 
 void SearchIndex::closeDatabase()

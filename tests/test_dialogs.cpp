@@ -2,6 +2,7 @@
 #include "categories.h"
 #include "category_tree.h"
 #include "constants.h"
+#include "dark_palette.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "modal_dialog.h"
@@ -20,7 +21,6 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontDialog>
@@ -313,12 +313,8 @@ void TestDialogs::chartsAndPagesFollowTheDarkPalette()
 {
     Files files;
     addNote(IdA, QStringLiteral("due"), 0);
-    const QPalette light = QApplication::palette();
-    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
-    QPalette dark = light;
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    QApplication::setPalette(dark);
+    const DarkApplicationPalette palette;
+    const QPalette &dark = palette.dark;
     TfrmStatsDialog dialog;
     for (QChartView *view : {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes, dialog.chartNotesByAge}) {
         QChart *chart = view->chart();

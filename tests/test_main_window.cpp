@@ -1,6 +1,7 @@
 #include "application.h"
 #include "categories.h"
 #include "category_view.h"
+#include "dark_palette.h"
 #include "due_groups.h"
 #include "main_window.h"
 #include "message_boxes.h"
@@ -835,17 +836,7 @@ void TestMainWindow::darkPaletteKeepsNoteTextReadable()
     const Bookmark note = addNote(QString(), QStringLiteral("WWWWWWWW"), 0);
     Items().Save();
     const QByteArray fileBefore = readFile(Items().ContentFileName(note));
-    const QPalette light = QApplication::palette();
-    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
-    QPalette dark;
-    for (const auto &[role, colour] : {std::pair{QPalette::Window, QColor(0x30, 0x30, 0x30)},
-                                      {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
-                                      {QPalette::Button, QColor(0x38, 0x38, 0x38)},
-                                      {QPalette::Text, QColor(0xee, 0xee, 0xee)},
-                                      {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
-                                      {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
-        dark.setColor(role, colour);
-    QApplication::setPalette(dark);
+    const DarkApplicationPalette dark;
     TfrmMain w;
     w.resize(800, 600);
     w.show();

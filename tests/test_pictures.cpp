@@ -1,3 +1,4 @@
+#include "dark_palette.h"
 #include "pictures.h"
 
 #include <QApplication>
@@ -34,19 +35,6 @@ QPalette lightPalette()
     p.setColor(QPalette::Text, QColor(0, 0, 0));
     p.setColor(QPalette::Highlight, QColor(48, 140, 198));
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    return p;
-}
-
-// As dark desktops set it: light text on a near-black base.
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(49, 54, 59));
-    p.setColor(QPalette::WindowText, QColor(239, 240, 241));
-    p.setColor(QPalette::Base, QColor(35, 38, 41));
-    p.setColor(QPalette::Text, QColor(239, 240, 241));
-    p.setColor(QPalette::Highlight, QColor(61, 174, 233));
-    p.setColor(QPalette::HighlightedText, QColor(252, 252, 252));
     return p;
 }
 
@@ -139,7 +127,7 @@ void TestPictures::standOutOnLightAndDarkBase()
     // One icon throughout: it must follow a palette that changes while it lives.
     const QIcon icon = pictureOf(picture);
     QImage shown[2];
-    const QPalette palettes[2] = {lightPalette(), darkPalette()};
+    const QPalette palettes[2] = {lightPalette(), DarkPalette()};
     for (int i = 0; i < 2; ++i) {
         QApplication::setPalette(palettes[i]);
         shown[i] = icon.pixmap(QSize(32, 32)).toImage();

@@ -1,5 +1,6 @@
 #include "getting_started.h"
 
+#include "captions.h"
 #include "categories.h"
 #include "clock.h"
 #include "html_text.h"
@@ -27,14 +28,7 @@ namespace {
 // without its access-key mark.
 QString caption(const char *text)
 {
-    const QString translated = Tr(text);
-    QString shown;
-    for (qsizetype i = 0; i < translated.size(); ++i) {
-        if (translated[i] == u'&' && ++i == translated.size())
-            break;
-        shown += translated[i];
-    }
-    return shown;
+    return WithoutAccessKey(Tr(text));
 }
 
 // A menu command named at a sentence's end, without the dots that say it asks first.
@@ -50,14 +44,8 @@ QString commandName(const char *text)
 // the translation may change.
 QString accessKey(const char *text)
 {
-    const QString translated = Tr(text);
-    for (qsizetype i = 0; i + 1 < translated.size(); ++i) {
-        if (translated[i] == u'&' && translated[i + 1] != u'&')
-            return translated[i + 1].toUpper();
-        if (translated[i] == u'&')
-            ++i;
-    }
-    return {};
+    const QChar key = AccessKey(Tr(text));
+    return key.isNull() ? QString() : QString(key.toUpper());
 }
 
 QString keys(const QKeySequence &sequence)

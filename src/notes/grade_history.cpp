@@ -45,8 +45,5 @@ void RestoreSchedule(NoteRecord &to, const NoteRecord &from)
     to.lastGrade = from.lastGrade;
     to.status = from.status;
     to.lastInterval = from.lastInterval;
-    quint16 mask = 0;
-    for (const NoteColumn c : {ColDueDate, ColEasiness, ColIterations, ColLastGrade, ColStatus, ColLastInterval})
-        mask |= quint16(1u << c);
-    to.present = quint16((to.present & ~mask) | (from.present & mask));
+    to.present = quint16((to.present & ~ScheduleColumns) | (from.present & ScheduleColumns));
 }

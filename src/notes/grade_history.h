@@ -35,6 +35,10 @@ private:
     std::deque<GradeRecord> m_grades;
 };
 
+// The columns a grade changes, one bit each as in NoteRecord::present.
+inline constexpr quint16 ScheduleColumns = (1u << ColDueDate) | (1u << ColEasiness) | (1u << ColIterations)
+    | (1u << ColLastGrade) | (1u << ColStatus) | (1u << ColLastInterval);
+
 // Puts the schedule of `from` on `to` exactly: due date, easiness,
 // iterations, last grade, status and last interval, each with or without
 // its value as `from` has it.

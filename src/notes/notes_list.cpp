@@ -8,7 +8,6 @@
 
 #include <QFont>
 #include <QHash>
-#include <QSet>
 #include <QMimeData>
 
 #include <algorithm>
@@ -52,14 +51,8 @@ int ProgressImageIndex(int iterations, int limit)
 }
 
 TNotesList::TNotesList(QObject *parent)
-    : QAbstractItemModel(parent), m_expandedGroups(defaultExpandedGroups()),
-      m_selection(std::make_unique<NotesSelection>(this))
+    : QAbstractItemModel(parent), m_selection(std::make_unique<NotesSelection>(this))
 {
-}
-
-quint32 TNotesList::defaultExpandedGroups()
-{
-    return 0;
 }
 
 TNotesList::~TNotesList() = default;
@@ -497,21 +490,31 @@ void TNotesList::focusGroup(const QModelIndex &group)
     m_groupFocusAllowed = false;
 }
 
+void TNotesList::selectNotesOf(QItemSelection &selection, const QModelIndex &group) const
+{
+    const int children = rowCount(group);
+    if (children > 0)
+        selection.select(index(0, 0, group), index(children - 1, ColumnCount - 1, group));
+}
+
+void TNotesList::selectGroup(const QModelIndex &group)
+{
+    if (!isGroupRow(group))
+        return;
+    focusGroup(group);
+    QItemSelection notes;
+    selectNotesOf(notes, group.siblingAtColumn(0));
+    m_selection->select(notes, QItemSelectionModel::ClearAndSelect);
+}
+
 void TNotesList::selectAllNotes()
 {
     QItemSelection all;
-    const int lastColumn = ColumnCount - 1;
     if (m_flat) {
-        if (!m_top.empty())
-            all.select(index(0, 0), index(int(m_top.size()) - 1, lastColumn));
+        selectNotesOf(all, QModelIndex());
     } else {
-        for (size_t r = 0; r < m_top.size(); ++r) {
-            const int children = int(m_top[r].children.size());
-            if (children == 0)
-                continue;
-            const QModelIndex group = index(int(r), 0);
-            all.select(index(0, 0, group), index(children - 1, lastColumn, group));
-        }
+        for (int r = 0; r < int(m_top.size()); ++r)
+            selectNotesOf(all, index(r, 0));
     }
     m_selection->select(all, QItemSelectionModel::ClearAndSelect);
 }
@@ -528,51 +531,46 @@ QModelIndex TNotesList::selectNotes(const QList<Bookmark> &notes, Bookmark focus
 {
     if (notes.isEmpty() && focused.isNull())
         return {};
-    auto key = [](Bookmark b) { return quint64(b.slot) << 32 | b.generation; };
-    QSet<quint64> wanted;
-    wanted.reserve(notes.size() + 1);
-    // A bit per slot answers for nearly every row before the set is asked.
-    std::vector<bool> bySlot;
-    auto take = [&](Bookmark b) {
+    // The generation wanted in each slot: one look per row, no hashing.
+    // Generations start at 1, so 0 wants nothing.
+    std::vector<quint32> wanted;
+    auto take = [&wanted](Bookmark b) {
         if (b.isNull())
             return;
-        wanted.insert(key(b));
-        if (b.slot >= bySlot.size())
-            bySlot.resize(b.slot + 1);
-        bySlot[b.slot] = true;
+        if (b.slot >= wanted.size())
+            wanted.resize(b.slot + 1);
+        wanted[b.slot] = b.generation;
     };
     for (const Bookmark b : notes)
         take(b);
     take(focused);
-    auto isWanted = [&](Bookmark b) { return b.slot < bySlot.size() && bySlot[b.slot] && wanted.contains(key(b)); };
-    const int lastColumn = ColumnCount - 1;
     QItemSelection selection;
     QModelIndex focusedRow;
     // Runs of neighbouring rows make one range each: a refill after
     // select-all gives a few ranges, not one per note.
-    auto selectRuns = [&](const QModelIndex &parent, const auto &rows) {
+    auto selectRuns = [&](const QModelIndex &parent, int count, const auto &bookmarkAt) {
         int runStart = -1;
-        for (int r = 0; r <= int(rows.size()); ++r) {
-            const bool selected = r < int(rows.size()) && isWanted(rows[size_t(r)].Bookmark);
-            if (selected && rows[size_t(r)].Bookmark == focused)
+        for (int r = 0; r <= count; ++r) {
+            const Bookmark b = r < count ? bookmarkAt(r) : Bookmark();
+            const bool selected = !b.isNull() && b.slot < wanted.size() && wanted[b.slot] == b.generation;
+            if (selected && b == focused)
                 focusedRow = index(r, 0, parent);
             if (selected && runStart < 0)
                 runStart = r;
             if (!selected && runStart >= 0) {
-                selection.select(index(runStart, 0, parent), index(r - 1, lastColumn, parent));
+                selection.select(index(runStart, 0, parent), index(r - 1, ColumnCount - 1, parent));
                 runStart = -1;
             }
         }
     };
     if (m_flat) {
-        std::vector<NoteRow> rows;
-        rows.reserve(m_top.size());
-        for (const TopRow &top : m_top)
-            rows.push_back(top.row);
-        selectRuns(QModelIndex(), rows);
+        selectRuns(QModelIndex(), int(m_top.size()), [this](int r) { return m_top[size_t(r)].row.Bookmark; });
     } else {
-        for (size_t r = 0; r < m_top.size(); ++r)
-            selectRuns(index(int(r), 0), m_top[r].children);
+        for (size_t g = 0; g < m_top.size(); ++g) {
+            const std::vector<NoteRow> &children = m_top[g].children;
+            selectRuns(index(int(g), 0), int(children.size()),
+                       [&children](int r) { return children[size_t(r)].Bookmark; });
+        }
     }
     if (focusedRow.isValid()) {
         if (focusedRow.parent().isValid())

@@ -90,11 +90,10 @@ public:
     // Whether the view shows a group's notes; the view follows expandedChanged.
     bool isExpanded(const QModelIndex &index) const;
     void setExpanded(const QModelIndex &index, bool expanded);
-    // Which groups are open, one bit per group number. A group keeps its
-    // state through every refill and in every category.
+    // Which groups are open, one bit per group number; none at first. A
+    // group keeps its state through every refill and in every category.
     quint32 expandedGroups() const { return m_expandedGroups; }
     void setExpandedGroups(quint32 groups);
-    static quint32 defaultExpandedGroups(); // every group closed
 
     void setGraded(const QModelIndex &index, bool graded);
 
@@ -122,6 +121,8 @@ public:
     void focusGroup(const QModelIndex &group);
     // Selects every note of the list, those of closed groups too; the focus stays.
     void selectAllNotes();
+    // Focuses a group row and selects its notes, on view or not.
+    void selectGroup(const QModelIndex &group);
 
     // The selected notes, in list order.
     QList<Bookmark> selectedNotes() const;
@@ -150,12 +151,14 @@ private:
     };
 
     void appendNote(Bookmark b, int group);
+    // Adds the note rows under `group` (invalid: the top level) to the selection.
+    void selectNotesOf(QItemSelection &selection, const QModelIndex &group) const;
     void sortGroups();
     NoteRow *rowAt(const QModelIndex &index);
 
     std::vector<TopRow> m_top;
     bool m_flat = false;
-    quint32 m_expandedGroups;
+    quint32 m_expandedGroups = 0;
     bool m_groupFocusAllowed = false;
     const TCategoryTree *m_categories = nullptr;
     QList<QIcon> m_pictures;

@@ -146,12 +146,6 @@ void TItems::SetSchedule(Bookmark b, const NoteRecord &from)
 {
     NoteRecord &r = cdsItems.record(b);
     Touch(b);
-    r.dueDate = from.dueDate;
-    r.easiness = from.easiness;
-    r.iterations = from.iterations;
-    r.lastGrade = from.lastGrade;
-    r.status = from.status;
-    r.lastInterval = from.lastInterval;
-    for (const NoteColumn c : {ColDueDate, ColEasiness, ColIterations, ColLastGrade, ColStatus, ColLastInterval})
-        r.mark(c);
+    RestoreSchedule(r, from);
+    r.present = quint16(r.present | ScheduleColumns);
 }

@@ -208,17 +208,20 @@ void SearchIndex::run(sqlite3_stmt *statement)
         failWriting();
 }
 
+bool SearchIndex::stepToRow(sqlite3_stmt *statement) const
+{
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        failReading();
+    return rc == SQLITE_ROW;
+}
+
 QString SearchIndex::meta(const QString &key) const
 {
     sqlite3_stmt *statement = m_statements->getMeta.handle;
     Use use(statement);
     bindText(statement, 1, key);
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        return columnText(statement, 0);
-    if (rc != SQLITE_DONE)
-        failReading();
-    return {};
+    return stepToRow(statement) ? columnText(statement, 0) : QString();
 }
 
 void SearchIndex::setMeta(const QString &key, const QString &value)
@@ -234,12 +237,7 @@ qint64 SearchIndex::rowOf(const QString &id) const
     sqlite3_stmt *statement = m_statements->findRow.handle;
     Use use(statement);
     bindText(statement, 1, id);
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(statement, 0);
-    if (rc != SQLITE_DONE)
-        failReading();
-    return 0;
+    return stepToRow(statement) ? sqlite3_column_int64(statement, 0) : 0;
 }
 
 void SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note)
@@ -335,10 +333,7 @@ QStringList SearchIndex::search(const QString &userText, int limit) const
     bindText(statement, 1, expression);
     sqlite3_bind_int(statement, 2, limit < 0 ? -1 : limit);
     QStringList ids;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+    while (stepToRow(statement))
         ids.append(columnText(statement, 0));
-    if (rc != SQLITE_DONE)
-        failReading();
     return ids;
 }

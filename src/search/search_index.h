@@ -56,6 +56,8 @@ private:
     void abandonBatch();
     [[noreturn]] void failWriting();
     [[noreturn]] void failReading() const;
+    // Steps a statement on: true at a row, false when it is done; throws on a failure.
+    bool stepToRow(sqlite3_stmt *statement) const;
     qint64 rowOf(const QString &id) const;
 
     QString m_fileName;

@@ -1,6 +1,7 @@
 #include "add_items_dialog.h"
 
 #include "app_error.h"
+#include "captions.h"
 #include "categories.h"
 #include "combo_utils.h"
 #include "designed_widgets.h"
@@ -179,15 +180,8 @@ int comboWidth(const QComboBox *box, int characters)
 // style's usual least width, which the designed buttons do not keep to.
 int captionWidth(const QPushButton *button)
 {
-    QString shown;
-    const QString caption = button->text();
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && ++i == caption.size())
-            break;
-        shown += caption[i];
-    }
     const QStyle *style = button->style();
-    return button->fontMetrics().horizontalAdvance(shown)
+    return button->fontMetrics().horizontalAdvance(WithoutAccessKey(button->text()))
         + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
                + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
 }

@@ -525,8 +525,11 @@ void TfrmMain::HideReviewButtons()
 void TfrmMain::RefreshKeepingSelection()
 {
     const QModelIndex current = m_notes->selectionModel()->currentIndex();
-    const Bookmark focused = m_notes->isNoteRow(current) ? m_notes->bookmark(current) : Bookmark();
-    const QList<Bookmark> selected = m_notes->selectedNotes();
+    RefreshSelecting(m_notes->selectedNotes(), m_notes->isNoteRow(current) ? m_notes->bookmark(current) : Bookmark());
+}
+
+void TfrmMain::RefreshSelecting(const QList<Bookmark> &selected, Bookmark focused)
+{
     vtreeCategoriesFocusChanged(m_categories->selectionModel()->currentIndex());
     const QModelIndex row = m_notes->selectNotes(selected, focused);
     if (row.isValid())
@@ -537,9 +540,8 @@ void TfrmMain::CheckNewDay()
 {
     if (Today() == m_listDay)
         return;
-    // The counts turn to the new day by themselves at their next look.
+    // The refill updates the actions, and the counts turn to the new day there.
     RefreshKeepingSelection();
-    UpdateActions();
 }
 
 void TfrmMain::UpdateTodayCounts()
@@ -871,6 +873,11 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    sizeQuestionPane();
+}
+
+void TfrmMain::sizeQuestionPane()
+{
     rvQuestion->setMaximumHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
 }
 
@@ -887,7 +894,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     // follows it then. Moving the splitter alone leaves the pane as it is.
     if (watched == pnlNote && event->type() == QEvent::Resize && size() != m_questionSizedFor) {
         m_questionSizedFor = size();
-        rvQuestion->setMaximumHeight(std::max(0, (pnlNote->height() - pnlButtons->height()) / 2));
+        sizeQuestionPane();
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         for (QTextBrowser *pane : {rvQuestion, rvNote}) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "bookmark.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QSize>
 
@@ -49,6 +52,8 @@ public:
     // Refills the list, keeping the selected notes, the focused one and which
     // groups are open.
     void RefreshKeepingSelection();
+    // Refills the list, selecting those notes and focusing one of them.
+    void RefreshSelecting(const QList<Bookmark> &selected, Bookmark focused);
     // After midnight, or a wake after it: the list regrouped and today's counts
     // started anew. Runs on a timer; does nothing on the day of the last fill.
     void CheckNewDay();
@@ -99,6 +104,8 @@ protected:
 
 private:
     void createActions();
+    // Half the note panel at most, a limit and not a fixed height.
+    void sizeQuestionPane();
     void createLayout();
     void createMenus();
     void connectViews();

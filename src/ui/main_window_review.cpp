@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "app_error.h"
+#include "captions.h"
 #include "categories.h"
 #include "category_view.h"
 #include "clock.h"
@@ -68,19 +69,6 @@ QPushButton *makeButton(QWidget *bar, const char *name, const QString &caption, 
     button->setFocusPolicy(Qt::TabFocus);
     button->hide();
     return button;
-}
-
-// The character after the ampersand of a caption, or a null character.
-QChar accelerator(const QString &caption)
-{
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] != QLatin1Char('&'))
-            return caption[i + 1];
-        ++i;
-    }
-    return {};
 }
 
 } // namespace
@@ -283,14 +271,9 @@ void TfrmMain::acNoteUndoGradeExecute()
         UpdateActions();
         return;
     }
-    // The note is due again: it shows in its old group, selected, with its review buttons.
-    RefreshKeepingSelection();
-    SelectNoteById(*m_notes, Items().GetUniqueId(b));
-    const QModelIndex row = m_notes->selectionModel()->currentIndex();
-    if (row.isValid()) {
-        m_notes->setGraded(row, false);
-        vtreeItems->scrollTo(row);
-    }
+    // The note is due again: the refill shows it in its old group, selected,
+    // with its review buttons.
+    RefreshSelecting({b}, b);
     vtreeItems->setFocus(Qt::OtherFocusReason);
     UpdateActions();
     try {
@@ -377,7 +360,7 @@ bool TfrmMain::ClickButtonByAccelerator(const QKeyEvent *key)
     const QChar pressed = QChar(char16_t(code)).toUpper();
     for (QPushButton *button : {btnLearn, btnShowAnswer, btnSkip, btnLearnAhead, btnGrade1, btnGrade2, btnGrade3,
                                 btnGrade4, btnGrade5}) {
-        if (button->isHidden() || accelerator(button->text()).toUpper() != pressed)
+        if (button->isHidden() || AccessKey(button->text()).toUpper() != pressed)
             continue;
         button->click();
         return true;

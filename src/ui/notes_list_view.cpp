@@ -206,12 +206,7 @@ void TNotesListView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton) {
         if (m_pressOnGroup) {
             // The pop-up menu acts on the notes of the group clicked, on view or not.
-            m_list->focusGroup(row);
-            const int children = m_list->rowCount(row);
-            if (children > 0)
-                selectionModel()->select(QItemSelection(m_list->index(0, 0, row),
-                                                        m_list->index(children - 1, m_list->columnCount() - 1, row)),
-                                         QItemSelectionModel::ClearAndSelect);
+            m_list->selectGroup(row);
         } else if (row.isValid()) {
             // A right click inside the selection keeps it for the pop-up menu.
             if (selectionModel()->isSelected(row))

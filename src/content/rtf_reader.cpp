@@ -275,8 +275,9 @@ const char *rtfStart(const QByteArray &bytes)
 class Reader
 {
 public:
-    Reader(QTextCursor &cursor, const QByteArray &rtf)
-        : m_cursor(cursor), m_document(*cursor.document()), m_p(rtfStart(rtf)), m_end(rtf.constData() + rtf.size())
+    Reader(QTextCursor &cursor, const QByteArray &rtf, qint64 pixelBudget = DocumentPixelBudget)
+        : m_cursor(cursor), m_document(*cursor.document()), m_p(rtfStart(rtf)), m_end(rtf.constData() + rtf.size()),
+          m_pixelBudget(pixelBudget)
     {
         const QTextBlock block = cursor.block();
         m_startBlockEmpty = block.length() <= 1;
@@ -392,7 +393,7 @@ private:
     QByteArray m_pictureKind;
     QByteArray m_pictureWbm;
     int m_hexHigh = -1;
-    qint64 m_pixelBudget = DocumentPixelBudget;
+    qint64 m_pixelBudget;
 
     std::vector<FieldFrame> m_fields;
     std::vector<ShapeFrame> m_shapes;
@@ -1859,6 +1860,20 @@ void ReadRtf(QTextDocument &document, const QByteArray &rtf)
     document.setUndoRedoEnabled(undo);
     if (!IsRtf(rtf))
         throw AppError(Tr("The text is not in Rich Text Format (RTF), so it cannot be shown."));
+}
+
+void ReadRtfText(QTextDocument &document, const QByteArray &rtf)
+{
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    if (IsRtf(rtf)) {
+        // No pixels to spend: every picture stays a placeholder, neither decoded nor drawn.
+        QTextCursor cursor(&document);
+        Reader reader(cursor, rtf, 0);
+        reader.run();
+    }
+    document.setUndoRedoEnabled(undo);
 }
 
 void InsertRtf(QTextCursor &cursor, const QByteArray &rtf)

@@ -14,6 +14,11 @@ bool IsRtf(const QByteArray &bytes);
 // not RTF at all; the document is then empty.
 void ReadRtf(QTextDocument &document, const QByteArray &rtf);
 
+// Reads only the text of RTF, as a search reads it: pictures are left as
+// placeholders, neither decoded nor drawn. Bytes that are not RTF give an
+// empty document; nothing throws.
+void ReadRtfText(QTextDocument &document, const QByteArray &rtf);
+
 // Reads RTF in at the cursor, which ends up after it. The first paragraph
 // read continues the cursor's paragraph and, when that one is empty, gives
 // it its format, though a page break before it stays. One undo step.

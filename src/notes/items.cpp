@@ -33,6 +33,7 @@ void TItems::CreateTable()
     m_wholeWriteNeeded = false;
     m_today.reset();
     m_grades.clear();
+    m_textChanges.replaced();
 }
 
 void TItems::Touch(Bookmark b)
@@ -79,6 +80,7 @@ Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const 
         cdsItems.remove(b);
         throw;
     }
+    m_textChanges.changed(cdsItems.record(b).uniqueId, b);
     return b;
 }
 
@@ -93,6 +95,7 @@ void TItems::SetTitle(Bookmark b, const QString &title)
     r.title = CutTitle(title);
     r.mark(ColTitle);
     Touch(b);
+    m_textChanges.changed(r.uniqueId, b);
 }
 
 TDateTime TItems::GetDueDate(Bookmark b) const
@@ -150,12 +153,14 @@ void TItems::WriteContent(Bookmark b, const QByteArray &content)
     if (fileName.isEmpty())
         throw AppError(Tr("The note \"%1\" has no valid id, so its text cannot be saved.").arg(GetTitle(b)));
     ReplaceFile(fileName, content);
+    m_textChanges.changed(cdsItems.record(b).uniqueId, b);
 }
 
 void TItems::DeleteItem(Bookmark b)
 {
     const QString fileName = ContentFileName(b);
     Touch(b);
+    m_textChanges.removed(cdsItems.record(b).uniqueId);
     cdsItems.remove(b);
     if (!fileName.isEmpty())
         m_filesToRemove << fileName;

@@ -6,6 +6,7 @@
 #include "grade_history.h"
 #include "notes_by_id.h"
 #include "notes_table.h"
+#include "text_changes.h"
 #include "today_counts.h"
 
 #include <QByteArray>
@@ -173,6 +174,10 @@ public:
     // content file and the table are written anew and the note shown again.
     bool EditItemWithDialog(TfrmMain &window);
 
+    // The notes whose title or content changed, were added or deleted, for
+    // the search index to take up; reading or making the table counts as a change to all.
+    TextChanges &TextChangesSinceLastLook() { return m_textChanges; }
+
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }
 
@@ -221,6 +226,7 @@ private:
     NotesTable cdsItems;
     TodayCounter m_today;
     GradeHistory m_grades;
+    TextChanges m_textChanges;
     ChangedNotes m_unsaved;
     QStringList m_filesToRemove;
     // The journal and the notes it names since the last compaction.

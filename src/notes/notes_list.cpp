@@ -325,6 +325,15 @@ void TNotesList::sortGroups()
     });
 }
 
+void NoteFilter::insert(Bookmark b)
+{
+    if (b.slot >= m_generations.size())
+        m_generations.resize(std::max<size_t>(b.slot + 1, m_generations.size() * 2), 0);
+    quint32 &generation = m_generations[b.slot];
+    m_size += generation == 0;
+    generation = b.generation + 1;
+}
+
 void TNotesList::fill(const QString &categoryId)
 {
     beginResetModel();
@@ -334,7 +343,7 @@ void TNotesList::fill(const QString &categoryId)
     const NotesTable &table = Items().Table();
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
-        if (r.categoryId == categoryId)
+        if (r.categoryId == categoryId && passes(b))
             appendNote(b, clock.group(r.dueDate, r.status));
     }
     sortGroups();
@@ -370,7 +379,7 @@ void TNotesList::fillAll(const QStringList &categoryIds)
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
         const auto found = rank.constFind(r.categoryId);
-        if (found != rank.cend()) {
+        if (found != rank.cend() && passes(b)) {
             const int group = clock.group(r.dueDate, r.status);
             buckets[size_t(found.value())].push_back({b, group});
             ++groupSizes[group];

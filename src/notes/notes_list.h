@@ -29,6 +29,24 @@ struct NoteRow
     bool Graded = false;      // graded above 2 since the last fill
 };
 
+// The notes a search let through, by their place in the table: a note
+// passes when it is the very note the bookmark named (same generation).
+class NoteFilter
+{
+public:
+    void insert(Bookmark b);
+    bool contains(Bookmark b) const
+    {
+        return b.slot < m_generations.size() && m_generations[b.slot] == b.generation + 1;
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    // A note's generation plus one at its slot; 0 where no note passes.
+    std::vector<quint32> m_generations;
+    qsizetype m_size = 0;
+};
+
 // Number of progress pictures: a ring of nine dots.
 inline constexpr int ProgressPictureCount = 9;
 
@@ -97,6 +115,11 @@ public:
 
     void setGraded(const QModelIndex &index, bool graded);
 
+    // Only the notes the filter lets through are listed from the next fill
+    // on; none for no filter.
+    void setFilter(std::shared_ptr<const NoteFilter> filter) { m_filter = std::move(filter); }
+    bool isFiltered() const { return m_filter != nullptr; }
+
     // Empties the list.
     void clear();
     // Fills the list anew with the notes of one category in the table's
@@ -151,12 +174,14 @@ private:
     };
 
     void appendNote(Bookmark b, int group);
+    bool passes(Bookmark b) const { return !m_filter || m_filter->contains(b); }
     // Adds the note rows under `group` (invalid: the top level) to the selection.
     void selectNotesOf(QItemSelection &selection, const QModelIndex &group) const;
     void sortGroups();
     NoteRow *rowAt(const QModelIndex &index);
 
     std::vector<TopRow> m_top;
+    std::shared_ptr<const NoteFilter> m_filter;
     bool m_flat = false;
     quint32 m_expandedGroups = 0;
     bool m_groupFocusAllowed = false;

@@ -15,12 +15,13 @@ namespace {
 
 // Marks the file as this program's index ("RvSx"); the version changes with the tables or the folding.
 constexpr int ApplicationId = 0x52765378;
-constexpr int FormatVersion = 1;
+constexpr int FormatVersion = 2;
 
 const char *const TablesSql =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
     // The full-text table has no index of its own on a column, so note ids map to its rows here.
-    "CREATE TABLE ids(id TEXT NOT NULL UNIQUE);"
+    // Each note's stamp tells whether its texts changed since they were indexed.
+    "CREATE TABLE ids(id TEXT NOT NULL UNIQUE, stamp TEXT NOT NULL DEFAULT '');"
     "CREATE VIRTUAL TABLE notes USING fts5(title, question, note, "
     "tokenize='unicode61 remove_diacritics 2');";
 
@@ -70,13 +71,14 @@ struct SearchIndex::Statement
 
 struct SearchIndex::Statements
 {
-    Statement getMeta, setMeta, findRow, addRow, removeRow, addText, removeText, clearIds, clearTexts, count,
-        search;
+    Statement getMeta, setMeta, findRow, addRow, setStamp, removeRow, addText, removeText, clearIds, clearTexts,
+        count, stamps, search, matching;
 };
 
-SearchIndex::SearchIndex(const QString &fileName) : m_fileName(fileName)
+SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(fileName)
 {
-    if (QFileInfo(fileName).isFile() && open(SQLITE_OPEN_READWRITE) && isUsable())
+    if (QFileInfo(fileName).isFile() && open(SQLITE_OPEN_READWRITE)
+        && isUsable(check))
         return;
     // Derived data: whatever stands in the way is put aside and the index starts empty.
     closeDatabase();
@@ -111,7 +113,9 @@ bool SearchIndex::open(int flags)
     // The index of a large collection runs to hundreds of megabytes: with
     // SQLite's 2 MB default each search would read its pages from the file
     // again. The cache grows only as far as pages are read.
-    return sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr)
+    // Write-ahead logging lets a search read while a rebuild on another connection writes.
+    return sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536",
+                        nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
 
@@ -123,7 +127,7 @@ void SearchIndex::closeDatabase()
     m_db = nullptr;
 }
 
-bool SearchIndex::isUsable()
+bool SearchIndex::isUsable(Check check)
 {
     const auto intPragma = [this](const char *sql) {
         sqlite3_stmt *statement = nullptr;
@@ -136,10 +140,12 @@ bool SearchIndex::isUsable()
     };
     if (intPragma("PRAGMA application_id") != ApplicationId || intPragma("PRAGMA user_version") != FormatVersion)
         return false;
-    sqlite3_stmt *check = nullptr;
-    bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-              && sqlite3_step(check) == SQLITE_ROW && columnText(check, 0) == QLatin1String("ok");
-    sqlite3_finalize(check);
+    if (check == Check::Format)
+        return prepareStatements();
+    sqlite3_stmt *quickCheck = nullptr;
+    bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &quickCheck, nullptr) == SQLITE_OK
+              && sqlite3_step(quickCheck) == SQLITE_ROW && columnText(quickCheck, 0) == QLatin1String("ok");
+    sqlite3_finalize(quickCheck);
     if (!ok || !prepareStatements())
         return false;
     // A trial search proves the full-text table is one.
@@ -159,16 +165,19 @@ bool SearchIndex::prepareStatements()
         {&statements->getMeta, "SELECT value FROM meta WHERE key = ?1"},
         {&statements->setMeta, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)"},
         {&statements->findRow, "SELECT rowid FROM ids WHERE id = ?1"},
-        {&statements->addRow, "INSERT INTO ids(id) VALUES(?1)"},
+        {&statements->addRow, "INSERT INTO ids(id, stamp) VALUES(?1, ?2)"},
+        {&statements->setStamp, "UPDATE ids SET stamp = ?2 WHERE rowid = ?1"},
         {&statements->removeRow, "DELETE FROM ids WHERE rowid = ?1"},
         {&statements->addText, "INSERT INTO notes(rowid, title, question, note) VALUES(?1, ?2, ?3, ?4)"},
         {&statements->removeText, "DELETE FROM notes WHERE rowid = ?1"},
         {&statements->clearIds, "DELETE FROM ids"},
         {&statements->clearTexts, "DELETE FROM notes"},
         {&statements->count, "SELECT count(*) FROM ids"},
+        {&statements->stamps, "SELECT id, stamp FROM ids"},
         // Titles weigh most, then questions; equal ranks keep the order the notes were added in.
         {&statements->search, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
                               "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
+        {&statements->matching, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1"},
     };
     for (const auto &[statement, text] : sql) {
         if (sqlite3_prepare_v3(m_db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement->handle, nullptr) != SQLITE_OK)
@@ -240,7 +249,8 @@ qint64 SearchIndex::rowOf(const QString &id) const
     return stepToRow(statement) ? sqlite3_column_int64(statement, 0) : 0;
 }
 
-void SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note)
+void SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note,
+                      const QString &stamp)
 {
     beginBatch();
     try {
@@ -248,8 +258,12 @@ void SearchIndex::put(const QString &id, const QString &title, const QString &qu
         if (row != 0) {
             sqlite3_bind_int64(m_statements->removeText.handle, 1, row);
             run(m_statements->removeText.handle);
+            sqlite3_bind_int64(m_statements->setStamp.handle, 1, row);
+            bindText(m_statements->setStamp.handle, 2, stamp);
+            run(m_statements->setStamp.handle);
         } else {
             bindText(m_statements->addRow.handle, 1, id);
+            bindText(m_statements->addRow.handle, 2, stamp);
             run(m_statements->addRow.handle);
             row = sqlite3_last_insert_rowid(m_db);
         }
@@ -305,6 +319,16 @@ qsizetype SearchIndex::count() const
     return qsizetype(sqlite3_column_int64(statement, 0));
 }
 
+QHash<QString, QString> SearchIndex::stamps() const
+{
+    sqlite3_stmt *statement = m_statements->stamps.handle;
+    Use use(statement);
+    QHash<QString, QString> stamps;
+    while (stepToRow(statement))
+        stamps.insert(columnText(statement, 0), columnText(statement, 1));
+    return stamps;
+}
+
 void SearchIndex::beginBatch()
 {
     if (m_batchDepth == 0 && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -332,6 +356,20 @@ QStringList SearchIndex::search(const QString &userText, int limit) const
     Use use(statement);
     bindText(statement, 1, expression);
     sqlite3_bind_int(statement, 2, limit < 0 ? -1 : limit);
+    QStringList ids;
+    while (stepToRow(statement))
+        ids.append(columnText(statement, 0));
+    return ids;
+}
+
+QStringList SearchIndex::matching(const QString &userText) const
+{
+    const QString expression = SearchMatchExpression(userText);
+    if (expression.isEmpty())
+        return {};
+    sqlite3_stmt *statement = m_statements->matching.handle;
+    Use use(statement);
+    bindText(statement, 1, expression);
     QStringList ids;
     while (stepToRow(statement))
         ids.append(columnText(statement, 0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +15,13 @@ struct sqlite3_stmt;
 class SearchIndex
 {
 public:
+    // How much of an existing file is looked at before it is trusted: all of
+    // it, or, for a second connection to a file just checked, its format only.
+    enum class Check { Whole, Format };
+
     // Opens the index in the file, creating it when needed. Throws AppError
     // when the file cannot be created at all.
-    explicit SearchIndex(const QString &fileName);
+    explicit SearchIndex(const QString &fileName, Check check = Check::Whole);
     ~SearchIndex();
     SearchIndex(const SearchIndex &) = delete;
     SearchIndex &operator=(const SearchIndex &) = delete;
@@ -28,8 +33,12 @@ public:
     QString meta(const QString &key) const;
     void setMeta(const QString &key, const QString &value);
 
-    // The texts of the note with the id, in place of any it had.
-    void put(const QString &id, const QString &title, const QString &question, const QString &note);
+    // The texts of the note with the id, in place of any it had, and the
+    // stamp that tells later whether they are still the note's.
+    void put(const QString &id, const QString &title, const QString &question, const QString &note,
+             const QString &stamp = {});
+    // Every indexed note's stamp by its id.
+    QHash<QString, QString> stamps() const;
     void remove(const QString &id);
     void clear();
     qsizetype count() const;
@@ -43,6 +52,8 @@ public:
     // (by BM25 rank), at most limit of them when limit >= 0. None for a text
     // with nothing to search for. See SearchMatchExpression().
     QStringList search(const QString &userText, int limit = -1) const;
+    // The same notes in no particular order, which is quicker for many.
+    QStringList matching(const QString &userText) const;
 
 private:
     struct Statement;
@@ -50,7 +61,7 @@ private:
 
     bool open(int flags);
     void closeDatabase();
-    bool isUsable();
+    bool isUsable(Check check);
     bool prepareStatements();
     void run(sqlite3_stmt *statement);
     void abandonBatch();

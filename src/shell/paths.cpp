@@ -132,6 +132,11 @@ QString GetBackupsFolder()
     return GetAppFolder() + QStringLiteral("Backups/");
 }
 
+QString GetSearchIndexFileName()
+{
+    return GetAppFolder() + QStringLiteral("Search.index");
+}
+
 QString GetItemFileName(const QString &uniqueId)
 {
     if (!IsSafeUniqueId(uniqueId))

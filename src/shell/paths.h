@@ -23,6 +23,9 @@ QString GetCategoriesBackupFileName();
 // The file whose record lock says which copy of the program writes the
 // collection; it lives in the data folder so that every machine sees it.
 QString GetLockFileName();
+// The full-text index of the notes: derived data, outside the data folder
+// so that no snapshot or copy of Data/ carries it.
+QString GetSearchIndexFileName();
 // Snapshots of the whole collection, one folder each, beside the data folder.
 QString GetBackupsFolder();
 // The content file of a note, or an empty name when the id is not one that

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A note's texts as the search index takes them: plain text, the question
+// and the note apart, pictures left out.
+struct NoteTexts
+{
+    QString question;
+    QString note;
+};
+
+// Of content bytes that are not RTF, or of a damaged file, whatever could be read.
+NoteTexts NoteTextsOf(const QByteArray &content);
+// A missing or unreadable file has no texts.
+NoteTexts ReadNoteTexts(const QString &contentFileName);
+
+// What tells whether a note's indexed texts are still its own: its title and
+// its content file's size and time of change. Empty without a file name.
+QString NoteStamp(const QString &title, const QString &contentFileName);

@@ -1,0 +1,258 @@
+#include "notes_search.h"
+
+#include "app_error.h"
+#include "items.h"
+#include "note_texts.h"
+#include "notes_list.h"
+#include "paths.h"
+#include "search_index.h"
+#include "search_query.h"
+#include "unique_id.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Changes beyond this many go to a build on the worker thread rather than
+// holding up the action that made them (an import, say).
+constexpr qsizetype ChangesIndexedAtOnce = 200;
+// Notes written together: each batch is short, so a change made meanwhile waits little.
+constexpr size_t NotesPerBatch = 100;
+
+struct NoteToCheck
+{
+    QString id;
+    QString title;
+};
+
+} // namespace
+
+// What the worker thread is given; it reads nothing of the notes store.
+struct NotesSearch::Build
+{
+    QString fileName;
+    QString dataFolder;
+    std::vector<NoteToCheck> notes;
+    std::atomic<bool> stop = false;
+
+    QString contentFile(const QString &id) const
+    {
+        return IsSafeUniqueId(id) ? dataFolder + id + QStringLiteral(".rtf") : QString();
+    }
+
+    // Runs on the worker thread; reports through queued calls on the owner.
+    void run(NotesSearch *owner)
+    {
+        const auto post = [owner](auto call) { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); };
+        try {
+            SearchIndex index(fileName);
+            post([owner] { owner->buildOpenedIndex(); });
+            QHash<QString, QString> indexed = index.stamps();
+            std::vector<std::pair<size_t, QString>> stale;
+            for (size_t i = 0; i < notes.size() && !stop; ++i) {
+                QString stamp = NoteStamp(notes[i].title, contentFile(notes[i].id));
+                if (indexed.take(notes[i].id) != stamp || stamp.isEmpty())
+                    stale.emplace_back(i, std::move(stamp));
+            }
+            const qsizetype total = qsizetype(stale.size()) + indexed.size();
+            post([owner, total] { emit owner->buildProgress(0, total); });
+            index.beginBatch();
+            for (auto it = indexed.cbegin(); it != indexed.cend() && !stop; ++it)
+                index.remove(it.key());
+            index.commitBatch();
+            qsizetype done = indexed.size();
+            for (size_t first = 0; first < stale.size() && !stop; first += NotesPerBatch) {
+                const size_t end = std::min(stale.size(), first + NotesPerBatch);
+                index.beginBatch();
+                for (size_t k = first; k < end && !stop; ++k) {
+                    const NoteToCheck &note = notes[stale[k].first];
+                    const NoteTexts texts = ReadNoteTexts(contentFile(note.id));
+                    index.put(note.id, note.title, texts.question, texts.note, stale[k].second);
+                }
+                index.commitBatch();
+                done += qsizetype(end - first);
+                post([owner, done, total] { emit owner->buildProgress(done, total); });
+            }
+            if (!stop)
+                post([owner] { owner->buildEnded({}); });
+        } catch (const std::exception &e) {
+            const QString message = ErrorMessage(e);
+            post([owner, message] { owner->buildEnded(message); });
+        }
+    }
+};
+
+NotesSearch::NotesSearch(const QString &indexFileName, QObject *parent) : QObject(parent), m_fileName(indexFileName)
+{
+}
+
+NotesSearch::~NotesSearch()
+{
+    stopBuild();
+}
+
+void NotesSearch::stopBuild()
+{
+    if (!m_thread)
+        return;
+    m_build->stop = true;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_build.reset();
+    // What it posted is of no use now.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
+void NotesSearch::start()
+{
+    stopBuild();
+    // The build may replace the file: this thread's connection opens again once it has looked.
+    m_index.reset();
+    m_failure.clear();
+    m_waiting.clear();
+    m_changedDuringBuild.clear();
+    m_bookmarksKnown = false;
+    m_bookmarks.clear();
+    // The build reads every note, these changes among them.
+    Items().TextChangesSinceLastLook().take();
+
+    m_build = std::make_shared<Build>();
+    m_build->fileName = m_fileName;
+    m_build->dataFolder = GetDataFolder();
+    const NotesTable &table = Items().Table();
+    m_build->notes.reserve(size_t(table.count()));
+    for (const Bookmark b : table) {
+        const NoteRecord &r = table.record(b);
+        m_build->notes.push_back({r.uniqueId, r.title});
+    }
+    m_thread = QThread::create([build = m_build, this] { build->run(this); });
+    m_thread->start();
+}
+
+void NotesSearch::buildOpenedIndex()
+{
+    try {
+        m_index = std::make_unique<SearchIndex>(m_fileName, SearchIndex::Check::Format);
+    } catch (const AppError &e) {
+        m_failure = e.message();
+        return;
+    }
+    // Changes made before the file was ready.
+    indexNow(std::exchange(m_waiting, {}));
+}
+
+void NotesSearch::buildEnded(const QString &failure)
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        m_build.reset();
+    }
+    m_failure = failure;
+    // The build may have read these before they changed.
+    if (failure.isEmpty())
+        indexNow(std::exchange(m_changedDuringBuild, {}));
+    emit buildFinished();
+}
+
+void NotesSearch::waitForBuild()
+{
+    if (m_thread)
+        m_thread->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void NotesSearch::catchUp()
+{
+    TextChanges::Taken taken = Items().TextChangesSinceLastLook().take();
+    if (taken.replaced || taken.changed.size() + taken.removed.size() > ChangesIndexedAtOnce) {
+        start();
+        return;
+    }
+    QHash<QString, Bookmark> notes = std::move(taken.changed);
+    for (const QString &id : std::as_const(taken.removed))
+        notes.insert(id, Bookmark());
+    if (notes.isEmpty())
+        return;
+    if (m_bookmarksKnown) {
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
+            if (it.value().isNull())
+                m_bookmarks.remove(it.key());
+            else
+                m_bookmarks.insert(it.key(), it.value());
+        }
+    }
+    indexNow(notes);
+}
+
+void NotesSearch::indexNow(const QHash<QString, Bookmark> &notes)
+{
+    if (notes.isEmpty())
+        return;
+    if (!m_index) {
+        m_waiting.insert(notes);
+        return;
+    }
+    if (isBuilding())
+        m_changedDuringBuild.insert(notes);
+    const NotesTable &table = Items().Table();
+    try {
+        m_index->beginBatch();
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
+            const Bookmark b = it.value();
+            if (b.isNull() || !table.isValid(b)) {
+                m_index->remove(it.key());
+                continue;
+            }
+            const QString title = table.record(b).title;
+            const QString file = GetItemFileName(it.key());
+            const QString stamp = NoteStamp(title, file);
+            const NoteTexts texts = ReadNoteTexts(file);
+            m_index->put(it.key(), title, texts.question, texts.note, stamp);
+        }
+        m_index->commitBatch();
+    } catch (const AppError &e) {
+        // The stamps stay old, so the next start indexes these notes again.
+        m_failure = e.message();
+    }
+}
+
+Bookmark NotesSearch::bookmarkOf(const QString &id)
+{
+    if (!m_bookmarksKnown) {
+        const NotesTable &table = Items().Table();
+        m_bookmarks.clear();
+        m_bookmarks.reserve(table.count());
+        for (const Bookmark b : table)
+            m_bookmarks.insert(table.record(b).uniqueId, b);
+        m_bookmarksKnown = true;
+    }
+    return m_bookmarks.value(id);
+}
+
+std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
+{
+    if (SearchMatchExpression(userText).isEmpty())
+        return nullptr;
+    catchUp();
+    auto filter = std::make_shared<NoteFilter>();
+    if (!m_index)
+        return filter;
+    QStringList ids;
+    try {
+        ids = m_index->matching(userText);
+    } catch (const AppError &e) {
+        m_failure = e.message();
+    }
+    for (const QString &id : std::as_const(ids)) {
+        if (const Bookmark b = bookmarkOf(id); !b.isNull())
+            filter->insert(b);
+    }
+    return filter;
+}

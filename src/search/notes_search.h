@@ -1,0 +1,75 @@
+#pragma once
+
+#include "bookmark.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class NoteFilter;
+class QThread;
+class SearchIndex;
+
+// Searching the notes store: the full-text index kept beside the collection,
+// checked against it on a worker thread at the start and after a table is
+// read anew, and kept current with every change the store records.
+class NotesSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NotesSearch(const QString &indexFileName, QObject *parent = nullptr);
+    ~NotesSearch() override;
+
+    // Checks every note's stamp against the index on a worker thread and
+    // indexes the notes that are missing or stale, taking out those gone;
+    // the program stays usable, and searches meanwhile may miss notes.
+    // A build already running stops first.
+    void start();
+    bool isBuilding() const { return m_thread != nullptr; }
+    // Why there is no search: the index cannot be made or written. Empty while it works.
+    QString failure() const { return m_failure; }
+
+    // Takes up what the notes store changed since the last look: a few
+    // notes are indexed at once, many, or a table read anew, by a build.
+    void catchUp();
+
+    // The notes that match what the user typed (see SearchMatchExpression);
+    // null when the text has nothing to search for.
+    std::shared_ptr<const NoteFilter> search(const QString &userText);
+
+    // Waits for a running build to end and takes up its result (tests, benchmarks).
+    void waitForBuild();
+
+signals:
+    // During a build: how many of the stale notes are done.
+    void buildProgress(qsizetype done, qsizetype total);
+    // A build ended, the index complete, or failed (see failure()).
+    void buildFinished();
+
+private:
+    struct Build;
+
+    void stopBuild();
+    void buildOpenedIndex();
+    void buildEnded(const QString &failure);
+    // Indexes these notes now: changed ones read again, null bookmarks taken out.
+    void indexNow(const QHash<QString, Bookmark> &notes);
+    Bookmark bookmarkOf(const QString &id);
+
+    QString m_fileName;
+    // This thread's connection, opened once a build has checked the file.
+    std::unique_ptr<SearchIndex> m_index;
+    std::shared_ptr<Build> m_build;
+    QThread *m_thread = nullptr;
+    // Notes changed while a build runs: indexed again after it, in case it read them before.
+    QHash<QString, Bookmark> m_changedDuringBuild;
+    // Changes waiting for the index to open.
+    QHash<QString, Bookmark> m_waiting;
+    // Every note's bookmark by id, made at the first search and kept up with the changes.
+    QHash<QString, Bookmark> m_bookmarks;
+    bool m_bookmarksKnown = false;
+    QString m_failure;
+};

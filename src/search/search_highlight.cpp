@@ -1,0 +1,71 @@
+#include "search_highlight.h"
+
+#include "search_query.h"
+#include "text_folding.h"
+
+#include <algorithm>
+
+namespace {
+
+// Letters, digits and the accents written after them: a word of the text as
+// it stands, before folding takes the accents off.
+bool isWordPart(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Other_PrivateUse:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QList<std::pair<qsizetype, qsizetype>> SearchMatchRanges(const QString &text, const QString &userText)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    const QStringList wanted = SearchWords(FoldForSearch(userText));
+    if (wanted.isEmpty())
+        return ranges;
+    const auto matches = [&wanted](const QString &word) {
+        // A word may fold into several ("½" into 1 and 2); any of them may match.
+        const QStringList parts = SearchWords(FoldForSearch(word));
+        return std::any_of(parts.begin(), parts.end(), [&wanted](const QString &part) {
+            return std::any_of(wanted.begin(), wanted.end(),
+                               [&part](const QString &w) { return part.startsWith(w); });
+        });
+    };
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        char32_t c = 0;
+        qsizetype length = 1;
+        if (i < text.size()) {
+            c = text.at(i).unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                length = 2;
+            }
+        }
+        const bool part = i < text.size() && isWordPart(c);
+        if (part && start < 0)
+            start = i;
+        if (!part && start >= 0) {
+            if (matches(text.mid(start, i - start)))
+                ranges.append({start, i - start});
+            start = -1;
+        }
+        i += length - 1;
+    }
+    return ranges;
+}

@@ -23,6 +23,7 @@
 #include "message_boxes.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
+#include "notes_search.h"
 #include "options.h"
 #include "paths.h"
 #include "pictures.h"
@@ -127,7 +128,7 @@ bool sizesFit(const QList<int> &sizes, int count, int screenLength)
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent), m_lock(std::make_unique<CollectionLock>()), m_categories(std::make_unique<TCategoryTree>()),
-      m_notes(std::make_unique<TNotesList>())
+      m_notes(std::make_unique<TNotesList>()), m_search(std::make_unique<NotesSearch>(GetSearchIndexFileName()))
 {
     setObjectName(QStringLiteral("frmMain"));
     setGeometry(firstPlacement());
@@ -161,6 +162,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     Options().Load();
     LoadLayout();
     Items().Load();
+    // The index is checked against what was just read while the window opens.
+    m_search->start();
     LoadCategories(*m_categories);
     if (firstStart && !IsCollectionReadOnly() && IsCollectionEmpty(*m_categories)) {
         // A first collection that teaches by being learned; a failure to write it costs only the lesson.
@@ -308,6 +311,8 @@ void TfrmMain::createLayout()
     lblReadOnly->setAutoFillBackground(true);
     lblReadOnly->hide();
     itemsLayout->addWidget(lblReadOnly);
+    createSearchBar();
+    itemsLayout->addWidget(pnlSearch);
     spltItemsList = new QSplitter(Qt::Vertical, pnlItems);
     spltItemsList->setObjectName(QStringLiteral("spltItemsList"));
     spltItemsList->setHandleWidth(3);
@@ -374,6 +379,8 @@ void TfrmMain::createMenus()
     mnuNotes->addAction(acNoteNew);
     mnuNotes->addAction(acNoteEdit);
     mnuNotes->addAction(acNoteDelete);
+    mnuNotes->addSeparator();
+    mnuNotes->addAction(acNoteFind);
     mnuNotes->addSeparator();
     mnuNotes->addAction(acCategoryAdd);
     mnuNotes->addAction(acCategoryRename);
@@ -455,11 +462,13 @@ void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
     TNotesList &list = *m_notes;
     const CategoryNode *category = m_categories->node(node);
     vtreeItems->setUpdatesEnabled(false);
+    UpdateSearchFilter();
     if (!category)
         list.clear();
     if (category && !category->UniqueId.isEmpty()) {
         FillNotesList(list, category->UniqueId);
-        vtreeItems->setColumnShownByTag(ColumnTagCategory, false);
+        // Results may come from anywhere the search looked, so they say where they are.
+        vtreeItems->setColumnShownByTag(ColumnTagCategory, list.isFiltered());
     } else if (category) {
         // All: the notes of no category, then each live category in tree order.
         QStringList ids;
@@ -471,6 +480,7 @@ void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
     vtreeItems->fitColumns();
     vtreeItems->setUpdatesEnabled(true);
     m_listDay = Today();
+    UpdateSearchInfo();
 }
 
 bool TfrmMain::IsSingleNoteSelected() const
@@ -503,6 +513,7 @@ void TfrmMain::vtreeItemsChange()
         setPaneColour(rvNote, QPalette::Base);
         HideReviewButtons();
         ShowReviewButtons();
+        HighlightMatches();
     } else {
         rvQuestion->hide();
         rvQuestion->clear();
@@ -600,6 +611,19 @@ void TfrmMain::createStatusBar()
     lblTodayCounts = new QLabel(statusBar());
     lblTodayCounts->setObjectName(QStringLiteral("lblTodayCounts"));
     statusBar()->addWidget(lblTodayCounts);
+    lblSearchProgress = new QLabel(statusBar());
+    lblSearchProgress->setObjectName(QStringLiteral("lblSearchProgress"));
+    lblSearchProgress->hide();
+    statusBar()->addPermanentWidget(lblSearchProgress);
+    connect(m_search.get(), &NotesSearch::buildProgress, this,
+            [this](qsizetype done, qsizetype total) { searchBuildProgress(done, total); });
+    connect(m_search.get(), &NotesSearch::buildFinished, this, [this] {
+        lblSearchProgress->hide();
+        // What was found while the index was incomplete is looked for again.
+        if (!m_searchText.isEmpty())
+            RefreshKeepingSelection();
+        UpdateSearchInfo();
+    });
 }
 
 void TfrmMain::SetCategoriesTreeVisible(bool visible)
@@ -610,6 +634,8 @@ void TfrmMain::SetCategoriesTreeVisible(bool visible)
 
 void TfrmMain::UpdateActions()
 {
+    // Every change ends here, so the index takes it up within the same action.
+    m_search->catchUp();
     const TCategoryTree &tree = *m_categories;
     const bool notTrash = !IsTrashFocused(tree);
     const bool categoryFocused = IsCategoryFocused(tree);

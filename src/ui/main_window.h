@@ -12,6 +12,7 @@
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -19,6 +20,7 @@ class QTextBrowser;
 class QTimer;
 class QToolBar;
 class CollectionLock;
+class NotesSearch;
 class TCategoryTree;
 class TCategoryView;
 class TNotesList;
@@ -60,6 +62,15 @@ public:
     // "Due now: N · Reviewed today: N · Due tomorrow: N" in the status bar.
     void UpdateTodayCounts();
     void SetCategoriesTreeVisible(bool visible);
+
+    // Searching (main_window_search.cpp).
+    QLineEdit *searchField() const { return edtSearch; }
+    NotesSearch &search() const { return *m_search; }
+    // Lists the notes of the focused category that match the search field
+    // at once, keeping the selection; an empty field lists them all again.
+    void ApplySearch();
+    // Marks the words the search matched in the shown panes, on screen only.
+    void HighlightMatches();
     // True when one row is selected, it is the focused row, and it is a note.
     bool IsSingleNoteSelected() const;
     void HideReviewButtons();
@@ -135,6 +146,14 @@ private:
     // The stored splitter positions, column widths and open groups, where they fit the screen.
     void LoadLayout();
     void SaveLayout();
+    void createSearchBar();
+    // The list's filter for the search as it stands, looked for afresh.
+    void UpdateSearchFilter();
+    // "N notes found", and whether the index is still being built, beside the field.
+    void UpdateSearchInfo();
+    void searchBuildProgress(qsizetype done, qsizetype total);
+    // Down, Enter and Esc in the search field.
+    bool edtSearchKey(const QKeyEvent *key);
     void acNoteLearnExecute();
     void btnShowAnswerClick();
     void btnGradeClick(const QPushButton *button);
@@ -149,6 +168,9 @@ private:
     std::unique_ptr<CollectionLock> m_lock;
     std::unique_ptr<TCategoryTree> m_categories;
     std::unique_ptr<TNotesList> m_notes;
+    std::unique_ptr<NotesSearch> m_search;
+    // The search the list shows; empty for none.
+    QString m_searchText;
 
     QAction *acFileExit = nullptr;
     QAction *acShowCategoriesTree = nullptr;
@@ -170,6 +192,7 @@ private:
     QAction *acHelpAbout = nullptr;
     bool m_shownBefore = false;
     QAction *acNoteLearn = nullptr;
+    QAction *acNoteFind = nullptr;
 
     QMenu *mnuFile = nullptr;
     QMenu *mnuNotes = nullptr;
@@ -184,6 +207,10 @@ private:
     QWidget *pnlItems = nullptr;
     QSplitter *spltItemsList = nullptr;
     QLabel *lblReadOnly = nullptr;
+    QWidget *pnlSearch = nullptr;
+    QLineEdit *edtSearch = nullptr;
+    QLabel *lblSearchInfo = nullptr;
+    QTimer *tmrSearch = nullptr;
     TNotesListView *vtreeItems = nullptr;
     QWidget *pnlNote = nullptr;
     QTextBrowser *rvQuestion = nullptr;
@@ -201,6 +228,7 @@ private:
     QPushButton *btnGrade5 = nullptr;
 
     QLabel *lblTodayCounts = nullptr;
+    QLabel *lblSearchProgress = nullptr;
     QTimer *tmrNewDay = nullptr;
     double m_listDay = 0; // the day the list was grouped for
 

@@ -291,6 +291,7 @@ void TfrmMain::btnShowAnswerClick()
         ReadRtf(note, m_answerBuffer);
         DetectLinks(note);
     }
+    HighlightMatches();
     HideReviewButtons();
     if (IsCollectionReadOnly()) {
         btnSkip->show();

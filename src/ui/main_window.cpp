@@ -804,6 +804,8 @@ void TfrmMain::Shutdown()
     if (IsCollectionReadOnly())
         return;
     EmptyTrash(*m_categories);
+    // The emptied Trash leaves the index now rather than at the next start's check.
+    m_search->catchUp();
     // Every change was written when it was made; this retries what failed,
     // and leaves Items.xml holding the whole collection, without a journal.
     SaveUnsavedChanges();

@@ -10,6 +10,10 @@
 #include "unique_id.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <atomic>
@@ -35,8 +39,12 @@ struct NoteToCheck
 struct NotesSearch::Build
 {
     QString fileName;
+    // Where the index goes when the collection's folder cannot take it (read-only media).
+    QString fallbackFileName;
     QString dataFolder;
     std::vector<NoteToCheck> notes;
+    // The file failed in use: it is built afresh rather than trusted again.
+    bool discard = false;
     std::atomic<bool> stop = false;
 
     QString contentFile(const QString &id) const
@@ -49,8 +57,17 @@ struct NotesSearch::Build
     {
         const auto post = [owner](auto call) { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); };
         try {
-            SearchIndex index(fileName);
-            post([owner] { owner->buildOpenedIndex(); });
+            std::unique_ptr<SearchIndex> opened;
+            if (discard)
+                SearchIndex::removeFiles(fileName);
+            try {
+                opened = std::make_unique<SearchIndex>(fileName);
+            } catch (const AppError &) {
+                opened = std::make_unique<SearchIndex>(fallbackFileName);
+                fileName = fallbackFileName;
+            }
+            SearchIndex &index = *opened;
+            post([owner, name = fileName] { owner->buildOpenedIndex(name); });
             QHash<QString, QString> indexed = index.stamps();
             std::vector<std::pair<size_t, QString>> stale;
             for (size_t i = 0; i < notes.size() && !stop; ++i) {
@@ -110,6 +127,11 @@ void NotesSearch::stopBuild()
 
 void NotesSearch::start()
 {
+    startBuild(false);
+}
+
+void NotesSearch::startBuild(bool discardIndex)
+{
     stopBuild();
     // The build may replace the file: this thread's connection opens again once it has looked.
     m_index.reset();
@@ -123,6 +145,11 @@ void NotesSearch::start()
 
     m_build = std::make_shared<Build>();
     m_build->fileName = m_fileName;
+    m_build->discard = discardIndex;
+    const QByteArray folder = QCryptographicHash::hash(GetAppFolder().toUtf8(), QCryptographicHash::Sha1).toHex();
+    m_build->fallbackFileName = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+        + QStringLiteral("/Search-%1.index").arg(QString::fromLatin1(folder.left(16)));
+    QDir().mkpath(QFileInfo(m_build->fallbackFileName).absolutePath());
     m_build->dataFolder = GetDataFolder();
     const NotesTable &table = Items().Table();
     m_build->notes.reserve(size_t(table.count()));
@@ -134,10 +161,10 @@ void NotesSearch::start()
     m_thread->start();
 }
 
-void NotesSearch::buildOpenedIndex()
+void NotesSearch::buildOpenedIndex(const QString &fileName)
 {
     try {
-        m_index = std::make_unique<SearchIndex>(m_fileName, SearchIndex::Check::Format);
+        m_index = std::make_unique<SearchIndex>(fileName, SearchIndex::Check::Format);
     } catch (const AppError &e) {
         m_failure = e.message();
         return;
@@ -247,8 +274,10 @@ std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
     QStringList ids;
     try {
         ids = m_index->matching(userText);
-    } catch (const AppError &e) {
-        m_failure = e.message();
+    } catch (const AppError &) {
+        // Damaged since it was checked: a build replaces it, and meanwhile nothing is found.
+        startBuild(true);
+        return filter;
     }
     for (const QString &id : std::as_const(ids)) {
         if (const Bookmark b = bookmarkOf(id); !b.isNull())

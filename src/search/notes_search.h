@@ -29,7 +29,9 @@ public:
     // A build already running stops first.
     void start();
     bool isBuilding() const { return m_thread != nullptr; }
-    // Why there is no search: the index cannot be made or written. Empty while it works.
+    // Why there is no search: the index cannot be made or written, neither
+    // beside the collection nor, for read-only media, in the user's cache
+    // folder. Empty while it works.
     QString failure() const { return m_failure; }
 
     // Takes up what the notes store changed since the last look: a few
@@ -52,8 +54,9 @@ signals:
 private:
     struct Build;
 
+    void startBuild(bool discardIndex);
     void stopBuild();
-    void buildOpenedIndex();
+    void buildOpenedIndex(const QString &fileName);
     void buildEnded(const QString &failure);
     // Indexes these notes now: changed ones read again, null bookmarks taken out.
     void indexNow(const QHash<QString, Bookmark> &notes);

@@ -38,12 +38,6 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
-void removeDatabaseFiles(const QString &fileName)
-{
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(fileName + QLatin1String(suffix));
-}
-
 // Leaves a cached statement ready for its next use, whatever happened in this one.
 class Use
 {
@@ -82,7 +76,7 @@ SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(file
         return;
     // Derived data: whatever stands in the way is put aside and the index starts empty.
     closeDatabase();
-    removeDatabaseFiles(fileName);
+    removeFiles(fileName);
     m_isNew = true;
     const QByteArray schema = "BEGIN; PRAGMA application_id = " + QByteArray::number(ApplicationId)
                               + "; PRAGMA user_version = " + QByteArray::number(FormatVersion) + "; " + TablesSql
@@ -94,6 +88,12 @@ SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(file
         throw AppError(Tr("The search index \"%1\" cannot be created: %2. Check that its folder can be written.")
                            .arg(QDir::toNativeSeparators(fileName), reason));
     }
+}
+
+void SearchIndex::removeFiles(const QString &fileName)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(fileName + QLatin1String(suffix));
 }
 
 SearchIndex::~SearchIndex()

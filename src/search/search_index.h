@@ -26,6 +26,9 @@ public:
     SearchIndex(const SearchIndex &) = delete;
     SearchIndex &operator=(const SearchIndex &) = delete;
 
+    // Removes an index file and SQLite's files beside it; nothing when they are missing.
+    static void removeFiles(const QString &fileName);
+
     // True when this open started an empty index: the file was new or replaced.
     bool isNew() const { return m_isNew; }
 

@@ -1,15 +1,24 @@
 #include "app_error.h"
+#include "note_texts.h"
+#include "notes_list.h"
+#include "notes_search.h"
+#include "search_highlight.h"
 #include "search_index.h"
 #include "search_query.h"
+#include "test_notes_list_fixture.h"
 #include "text_folding.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +56,95 @@ void patchFile(const QString &fileName, qint64 offset, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+const QString CategoryA = QStringLiteral("cat0000001");
+const QString CategoryB = QStringLiteral("cat0000002");
+
+QString rangesText(const QList<std::pair<qsizetype, qsizetype>> &ranges)
+{
+    QStringList out;
+    for (const auto &[start, length] : ranges)
+        out << QStringLiteral("%1+%2").arg(start).arg(length);
+    return out.join(QLatin1Char(' '));
+}
+
+Bookmark addText(const QString &categoryId, const QString &title, const QString &question, const QString &note)
+{
+    QString questionTitle;
+    const QByteArray content =
+        question.isEmpty() ? PlainTextToRtf(note) : JoinPlainQuestionAndNote(question, note, questionTitle);
+    return Items().AddItem(categoryId, title, content);
+}
+
+QStringList allTitles()
+{
+    QStringList titles;
+    for (const Bookmark b : Items().Table())
+        titles << Items().GetTitle(b);
+    return sorted(titles);
+}
+
+// The index holds exactly the notes of the table, whatever a search shows.
+QStringList indexedIds()
+{
+    QStringList ids = SearchIndex(GetSearchIndexFileName(), SearchIndex::Check::Format).stamps().keys();
+    return sorted(ids);
+}
+
+QStringList allIds()
+{
+    QStringList ids;
+    for (const Bookmark b : Items().Table())
+        ids << Items().GetUniqueId(b);
+    return sorted(ids);
+}
+
+// The titles of the notes a search lets through; a marker shows a bookmark
+// the filter holds for no note of the table.
+QStringList found(NotesSearch &search, const QString &query)
+{
+    const std::shared_ptr<const NoteFilter> filter = search.search(query);
+    if (!filter)
+        return {QStringLiteral("<nothing searched>")};
+    QStringList titles;
+    for (const Bookmark b : Items().Table()) {
+        if (filter->contains(b))
+            titles << Items().GetTitle(b);
+    }
+    if (filter->size() != titles.size())
+        titles << QStringLiteral("<%1 bookmarks of no note>").arg(filter->size() - titles.size());
+    return sorted(titles);
+}
+
+// A fresh notes store in a temporary program folder, and its search.
+struct Collection
+{
+    AppFolderFixture folder;
+    std::unique_ptr<NotesSearch> search;
+
+    Collection() { Items().CreateTable(); }
+    ~Collection() { search.reset(); }
+
+    // A search of the index file, started and its build ended.
+    NotesSearch &open(const QString &fileName = GetSearchIndexFileName())
+    {
+        search = std::make_unique<NotesSearch>(fileName);
+        search->start();
+        search->waitForBuild();
+        return *search;
+    }
+};
+
+// Three notes, each with a word of its own in title, question and note,
+// and one word they share.
+struct ThreeNotes
+{
+    Bookmark alpha =
+        addText(CategoryA, QStringLiteral("alpha"), QStringLiteral("apple"), QStringLiteral("avocado shared"));
+    Bookmark beta = addText(CategoryA, QStringLiteral("beta"), QString(), QStringLiteral("banana shared"));
+    Bookmark gamma =
+        addText(CategoryB, QStringLiteral("gamma"), QStringLiteral("grape"), QStringLiteral("guava shared"));
+};
+
 } // namespace
 
 class TestSearch : public QObject
@@ -54,6 +152,8 @@ class TestSearch : public QObject
     Q_OBJECT
 
 private slots:
+    // An index the collection's folder cannot take goes to the cache folder: a temporary one.
+    void initTestCase() { qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache")))); }
     void folding_data();
     void folding();
     void matchExpression_data();
@@ -67,6 +167,22 @@ private slots:
     void damagedFileIsReplaced_data();
     void damagedFileIsReplaced();
     void uncreatableFileThrows();
+    void matchRanges_data();
+    void matchRanges();
+    void noteTexts_data();
+    void noteTexts();
+    void unreadableContentHasNoTexts();
+    void indexFollowsEveryChange_data();
+    void indexFollowsEveryChange();
+    void staleIndexIsBroughtUpToDate();
+    void damagedIndexIsRebuilt_data();
+    void damagedIndexIsRebuilt();
+    void unwritableIndexGoesToTheCache();
+    void unwritableIndexFails_data();
+    void unwritableIndexFails();
+    void changeDuringBuildIsKept_data();
+    void changeDuringBuildIsKept();
+    void notesListShowsWhatTheFilterPasses();
 
 private:
     QTemporaryDir m_dir;
@@ -309,7 +425,7 @@ void TestSearch::damagedFileIsReplaced()
     } else if (damage == QLatin1String("foreign")) {
         patchFile(fileName, 68, QByteArray(4, '\0')); // application id
     } else {
-        patchFile(fileName, 60, QByteArray("\0\0\0\2", 4)); // format version
+        patchFile(fileName, 60, QByteArray("\0\0\0\1", 4)); // an older format version
     }
 
     SearchIndex index(fileName);
@@ -331,5 +447,404 @@ void TestSearch::uncreatableFileThrows()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSearch)
+void TestSearch::matchRanges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("userText");
+    QTest::addColumn<QString>("ranges");
+    const auto row = [](const char *name, const QString &text, const QString &userText, const char *ranges) {
+        QTest::newRow(name) << text << userText << QString::fromLatin1(ranges);
+    };
+    row("accent left out", QStringLiteral("Café au lait"), QStringLiteral("cafe"), "0+4");
+    row("accent typed", QStringLiteral("cafe au lait"), QStringLiteral("Café"), "0+4");
+    row("case", QStringLiteral("Lernen LERNT lernte"), QStringLiteral("LERN"), "0+6 7+5 13+6");
+    row("sharp s as ss", QStringLiteral("Straße, STRASSE"), QStringLiteral("strasse"), "0+6 8+7");
+    row("sharp s typed", QStringLiteral("Strasse"), QStringLiteral("Straße"), "0+7");
+    row("words in text order", QStringLiteral("apple banana cherry"), QStringLiteral("cher app"), "0+5 13+6");
+    row("word inside another", QStringLiteral("Bahnhof Café"), QStringLiteral("hof fe"), "");
+    row("phrase words count alone", QStringLiteral("York, New York"), QStringLiteral("\"new york\""),
+        "0+4 6+3 10+4");
+    row("operators are words", QStringLiteral("Near the shore"), QStringLiteral("NEAR(shore)"), "0+4 9+5");
+    row("operator characters", QStringLiteral("C++ and a-b"), QStringLiteral("-b* ^a:"), "4+3 8+1 10+1");
+    row("digits", QStringLiteral("Jahr 2024"), QStringLiteral("20"), "5+4");
+    row("empty", QStringLiteral("anything"), QString(), "");
+    row("punctuation only", QStringLiteral("a \" * ( ) -"), QStringLiteral(" \"*()-^: "), "");
+    row("decomposed accent", QStringLiteral("Cafe\u0301 noir"), QStringLiteral("café"), "0+5");
+    row("letter outside the basic plane", QStringLiteral("x \U0001D400bc"), QStringLiteral("abc"), "2+4");
+    row("symbol that folds to letters", QStringLiteral("Phone \u2121 123"), QStringLiteral("tel"), "6+1");
+    row("unit sign", QStringLiteral("Gewicht 5 \u338F"), QStringLiteral("kg"), "10+1");
+    row("emoji separates", QStringLiteral("ab\U0001F600cd"), QStringLiteral("cd"), "4+2");
+    row("lone surrogate separates", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("b"),
+        "2+1");
+}
+
+void TestSearch::matchRanges()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, userText);
+    QFETCH(QString, ranges);
+    QCOMPARE(rangesText(SearchMatchRanges(text, userText)), ranges);
+}
+
+void TestSearch::noteTexts_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("note");
+    QString title;
+    QTest::newRow("question and note")
+        << JoinPlainQuestionAndNote(QStringLiteral("Wie heißt\nes?"), QStringLiteral("So. Ende"), title)
+        << QStringLiteral("Wie heißt\nes?") << QStringLiteral("So. Ende");
+    QTest::newRow("note alone") << PlainTextToRtf(QStringLiteral("Only a note")) << QString()
+                                << QStringLiteral("Only a note");
+    QTest::newRow("not RTF") << QByteArray("plain text, not rich") << QString() << QString();
+    QTest::newRow("empty") << QByteArray() << QString() << QString();
+    QByteArray random(4096, '\0');
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    random[0] = 'x'; // RTF starts with '{'
+    QTest::newRow("random bytes") << random << QString() << QString();
+}
+
+void TestSearch::noteTexts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, question);
+    QFETCH(QString, note);
+    const NoteTexts texts = NoteTextsOf(content);
+    QCOMPARE(texts.question, question);
+    QCOMPARE(texts.note, note);
+
+    const QString fileName = m_dir.filePath(QStringLiteral("content.rtf"));
+    writeFile(fileName, content);
+    const NoteTexts read = ReadNoteTexts(fileName);
+    QCOMPARE(read.question, question);
+    QCOMPARE(read.note, note);
+}
+
+void TestSearch::unreadableContentHasNoTexts()
+{
+    for (const QString &fileName : {m_dir.filePath(QStringLiteral("missing.rtf")), m_dir.path(), QString()}) {
+        const NoteTexts texts = ReadNoteTexts(fileName);
+        QVERIFY2(texts.question.isEmpty() && texts.note.isEmpty(), qPrintable(fileName));
+    }
+}
+
+void TestSearch::indexFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<bool>("builds");
+    const auto row = [](const char *change, const char *query, const QStringList &titles, const QStringList &gone,
+                        bool builds = false) {
+        QTest::newRow(change) << QString::fromLatin1(change) << QString::fromLatin1(query) << titles << gone
+                              << builds;
+    };
+    row("add", "dill", {"delta"}, {});
+    row("title", "omega", {"omega"}, {"alpha"});
+    row("content", "coconut", {"alpha"}, {"apple", "avocado"});
+    row("delete", "shared", {"beta", "gamma"}, {"alpha", "apple"});
+    row("delete category", "shared", {"gamma"}, {"alpha", "banana"});
+    row("move", "apple", {"alpha"}, {});
+    QStringList imported;
+    for (int i = 0; i < 250; ++i)
+        imported << QStringLiteral("imported %1").arg(i, 3, 10, QLatin1Char('0'));
+    row("import", "imported", imported, {}, true);
+    row("read anew", "apple", {"alpha"}, {}, true);
+}
+
+void TestSearch::indexFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, query);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, gone);
+    QFETCH(bool, builds);
+    Collection collection;
+    const ThreeNotes notes;
+    NotesSearch &search = collection.open();
+    QCOMPARE(found(search, QStringLiteral("shared")), allTitles());
+
+    if (change == QLatin1String("add")) {
+        addText(CategoryA, QStringLiteral("delta"), QStringLiteral("date"), QStringLiteral("dill shared"));
+    } else if (change == QLatin1String("title")) {
+        Items().SetTitle(notes.alpha, QStringLiteral("omega"));
+    } else if (change == QLatin1String("content")) {
+        QString title;
+        Items().WriteContent(notes.alpha, JoinPlainQuestionAndNote(QStringLiteral("cherry"),
+                                                                   QStringLiteral("coconut shared"), title));
+    } else if (change == QLatin1String("delete")) {
+        Items().DeleteItem(notes.alpha);
+    } else if (change == QLatin1String("delete category")) {
+        Items().DeleteCategoryItems(CategoryA);
+    } else if (change == QLatin1String("move")) {
+        Items().SetCategoryId(notes.alpha, CategoryB);
+    } else if (change == QLatin1String("import")) {
+        for (const QString &title : std::as_const(titles))
+            addText(CategoryB, title, QString(), QStringLiteral("shared"));
+    } else {
+        Items().Save();
+        Items().Load();
+    }
+
+    if (builds) {
+        search.catchUp();
+        QVERIFY(search.isBuilding());
+        search.waitForBuild();
+    }
+    // A search takes up the changes itself; a few of them need no build.
+    QCOMPARE(found(search, query), titles);
+    QVERIFY(!search.isBuilding());
+    for (const QString &word : std::as_const(gone))
+        QVERIFY2(found(search, word).isEmpty(), qPrintable(word));
+    QCOMPARE(found(search, QStringLiteral("shared")), allTitles());
+    QCOMPARE(indexedIds(), allIds());
+    QVERIFY2(search.failure().isEmpty(), qPrintable(search.failure()));
+}
+
+void TestSearch::staleIndexIsBroughtUpToDate()
+{
+    Collection collection;
+    addText(CategoryA, QStringLiteral("kept"), QString(), QStringLiteral("kiwi"));
+    const Bookmark rewritten = addText(CategoryA, QStringLiteral("rewritten"), QString(), QStringLiteral("oldword"));
+    const Bookmark deleted = addText(CategoryA, QStringLiteral("deleted"), QString(), QStringLiteral("doomed"));
+    const Bookmark retitled = addText(CategoryA, QStringLiteral("oldtitle"), QString(), QStringLiteral("plum"));
+    Items().Save();
+    collection.open();
+    collection.search.reset();
+
+    // Meanwhile another copy of the program changes the collection, and this one reads it anew.
+    writeFile(Items().ContentFileName(rewritten), PlainTextToRtf(QStringLiteral("newword, longer than before")));
+    Items().DeleteItem(deleted);
+    Items().SetTitle(retitled, QStringLiteral("newtitle"));
+    addText(CategoryA, QStringLiteral("added"), QString(), QStringLiteral("freshly"));
+    Items().Save();
+    Items().Load();
+
+    NotesSearch search(GetSearchIndexFileName());
+    QSignalSpy progress(&search, &NotesSearch::buildProgress);
+    search.start();
+    search.waitForBuild();
+    QVERIFY2(search.failure().isEmpty(), qPrintable(search.failure()));
+    QCOMPARE(found(search, QStringLiteral("newword")), QStringList({"rewritten"}));
+    QCOMPARE(found(search, QStringLiteral("oldword")), QStringList());
+    QCOMPARE(found(search, QStringLiteral("doomed")), QStringList());
+    QCOMPARE(found(search, QStringLiteral("freshly")), QStringList({"added"}));
+    QCOMPARE(found(search, QStringLiteral("newtitle")), QStringList({"newtitle"}));
+    QCOMPARE(found(search, QStringLiteral("oldtitle")), QStringList());
+    QCOMPARE(found(search, QStringLiteral("kiwi")), QStringList({"kept"}));
+    QCOMPARE(indexedIds(), allIds());
+    // The unchanged note was not read again: its stamp held across the runs.
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(1).value<qsizetype>(), qsizetype(4));
+}
+
+void TestSearch::damagedIndexIsRebuilt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("garbage") << QStringLiteral("garbage");
+    QTest::newRow("truncated") << QStringLiteral("truncated");
+}
+
+void TestSearch::damagedIndexIsRebuilt()
+{
+    QFETCH(QString, damage);
+    Collection collection;
+    for (int i = 0; i < 60; ++i)
+        addText(CategoryA, QStringLiteral("note %1").arg(i), QString(300, QLatin1Char('q')), QStringLiteral("shared"));
+    collection.open();
+    collection.search.reset();
+    const QString fileName = GetSearchIndexFileName();
+    if (damage == QLatin1String("garbage"))
+        writeFile(fileName, QByteArray(3000, '\x9c'));
+    else
+        QVERIFY(QFile::resize(fileName, QFileInfo(fileName).size() / 2));
+
+    NotesSearch search(fileName);
+    try {
+        search.start();
+        search.waitForBuild();
+        QVERIFY2(search.failure().isEmpty(), qPrintable(search.failure()));
+        QCOMPARE(found(search, QStringLiteral("shared")), allTitles());
+        QCOMPARE(found(search, QStringLiteral("59")), QStringList({"note 59"}));
+        QCOMPARE(indexedIds(), allIds());
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestSearch::unwritableIndexGoesToTheCache()
+{
+    Collection collection;
+    addText(CategoryA, QStringLiteral("alpha"), QString(), QStringLiteral("apple"));
+    // The collection's folder as on read-only media: nothing can be made there.
+    const QString blocked = collection.folder.path() + QStringLiteral("/blocked");
+    writeFile(blocked, "not a folder");
+    const QString fileName = blocked + QStringLiteral("/Search.index");
+    for (const qsizetype stale : {1, 0}) {
+        NotesSearch search(fileName);
+        QSignalSpy progress(&search, &NotesSearch::buildProgress);
+        search.start();
+        search.waitForBuild();
+        QVERIFY2(search.failure().isEmpty(), qPrintable(search.failure()));
+        QCOMPARE(found(search, QStringLiteral("apple")), QStringList({"alpha"}));
+        // The next run finds the same index there, up to date.
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.first().at(1).value<qsizetype>(), stale);
+    }
+}
+
+void TestSearch::unwritableIndexFails_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("below a file") << QStringLiteral("file");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    QTest::newRow("index in a read-only folder") << QStringLiteral("index");
+}
+
+void TestSearch::unwritableIndexFails()
+{
+    QFETCH(QString, where);
+    if (where != QLatin1String("file") && ::getuid() == 0)
+        QSKIP("permissions do not hold for root");
+    Collection collection;
+    addText(CategoryA, QStringLiteral("alpha"), QString(), QStringLiteral("apple"));
+    const QString folder = collection.folder.path() + QStringLiteral("/index");
+    const QString fileName = folder + QStringLiteral("/Search.index");
+    if (where == QLatin1String("file")) {
+        writeFile(folder, "not a folder");
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+        if (where == QLatin1String("index")) {
+            collection.open(fileName);
+            collection.search.reset();
+            // A change the index has to take up.
+            addText(CategoryA, QStringLiteral("beta"), QString(), QStringLiteral("banana"));
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto restore = qScopeGuard([&folder] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    // No cache folder either.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(collection.folder.path() + QStringLiteral("/index/cache")));
+    const auto restoreCache = qScopeGuard([&cache] { qputenv("XDG_CACHE_HOME", cache); });
+
+    NotesSearch search(fileName);
+    try {
+        search.start();
+        search.waitForBuild();
+        addText(CategoryA, QStringLiteral("gamma"), QString(), QStringLiteral("grape"));
+        search.catchUp();
+        QVERIFY(!search.failure().isEmpty());
+        const std::shared_ptr<const NoteFilter> filter = search.search(QStringLiteral("grape"));
+        QVERIFY(filter);
+        QCOMPARE(filter->size(), 0);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestSearch::changeDuringBuildIsKept_data()
+{
+    QTest::addColumn<bool>("whileWriting");
+    QTest::newRow("before the index opens") << false;
+    QTest::newRow("while the build writes") << true;
+}
+
+void TestSearch::changeDuringBuildIsKept()
+{
+    QFETCH(bool, whileWriting);
+    Collection collection;
+    for (int i = 0; i < 2000; ++i)
+        addText(CategoryB, QStringLiteral("filler %1").arg(i), QString(), QStringLiteral("filling"));
+    // Last in the table, so the build comes to them late.
+    const ThreeNotes notes;
+    NotesSearch search(GetSearchIndexFileName());
+    bool changed = false;
+    const auto change = [&] {
+        changed = true;
+        Items().SetTitle(notes.alpha, QStringLiteral("renamed"));
+        Items().DeleteItem(notes.beta);
+        addText(CategoryA, QStringLiteral("late"), QString(), QStringLiteral("latecomer"));
+        QString title;
+        Items().WriteContent(notes.gamma, JoinPlainQuestionAndNote(QStringLiteral("grapefruit"),
+                                                                   QStringLiteral("rewritten"), title));
+        search.catchUp();
+    };
+    // The first progress comes once the index is open, as the build starts writing.
+    if (whileWriting)
+        connect(&search, &NotesSearch::buildProgress, &search, [&] {
+            if (!changed)
+                change();
+        });
+    QSignalSpy finished(&search, &NotesSearch::buildFinished);
+    search.start();
+    if (!whileWriting)
+        change();
+    // An event loop, not waitForBuild(): the changes are written as soon as the
+    // index opens, mostly before the build writes the same notes with their old texts.
+    QVERIFY(finished.wait(20000));
+    QVERIFY(changed);
+
+    QVERIFY2(search.failure().isEmpty(), qPrintable(search.failure()));
+    QCOMPARE(found(search, QStringLiteral("renamed")), QStringList({"renamed"}));
+    QCOMPARE(found(search, QStringLiteral("alpha")), QStringList());
+    QCOMPARE(found(search, QStringLiteral("latecomer")), QStringList({"late"}));
+    QCOMPARE(found(search, QStringLiteral("rewritten")), QStringList({"gamma"}));
+    QCOMPARE(found(search, QStringLiteral("guava")), QStringList());
+    QCOMPARE(found(search, QStringLiteral("filling")).size(), 2000);
+    QCOMPARE(indexedIds(), allIds());
+}
+
+void TestSearch::notesListShowsWhatTheFilterPasses()
+{
+    Collection collection;
+    SetNowForTesting(Wednesday);
+    const Bookmark due = addNote(CategoryA, QStringLiteral("due"), -1);
+    const Bookmark tomorrow = addNote(CategoryA, QStringLiteral("tomorrow"), 1);
+    addNote(CategoryA, QStringLiteral("later"), 30);
+    const Bookmark other = addNote(CategoryB, QStringLiteral("other"), 1);
+    const Bookmark loose = addNote(QString(), QStringLiteral("loose"), 0);
+    const Bookmark deleted = addNote(CategoryA, QStringLiteral("deleted"), 1);
+    Items().DeleteItem(deleted);
+    // Takes the deleted note's place: the filter's bookmark of that place is not its own.
+    const Bookmark successor = addNote(CategoryA, QStringLiteral("successor"), 1);
+    QCOMPARE(successor.slot, deleted.slot);
+
+    auto filter = std::make_shared<NoteFilter>();
+    for (const Bookmark b : {due, tomorrow, other, loose, deleted})
+        filter->insert(b);
+    TNotesList list;
+    list.setFilter(filter);
+    // Group by group, the titles of its notes.
+    const auto shown = [&list] {
+        QStringList out;
+        for (int g = 0; g < list.rowCount(); ++g) {
+            const QModelIndex group = list.index(g, 0);
+            QStringList titles;
+            for (int r = 0; r < list.rowCount(group); ++r)
+                titles << Items().GetTitle(list.bookmark(list.index(r, 0, group)));
+            out << QStringLiteral("%1: %2").arg(list.row(group)->Group).arg(titles.join(QLatin1Char(',')));
+        }
+        return out;
+    };
+    const QString dueGroup = QString::number(GroupDue) + QStringLiteral(": ");
+    const QString tomorrowGroup = QString::number(GroupTomorrow) + QStringLiteral(": ");
+
+    list.fill(CategoryA);
+    QCOMPARE(shown(), QStringList({dueGroup + "due", tomorrowGroup + "tomorrow"}));
+    list.fillAll({CategoryA, CategoryB});
+    QCOMPARE(shown(), QStringList({dueGroup + "loose,due", tomorrowGroup + "tomorrow,other"}));
+
+    list.setFilter(nullptr);
+    QVERIFY(!list.isFiltered());
+    list.fill(CategoryA);
+    QCOMPARE(shown(), QStringList({dueGroup + "due", tomorrowGroup + "tomorrow,successor",
+                                   QString::number(GroupLater) + QStringLiteral(": later")}));
+}
+
+QTEST_MAIN(TestSearch)
 #include "test_search.moc"

@@ -14,9 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,6 +29,37 @@ namespace {
 constexpr qsizetype ChangesIndexedAtOnce = 200;
 // Notes written together: each batch is short, so a change made meanwhile waits little.
 constexpr size_t NotesPerBatch = 100;
+
+// Whose turn it is to write the index: a change the user makes goes before
+// the build's next batch, so it waits for one batch at most. SQLite alone
+// would let the build, forever writing, keep the change waiting for seconds.
+class WriteTurns
+{
+public:
+    void userWants()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_userWaiting;
+    }
+    void userDone()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_userWaiting;
+        }
+        m_done.notify_all();
+    }
+    void buildWaitsForUser()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_userWaiting == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    int m_userWaiting = 0;
+};
 
 struct NoteToCheck
 {
@@ -43,6 +77,7 @@ struct NotesSearch::Build
     QString fallbackFileName;
     QString dataFolder;
     std::vector<NoteToCheck> notes;
+    WriteTurns turns;
     // The file failed in use: it is built afresh rather than trusted again.
     bool discard = false;
     std::atomic<bool> stop = false;
@@ -63,6 +98,7 @@ struct NotesSearch::Build
             try {
                 opened = std::make_unique<SearchIndex>(fileName);
             } catch (const AppError &) {
+                QDir().mkpath(QFileInfo(fallbackFileName).absolutePath());
                 opened = std::make_unique<SearchIndex>(fallbackFileName);
                 fileName = fallbackFileName;
             }
@@ -84,6 +120,7 @@ struct NotesSearch::Build
             qsizetype done = indexed.size();
             for (size_t first = 0; first < stale.size() && !stop; first += NotesPerBatch) {
                 const size_t end = std::min(stale.size(), first + NotesPerBatch);
+                turns.buildWaitsForUser();
                 index.beginBatch();
                 for (size_t k = first; k < end && !stop; ++k) {
                     const NoteToCheck &note = notes[stale[k].first];
@@ -149,7 +186,6 @@ void NotesSearch::startBuild(bool discardIndex)
     const QByteArray folder = QCryptographicHash::hash(GetAppFolder().toUtf8(), QCryptographicHash::Sha1).toHex();
     m_build->fallbackFileName = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
         + QStringLiteral("/Search-%1.index").arg(QString::fromLatin1(folder.left(16)));
-    QDir().mkpath(QFileInfo(m_build->fallbackFileName).absolutePath());
     m_build->dataFolder = GetDataFolder();
     const NotesTable &table = Items().Table();
     m_build->notes.reserve(size_t(table.count()));
@@ -181,7 +217,9 @@ void NotesSearch::buildEnded(const QString &failure)
         m_thread = nullptr;
         m_build.reset();
     }
-    m_failure = failure;
+    // A failure to open this thread's connection stays on show.
+    if (!failure.isEmpty())
+        m_failure = failure;
     // The build may have read these before they changed.
     if (failure.isEmpty())
         indexNow(std::exchange(m_changedDuringBuild, {}));
@@ -226,8 +264,15 @@ void NotesSearch::indexNow(const QHash<QString, Bookmark> &notes)
         m_waiting.insert(notes);
         return;
     }
-    if (isBuilding())
+    std::shared_ptr<Build> build = m_build;
+    if (build) {
         m_changedDuringBuild.insert(notes);
+        build->turns.userWants();
+    }
+    const auto turnDone = qScopeGuard([&build] {
+        if (build)
+            build->turns.userDone();
+    });
     const NotesTable &table = Items().Table();
     try {
         m_index->beginBatch();

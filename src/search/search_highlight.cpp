@@ -26,8 +26,11 @@ bool isWordPart(char32_t c)
     case QChar::Mark_Enclosing:
         return true;
     default:
-        return false;
+        break;
     }
+    // Symbols that stand for letters ("℡", "㎏", "™") are words to the index, which folds them first.
+    const QString decomposed = QChar::decomposition(c);
+    return std::any_of(decomposed.begin(), decomposed.end(), [](QChar part) { return part.isLetterOrNumber(); });
 }
 
 } // namespace

@@ -1,26 +1,34 @@
-// The search over a heavy user's 100,000 notes of mixed-language text: one-
-// and two-word prefix queries beside scanning the folded texts in memory,
-// keeping the index current after an edit beside one save of the notes
-// table, and building the index in one batch beside folding the texts.
+// The search over a heavy user's 100,000 notes of mixed-language text kept
+// in RTF content files, as the program sees it: one- and two-word prefix
+// queries shown in the notes list beside scanning the folded texts in
+// memory, one more character typed beside filling the list for All, the
+// index built from nothing beside reading every content file as plain text,
+// and one edit taken up beside one save of the notes table.
 
 #include "figures.h"
 #include "table_generator.h"
 
 #include "app_error.h"
+#include "file_io.h"
 #include "items.h"
-#include "search_index.h"
+#include "note_texts.h"
+#include "notes_list.h"
+#include "notes_search.h"
+#include "paths.h"
+#include "rich_text.h"
 #include "search_query.h"
 #include "text_folding.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -31,6 +39,8 @@ namespace {
 
 constexpr int NoteCount = 100000;
 constexpr int Repetitions = 5;
+// A build reads every content file: two of them take a minute or more.
+constexpr int BuildRepetitions = 2;
 
 // Planted words, so that each query matches a known share of the notes:
 // the one-word query about 1 %, the two-word one about 0.1 % (3 % and 3 %).
@@ -38,19 +48,29 @@ constexpr int OneWordPercent = 1;
 constexpr int TwoWordPercent = 3;
 const QString OneWordQuery = QStringLiteral("Straßenb");
 const QString TwoWordQuery = QStringLiteral("gedächtnis élève");
+// Typed so far, before one more character: a word matching 3 % of the notes,
+// and a prefix of "Straße" matching about half of them.
+const QString LongWordTyped = QStringLiteral("gedächtni");
+const QString ShortPrefixTyped = QStringLiteral("stra");
 
 struct NoteText
 {
-    QString id;
     QString title;
     QString question;
     QString note;
 };
 
-std::vector<NoteText> notes;
+// The notes in the table's order.
+std::vector<Bookmark> bookmarks;
 // Each note's title, question and note folded and held together, as a
 // program without an index would keep them to search.
 QStringList foldedTexts;
+// The categories of All, in the tree's order.
+QStringList categoryIds;
+
+QString indexFileName;
+std::unique_ptr<NotesSearch> notesSearch;
+TNotesList *notesList = nullptr;
 
 struct Language
 {
@@ -120,10 +140,9 @@ public:
     }
 
     // Most notes are short; a few run to a page.
-    NoteText note(int index)
+    NoteText note()
     {
         NoteText n;
-        n.id = QStringLiteral("%1").arg(uint(index) * 2654435761u, 8, 16, QLatin1Char('0'));
         const double u = between(0, 1000000) / 1e6;
         const int length = 200 + int(3800 * u * u);
         while (n.note.size() < length)
@@ -155,39 +174,43 @@ private:
     std::mt19937 m_engine;
 };
 
-void generateNotes()
+QByteArray contentOf(const NoteText &n)
+{
+    if (n.question.isEmpty())
+        return PlainTextToRtf(n.note);
+    QString questionTitle;
+    return JoinPlainQuestionAndNote(n.question, n.note, questionTitle);
+}
+
+// The longest note, edited and put back in turn by the edit benchmark.
+Bookmark editedNote;
+NoteText editedText;
+
+// Gives each note of the table a generated text: its title, and a content
+// file written as the store writes new notes, synced once at the end.
+// Each text is also folded and held, for the scan.
+void writeNotes()
 {
     TextGenerator g(20240611);
-    notes.reserve(NoteCount);
-    for (int i = 0; i < NoteCount; ++i)
-        notes.push_back(g.note(i));
-}
-
-// Folds the texts as put() does before it indexes them.
-double timeFolding()
-{
-    foldedTexts.clear();
-    foldedTexts.reserve(NoteCount);
-    const auto start = Clock::now();
-    for (const NoteText &n : notes)
+    NotesTable &table = Items().Table();
+    bookmarks.reserve(size_t(table.count()));
+    foldedTexts.reserve(table.count());
+    if (!QDir().mkpath(GetDataFolder()))
+        throw AppError(QStringLiteral("could not make %1").arg(GetDataFolder()));
+    for (const Bookmark b : table) {
+        NoteText n = g.note();
+        NoteRecord &r = table.record(b);
+        r.title = n.title;
+        WriteNewFile(GetItemFileName(r.uniqueId), contentOf(n));
         foldedTexts.append(FoldForSearch(n.title) + QLatin1Char('\n') + FoldForSearch(n.question)
                            + QLatin1Char('\n') + FoldForSearch(n.note));
-    return secondsSince(start);
-}
-
-std::unique_ptr<SearchIndex> searchIndex;
-
-double timeIndexBuild(const QString &fileName)
-{
-    searchIndex.reset();
-    QFile::remove(fileName);
-    const auto start = Clock::now();
-    searchIndex = std::make_unique<SearchIndex>(fileName);
-    searchIndex->beginBatch();
-    for (const NoteText &n : notes)
-        searchIndex->put(n.id, n.title, n.question, n.note);
-    searchIndex->commitBatch();
-    return secondsSince(start);
+        bookmarks.push_back(b);
+        if (n.note.size() > editedText.note.size()) {
+            editedNote = b;
+            editedText = std::move(n);
+        }
+    }
+    SyncDeferredWrites();
 }
 
 bool isWordCharacter(QChar c)
@@ -233,100 +256,262 @@ double median(std::vector<double> v)
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void removeIndexFiles()
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(indexFileName + QLatin1String(suffix));
+}
+
+// The index made from nothing, as at the first start with search: every
+// note's stamp looked at, its content file read and its texts indexed.
+// Gives the seconds, or a negative number when the build failed.
+double timeBuild()
+{
+    notesSearch.reset();
+    removeIndexFiles();
+    notesSearch = std::make_unique<NotesSearch>(indexFileName);
+    const auto start = Clock::now();
+    notesSearch->start();
+    notesSearch->waitForBuild();
+    const double seconds = secondsSince(start);
+    if (!notesSearch->failure().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(notesSearch->failure()));
+        return -1;
+    }
+    return seconds;
+}
+
+// What no build can do without: every content file read and made plain text.
+double timeReadingTexts()
+{
+    const NotesTable &table = Items().Table();
+    const auto start = Clock::now();
+    qsizetype characters = 0;
+    for (const Bookmark b : bookmarks) {
+        const NoteTexts texts = ReadNoteTexts(GetItemFileName(table.record(b).uniqueId));
+        characters += texts.question.size() + texts.note.size();
+    }
+    benchmark::DoNotOptimize(characters);
+    return secondsSince(start);
+}
+
+void indexBuild(benchmark::State &state)
+{
+    Paired &times = paired["search_index_build_100k"];
+    for (auto _ : state) {
+        times.baseline.push_back(timeReadingTexts());
+        const double seconds = timeBuild();
+        if (seconds < 0) {
+            state.SkipWithError("the index could not be built");
+            break;
+        }
+        times.value.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::fprintf(stderr, "search index: %.0f MB\n",
+                 (QFile(indexFileName).size() + QFile(indexFileName + QStringLiteral("-wal")).size()) / 1e6);
+}
+
+// The benchmarks after the build run on its index; run alone, they build it first.
+bool haveIndex(benchmark::State &state)
+{
+    if (!notesSearch && timeBuild() < 0) {
+        state.SkipWithError("the index could not be built");
+        return false;
+    }
+    return true;
+}
+
+// What the user waits for after typing: the matching notes found and the
+// list for All filled with them.
+qsizetype searchAndShow(const QString &userText)
+{
+    std::shared_ptr<const NoteFilter> filter = notesSearch->search(userText);
+    const qsizetype found = filter ? filter->size() : -1;
+    notesList->setFilter(std::move(filter));
+    notesList->fillAll(categoryIds);
+    return found;
 }
 
 void searchBesideScan(benchmark::State &state, const char *name, const QString &userText)
 {
+    if (!haveIndex(state))
+        return;
     Paired &times = paired[name];
     for (auto _ : state) {
         auto start = Clock::now();
         times.scanned = scanFor(userText);
         times.baseline.push_back(secondsSince(start));
         start = Clock::now();
-        const QStringList ids = searchIndex->search(userText);
+        times.indexed = searchAndShow(userText);
         times.value.push_back(secondsSince(start));
-        times.indexed = ids.size();
         state.SetIterationTime(times.value.back());
     }
     // Both sides must have done the same work.
-    if (times.indexed != times.scanned || times.indexed == 0)
+    if (times.indexed != times.scanned || times.indexed <= 0)
         state.SkipWithError("the index and the scan found different notes");
 }
 
-// An edit of a long note and its undo, in turn, so that the index keeps its size.
-size_t editedNote = 0;
-int edits = 0;
-
-void putEdit(benchmark::State &state)
+// The list shows what was typed so far; one more character searches anew.
+void typeOneMore(benchmark::State &state, const char *name, const QString &typed, const QString &oneMore)
 {
-    const NoteText &n = notes[editedNote];
-    const QString edited = n.note + QStringLiteral(" Eine Zeile mehr, une ligne de plus.");
+    if (!haveIndex(state))
+        return;
+    Paired &times = paired[name];
     for (auto _ : state) {
-        const QString &text = ++edits % 2 ? edited : n.note;
-        const auto start = Clock::now();
-        searchIndex->put(n.id, n.title, n.question, text);
-        state.SetIterationTime(secondsSince(start));
+        auto start = Clock::now();
+        notesList->setFilter(nullptr);
+        notesList->fillAll(categoryIds);
+        times.baseline.push_back(secondsSince(start));
+        searchAndShow(typed);
+        start = Clock::now();
+        times.indexed = searchAndShow(oneMore);
+        times.value.push_back(secondsSince(start));
+        state.SetIterationTime(times.value.back());
     }
+    times.scanned = scanFor(oneMore);
+    if (times.indexed != times.scanned || times.indexed <= 0)
+        state.SkipWithError("the index and the scan found different notes");
 }
 
-void saveTable(benchmark::State &state)
+// A word found only in the edited version of the edited note.
+const QString EditMark = QStringLiteral("Zeilenwechselprobe");
+
+// The longest note edited, title and text, and put back in turn, so that
+// the index keeps its size; the index takes up each edit at once.
+void oneEdit(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        Items().Save();
-        state.SetIterationTime(secondsSince(start));
+    if (!haveIndex(state))
+        return;
+    const QByteArray contents[] = {
+        contentOf(editedText),
+        contentOf({editedText.title + QStringLiteral(" (neu)"), editedText.question,
+                   editedText.note + QLatin1Char(' ') + EditMark + QStringLiteral(", une ligne de plus.")}),
+    };
+    const QString titles[] = {editedText.title, editedText.title + QStringLiteral(" (neu)")};
+    Paired &times = paired["search_one_edit_100k"];
+    int edited = 0;
+    try {
+        for (auto _ : state) {
+            edited = 1 - edited;
+            Items().WriteContent(editedNote, contents[edited]);
+            Items().SetTitle(editedNote, titles[edited]);
+            auto start = Clock::now();
+            notesSearch->catchUp();
+            times.value.push_back(secondsSince(start));
+            state.SetIterationTime(times.value.back());
+            // The edit goes into the table, so that the save timed next writes it whole, with nothing changed.
+            Items().Compact();
+            start = Clock::now();
+            Items().Save();
+            times.baseline.push_back(secondsSince(start));
+        }
+    } catch (const AppError &e) {
+        state.SkipWithError(qPrintable(e.message()));
+        return;
     }
+    const std::shared_ptr<const NoteFilter> found = notesSearch->search(EditMark);
+    if (!notesSearch->failure().isEmpty() || !found || found->size() != edited)
+        state.SkipWithError("the index did not take up the edit");
+}
+
+void registerTimed(const char *name, std::function<void(benchmark::State &)> function, int iterations,
+                   int repetitions = Repetitions)
+{
+    benchmark::RegisterBenchmark(name, std::move(function))
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const BenchProgram<QCoreApplication> program(argc, argv);
+    // Content files are read through rich-text documents, which need the font system of a GUI application.
+    const BenchProgram<QGuiApplication> program(argc, argv);
     if (!program.ready())
         return 1;
 
     try {
-        generateNotes();
-        qsizetype characters = 0;
-        for (size_t i = 0; i < notes.size(); ++i) {
-            characters += notes[i].note.size();
-            if (notes[i].note.size() > notes[editedNote].note.size())
-                editedNote = i;
-        }
-        const double foldSeconds = timeFolding();
-        const double buildSeconds = timeIndexBuild(QDir(program.folder().path()).filePath(QStringLiteral("Search.db")));
-        std::fprintf(stderr, "%d notes, %lld characters of note text; folded in %.2f s, indexed in %.2f s\n",
-                     NoteCount, qlonglong(characters), foldSeconds, buildSeconds);
-
+        Items().CreateTable();
         Items().Table() = GenerateNotesTable(NoteCount);
+        // Written before the content files, so that the day's snapshot it takes is small.
         Items().Save();
+        categoryIds = WriteCategoriesOfTable(Items().Table());
+        auto start = Clock::now();
+        writeNotes();
+        const double writeSeconds = secondsSince(start);
+        Items().Save();
+        qint64 bytes = 0;
+        for (const Bookmark b : bookmarks)
+            bytes += QFile(Items().ContentFileName(b)).size();
+        std::fprintf(stderr, "%d notes, %.1f MB of content files written in %.1f s; %d categories\n", NoteCount,
+                     bytes / 1e6, writeSeconds, int(categoryIds.size()));
+        indexFileName = QDir(program.folder().path()).filePath(QStringLiteral("Search.db"));
+        TNotesList list;
+        notesList = &list;
 
-        benchmark::RegisterBenchmark("search_one_word_100k", [](benchmark::State &s) {
+        registerTimed("search_index_build_100k", indexBuild, 1, BuildRepetitions);
+        registerTimed("search_one_word_100k", [](benchmark::State &s) {
             searchBesideScan(s, "search_one_word_100k", OneWordQuery);
-        })->Iterations(10)->Repetitions(Repetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("search_two_word_prefix_100k", [](benchmark::State &s) {
+        }, 10);
+        registerTimed("search_two_word_prefix_100k", [](benchmark::State &s) {
             searchBesideScan(s, "search_two_word_prefix_100k", TwoWordQuery);
-        })->Iterations(10)->Repetitions(Repetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
-        RegisterPair(Repetitions, "index_put_one_edit_100k", putEdit, 20, "items_save_100k", saveTable, 2);
+        }, 10);
+        registerTimed("search_type_one_more_character_100k/long_word", [](benchmark::State &s) {
+            typeOneMore(s, "search_type_one_more_character_100k/long_word", LongWordTyped, LongWordTyped + u's');
+        }, 5);
+        registerTimed("search_type_one_more_character_100k/short_prefix", [](benchmark::State &s) {
+            typeOneMore(s, "search_type_one_more_character_100k/short_prefix", ShortPrefixTyped, ShortPrefixTyped + u's');
+        }, 5);
+        registerTimed("search_one_edit_100k", oneEdit, 10);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
-        searchIndex.reset();
+        notesSearch.reset();
+        notesList = nullptr;
 
-        for (const char *name : {"search_one_word_100k", "search_two_word_prefix_100k"}) {
+        const auto figure = [](const char *name, double goal, const char *baselineIs) {
             const Paired &times = paired[name];
-            std::fprintf(stderr, "%s: %lld notes found\n", name, qlonglong(times.indexed));
-            if (!times.value.empty() && !times.baseline.empty())
-                PrintTimeFigure(name, 0.05, median(times.value), median(times.baseline),
-                                "linear_scan_of_folded_texts");
+            if (times.value.empty() || times.baseline.empty())
+                return;
+            if (times.indexed >= 0)
+                std::fprintf(stderr, "%s: %lld notes found\n", name, qlonglong(times.indexed));
+            PrintTimeFigure(name, goal, median(times.value), median(times.baseline), baselineIs);
+        };
+        figure("search_one_word_100k", 0.05, "linear_scan_of_folded_texts");
+        figure("search_two_word_prefix_100k", 0.05, "linear_scan_of_folded_texts");
+
+        // The figure is the worse of a long word and a short prefix that matches half the notes.
+        const char *worse = nullptr;
+        double worseRatio = -1;
+        for (const char *name : {"search_type_one_more_character_100k/long_word",
+                                 "search_type_one_more_character_100k/short_prefix"}) {
+            const Paired &times = paired[name];
+            if (times.value.empty() || times.baseline.empty())
+                continue;
+            const double ratio = median(times.value) / median(times.baseline);
+            std::fprintf(stderr, "%s: %lld notes found, %.1f ms beside %.1f ms, ratio %.2f\n", name,
+                         qlonglong(times.indexed), median(times.value) * 1e3, median(times.baseline) * 1e3, ratio);
+            if (ratio > worseRatio) {
+                worse = name;
+                worseRatio = ratio;
+            }
         }
-        reporter.printPair("index_put_one_edit_100k", 0.25, "items_save_100k");
-        // A one-off cost with nothing to set it against but its unavoidable part.
-        std::fprintf(stderr, "index_build_100k ratio=%.2f value=%.2fs baseline=%.2fs baseline_is=fold_texts_only\n",
-                     buildSeconds / foldSeconds, buildSeconds, foldSeconds);
+        if (worse)
+            PrintTimeFigure("search_type_one_more_character_100k", 1.5, median(paired[worse].value),
+                            median(paired[worse].baseline), "fill_all_without_filter");
+
+        std::fprintf(stderr, "search_index_build_100k: %d repetition(s)\n", BuildRepetitions);
+        figure("search_index_build_100k", 2.0, "read_content_files_as_plain_text");
+        figure("search_one_edit_100k", 0.25, "items_save_100k");
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

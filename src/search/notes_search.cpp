@@ -7,11 +7,13 @@
 #include "paths.h"
 #include "search_index.h"
 #include "search_query.h"
+#include "text_folding.h"
 #include "unique_id.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QScopeGuard>
@@ -27,8 +29,8 @@ namespace {
 // Changes beyond this many go to a build on the worker thread rather than
 // holding up the action that made them (an import, say).
 constexpr qsizetype ChangesIndexedAtOnce = 200;
-// Notes written together: each batch is short, so a change made meanwhile waits little.
-constexpr size_t NotesPerBatch = 100;
+// How long the build writes before it commits: a change made meanwhile waits at most this.
+constexpr qint64 BatchMs = 250;
 
 // Whose turn it is to write the index: a change the user makes goes before
 // the build's next batch, so it waits for one batch at most. SQLite alone
@@ -92,6 +94,8 @@ struct NotesSearch::Build
     {
         const auto post = [owner](auto call) { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); };
         try {
+            // The folding table is made here rather than at the first key typed.
+            FoldForSearch(QString());
             std::unique_ptr<SearchIndex> opened;
             if (discard)
                 SearchIndex::removeFiles(fileName);
@@ -112,24 +116,27 @@ struct NotesSearch::Build
                     stale.emplace_back(i, std::move(stamp));
             }
             const qsizetype total = qsizetype(stale.size()) + indexed.size();
-            post([owner, total] { emit owner->buildProgress(0, total); });
+            post([owner, total] { owner->buildMadeProgress(0, total); });
             index.beginBatch();
             for (auto it = indexed.cbegin(); it != indexed.cend() && !stop; ++it)
                 index.remove(it.key());
             index.commitBatch();
             qsizetype done = indexed.size();
-            for (size_t first = 0; first < stale.size() && !stop; first += NotesPerBatch) {
-                const size_t end = std::min(stale.size(), first + NotesPerBatch);
+            QElapsedTimer batchTime;
+            for (size_t k = 0; k < stale.size() && !stop;) {
                 turns.buildWaitsForUser();
                 index.beginBatch();
-                for (size_t k = first; k < end && !stop; ++k) {
+                batchTime.start();
+                // A batch ends after a while rather than after so many notes,
+                // so that short notes are not written in many small commits.
+                for (; k < stale.size() && !stop && !batchTime.hasExpired(BatchMs); ++k) {
                     const NoteToCheck &note = notes[stale[k].first];
                     const NoteTexts texts = ReadNoteTexts(contentFile(note.id));
                     index.put(note.id, note.title, texts.question, texts.note, stale[k].second);
+                    ++done;
                 }
                 index.commitBatch();
-                done += qsizetype(end - first);
-                post([owner, done, total] { emit owner->buildProgress(done, total); });
+                post([owner, done, total] { owner->buildMadeProgress(done, total); });
             }
             if (!stop)
                 post([owner] { owner->buildEnded({}); });
@@ -177,6 +184,7 @@ void NotesSearch::startBuild(bool discardIndex)
     m_changedDuringBuild.clear();
     m_bookmarksKnown = false;
     m_bookmarks.clear();
+    m_rowsKnown = false;
     // The build reads every note, these changes among them.
     Items().TextChangesSinceLastLook().take();
 
@@ -209,8 +217,16 @@ void NotesSearch::buildOpenedIndex(const QString &fileName)
     indexNow(std::exchange(m_waiting, {}));
 }
 
+void NotesSearch::buildMadeProgress(qsizetype done, qsizetype total)
+{
+    // The build's rows are not in this thread's map.
+    m_rowsKnown = false;
+    emit buildProgress(done, total);
+}
+
 void NotesSearch::buildEnded(const QString &failure)
 {
+    m_rowsKnown = false;
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
@@ -279,6 +295,8 @@ void NotesSearch::indexNow(const QHash<QString, Bookmark> &notes)
         for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
             const Bookmark b = it.value();
             if (b.isNull() || !table.isValid(b)) {
+                if (m_rowsKnown)
+                    m_rowNotes.remove(m_index->rowOf(it.key()));
                 m_index->remove(it.key());
                 continue;
             }
@@ -286,7 +304,9 @@ void NotesSearch::indexNow(const QHash<QString, Bookmark> &notes)
             const QString file = GetItemFileName(it.key());
             const QString stamp = NoteStamp(title, file);
             const NoteTexts texts = ReadNoteTexts(file);
-            m_index->put(it.key(), title, texts.question, texts.note, stamp);
+            const qint64 row = m_index->put(it.key(), title, texts.question, texts.note, stamp);
+            if (m_rowsKnown)
+                m_rowNotes.insert(row, b);
         }
         m_index->commitBatch();
     } catch (const AppError &e) {
@@ -316,17 +336,33 @@ std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
     auto filter = std::make_shared<NoteFilter>();
     if (!m_index)
         return filter;
-    QStringList ids;
     try {
-        ids = m_index->matching(userText);
+        if (isBuilding()) {
+            // Rows come and go with each batch: the notes are looked up by id.
+            const QStringList ids = m_index->matching(userText);
+            for (const QString &id : ids) {
+                if (const Bookmark b = bookmarkOf(id); !b.isNull())
+                    filter->insert(b);
+            }
+            return filter;
+        }
+        if (!m_rowsKnown) {
+            m_rowNotes.clear();
+            m_rowNotes.reserve(Items().Table().count());
+            m_index->forEachRow([this](qint64 row, QStringView id) {
+                if (const Bookmark b = bookmarkOf(id.toString()); !b.isNull())
+                    m_rowNotes.insert(row, b);
+            });
+            m_rowsKnown = true;
+        }
+        for (const qint64 row : m_index->matchingRows(userText)) {
+            if (const Bookmark b = m_rowNotes.value(row); !b.isNull())
+                filter->insert(b);
+        }
     } catch (const AppError &) {
         // Damaged since it was checked: a build replaces it, and meanwhile nothing is found.
         startBuild(true);
-        return filter;
-    }
-    for (const QString &id : std::as_const(ids)) {
-        if (const Bookmark b = bookmarkOf(id); !b.isNull())
-            filter->insert(b);
+        return std::make_shared<NoteFilter>();
     }
     return filter;
 }

@@ -57,6 +57,7 @@ private:
     void startBuild(bool discardIndex);
     void stopBuild();
     void buildOpenedIndex(const QString &fileName);
+    void buildMadeProgress(qsizetype done, qsizetype total);
     void buildEnded(const QString &failure);
     // Indexes these notes now: changed ones read again, null bookmarks taken out.
     void indexNow(const QHash<QString, Bookmark> &notes);
@@ -74,5 +75,8 @@ private:
     // Every note's bookmark by id, made at the first search and kept up with the changes.
     QHash<QString, Bookmark> m_bookmarks;
     bool m_bookmarksKnown = false;
+    // Every indexed note's bookmark by its row, made at the first search after a build.
+    QHash<qint64, Bookmark> m_rowNotes;
+    bool m_rowsKnown = false;
     QString m_failure;
 };

@@ -66,7 +66,7 @@ struct SearchIndex::Statement
 struct SearchIndex::Statements
 {
     Statement getMeta, setMeta, findRow, addRow, setStamp, removeRow, addText, removeText, clearIds, clearTexts,
-        count, stamps, search, matching;
+        count, stamps, search, matching, matchingRows, rows;
 };
 
 SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(fileName)
@@ -113,8 +113,10 @@ bool SearchIndex::open(int flags)
     // The index of a large collection runs to hundreds of megabytes: with
     // SQLite's 2 MB default each search would read its pages from the file
     // again. The cache grows only as far as pages are read.
-    // Write-ahead logging lets a search read while a rebuild on another connection writes.
-    return sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536",
+    // Write-ahead logging lets a search read while a rebuild on another
+    // connection writes. Nothing is synced: the index is derived, and one that
+    // a crash of the machine damages is found out at the next start and built again.
+    return sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536",
                         nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
@@ -178,6 +180,8 @@ bool SearchIndex::prepareStatements()
         {&statements->search, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
                               "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
         {&statements->matching, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1"},
+        {&statements->matchingRows, "SELECT rowid FROM notes WHERE notes MATCH ?1"},
+        {&statements->rows, "SELECT rowid, id FROM ids"},
     };
     for (const auto &[statement, text] : sql) {
         if (sqlite3_prepare_v3(m_db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement->handle, nullptr) != SQLITE_OK)
@@ -249,8 +253,8 @@ qint64 SearchIndex::rowOf(const QString &id) const
     return stepToRow(statement) ? sqlite3_column_int64(statement, 0) : 0;
 }
 
-void SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note,
-                      const QString &stamp)
+qint64 SearchIndex::put(const QString &id, const QString &title, const QString &question, const QString &note,
+                        const QString &stamp)
 {
     beginBatch();
     try {
@@ -273,11 +277,12 @@ void SearchIndex::put(const QString &id, const QString &title, const QString &qu
         bindText(statement, 3, FoldForSearch(question));
         bindText(statement, 4, FoldForSearch(note));
         run(statement);
+        commitBatch();
+        return row;
     } catch (...) {
         abandonBatch();
         throw;
     }
-    commitBatch();
 }
 
 void SearchIndex::remove(const QString &id)
@@ -374,4 +379,28 @@ QStringList SearchIndex::matching(const QString &userText) const
     while (stepToRow(statement))
         ids.append(columnText(statement, 0));
     return ids;
+}
+
+std::vector<qint64> SearchIndex::matchingRows(const QString &userText) const
+{
+    const QString expression = SearchMatchExpression(userText);
+    if (expression.isEmpty())
+        return {};
+    sqlite3_stmt *statement = m_statements->matchingRows.handle;
+    Use use(statement);
+    bindText(statement, 1, expression);
+    std::vector<qint64> rows;
+    while (stepToRow(statement))
+        rows.push_back(sqlite3_column_int64(statement, 0));
+    return rows;
+}
+
+void SearchIndex::forEachRow(const std::function<void(qint64, QStringView)> &visit) const
+{
+    sqlite3_stmt *statement = m_statements->rows.handle;
+    Use use(statement);
+    while (stepToRow(statement)) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+        visit(sqlite3_column_int64(statement, 0), QString::fromUtf8(text, sqlite3_column_bytes(statement, 1)));
+    }
 }

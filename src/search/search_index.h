@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,8 +40,9 @@ public:
 
     // The texts of the note with the id, in place of any it had, and the
     // stamp that tells later whether they are still the note's.
-    void put(const QString &id, const QString &title, const QString &question, const QString &note,
-             const QString &stamp = {});
+    // Gives the note's row, by which matchingRows() names it.
+    qint64 put(const QString &id, const QString &title, const QString &question, const QString &note,
+               const QString &stamp = {});
     // Every indexed note's stamp by its id.
     QHash<QString, QString> stamps() const;
     void remove(const QString &id);
@@ -57,6 +60,12 @@ public:
     QStringList search(const QString &userText, int limit = -1) const;
     // The same notes in no particular order, which is quicker for many.
     QStringList matching(const QString &userText) const;
+    // The rows of those notes, quicker still: no id is looked up or made.
+    std::vector<qint64> matchingRows(const QString &userText) const;
+    // Every note's row and id.
+    void forEachRow(const std::function<void(qint64, QStringView)> &visit) const;
+    // The row of the note with the id, or 0.
+    qint64 rowOf(const QString &id) const;
 
 private:
     struct Statement;
@@ -72,7 +81,6 @@ private:
     [[noreturn]] void failReading() const;
     // Steps a statement on: true at a row, false when it is done; throws on a failure.
     bool stepToRow(sqlite3_stmt *statement) const;
-    qint64 rowOf(const QString &id) const;
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;

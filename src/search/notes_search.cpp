@@ -21,7 +21,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +70,70 @@ struct NoteToCheck
 {
     QString id;
     QString title;
+};
+
+// Reading the notes and turning them into plain text takes about as long
+// as writing them into the index: a thread of its own reads ahead of the writer.
+class ReadAhead
+{
+public:
+    // Reads the files named in turn until `count` are read or `stop` is set.
+    ReadAhead(std::function<QString(size_t)> fileName, size_t count, const std::atomic<bool> &stop)
+        : m_thread([this, fileName = std::move(fileName), count, &stop] {
+              for (size_t k = 0; k < count && !stop; ++k) {
+                  NoteTexts texts;
+                  try {
+                      texts = ReadNoteTexts(fileName(k));
+                  } catch (const std::exception &) {
+                      // Out of memory for one huge note: the index has nothing of it.
+                  }
+                  std::unique_lock lock(m_mutex);
+                  m_room.wait(lock, [this] { return m_ready.size() < Ahead || m_quit; });
+                  if (m_quit)
+                      break;
+                  m_ready.push_back(std::move(texts));
+                  m_filled.notify_one();
+              }
+              const std::lock_guard lock(m_mutex);
+              m_done = true;
+              m_filled.notify_one();
+          })
+    {
+    }
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_room.notify_one();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // The texts of the next stale note, in order; none once the reading stopped.
+    NoteTexts next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_filled.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty())
+            return {};
+        NoteTexts texts = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_room.notify_one();
+        return texts;
+    }
+
+private:
+    static constexpr size_t Ahead = 256;
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::condition_variable m_filled;
+    std::deque<NoteTexts> m_ready;
+    bool m_quit = false;
+    bool m_done = false;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -122,6 +189,8 @@ struct NotesSearch::Build
                 index.remove(it.key());
             index.commitBatch();
             qsizetype done = indexed.size();
+            ReadAhead reader([this, &stale](size_t k) { return contentFile(notes[stale[k].first].id); },
+                             stale.size(), stop);
             QElapsedTimer batchTime;
             for (size_t k = 0; k < stale.size() && !stop;) {
                 turns.buildWaitsForUser();
@@ -131,7 +200,7 @@ struct NotesSearch::Build
                 // so that short notes are not written in many small commits.
                 for (; k < stale.size() && !stop && !batchTime.hasExpired(BatchMs); ++k) {
                     const NoteToCheck &note = notes[stale[k].first];
-                    const NoteTexts texts = ReadNoteTexts(contentFile(note.id));
+                    const NoteTexts texts = reader.next();
                     index.put(note.id, note.title, texts.question, texts.note, stale[k].second);
                     ++done;
                 }

@@ -1,6 +1,9 @@
 #include "application.h"
 
 #include "app_error.h"
+#include "command_line.h"
+#include "instance_channel.h"
+#include "paths.h"
 #include "constants.h"
 #include "main_window.h"
 #include "single_instance.h"
@@ -113,6 +116,11 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 int RunProgram(TApplication &app, MessageBoxHandler *boxes)
 {
+    return RunProgram(app, boxes, CommandLine());
+}
+
+int RunProgram(TApplication &app, MessageBoxHandler *boxes, const CommandLine &line)
+{
     InitTranslations(LocaleFolder());
     // Qt's own buttons and dialogs in the user's language, where Qt's translations are installed.
     QTranslator qtTexts;
@@ -127,9 +135,15 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes)
     // A write past a file-size limit is a failed save to report, not the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    SingleInstanceGuard guard;
+    if (!line.dataFolder.isEmpty())
+        SetAppFolder(line.dataFolder);
+    const QString key = CollectionKey(line.dataFolder);
+    SingleInstanceGuard guard({}, key);
+    const QString socketPath = InstanceSocketPath(SingleInstanceGuard::defaultFolder(), key);
     if (!guard.tryAcquire()) {
-        ShowInformation(Tr("Another copy of this program is already running!"));
+        // The running copy comes to the front and takes the file; only when it cannot be reached, a message.
+        if (!AskRunningCopy(socketPath, line.importFile))
+            ShowInformation(Tr("Another copy of this program is already running!"));
         return 0;
     }
 
@@ -147,6 +161,15 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes)
         ShowError(QString());
         return 0;
     }
+    InstanceServer server(socketPath);
+    server.listen();
+    QObject::connect(&server, &InstanceServer::requested, window.get(), [&window](const QString &file) {
+        window->BringToFront();
+        if (!file.isEmpty())
+            window->ImportFileWhenFree(file);
+    });
+    if (!line.importFile.isEmpty())
+        window->ImportFileWhenFree(line.importFile);
     {
         SessionEndGuard sessionEnd(window.get());
         app.exec();

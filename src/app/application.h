@@ -37,8 +37,12 @@ private:
 QString LocaleFolder();
 
 class MessageBoxHandler;
+struct CommandLine;
 
 // Start-up to shut-down: the single-instance guard, the main window, the
-// event loop. Messages go to the given boxes, or to Qt message boxes when
-// none are given. Always gives exit code 0.
+// event loop, for the collection and the file the command line names.
+// Another copy on the same collection is brought to the front and handed
+// the file instead. Messages go to the given boxes, or to Qt message boxes
+// when none are given. Always gives exit code 0.
 int RunProgram(TApplication &app, MessageBoxHandler *boxes = nullptr);
+int RunProgram(TApplication &app, MessageBoxHandler *boxes, const CommandLine &line);

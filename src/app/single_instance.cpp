@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &folder)
-    : m_fileName((folder.isEmpty() ? defaultFolder() : folder) + QStringLiteral("/Ravelstock.1.Mutex"))
+SingleInstanceGuard::SingleInstanceGuard(const QString &folder, const QString &collectionKey)
+    : m_fileName((folder.isEmpty() ? defaultFolder() : folder)
+                 + (collectionKey.isEmpty() ? QStringLiteral("/Ravelstock.1.Mutex")
+                                            : QStringLiteral("/Ravelstock.1.%1.Mutex").arg(collectionKey)))
 {
 }
 

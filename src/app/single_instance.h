@@ -8,8 +8,9 @@
 class SingleInstanceGuard
 {
 public:
-    // The lock file in the given folder, or in the default folder when empty.
-    explicit SingleInstanceGuard(const QString &folder = {});
+    // The lock file in the given folder, or in the default folder when empty;
+    // a collection other than the usual one has a lock of its own (see CollectionKey).
+    explicit SingleInstanceGuard(const QString &folder = {}, const QString &collectionKey = {});
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard &) = delete;
     SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;

@@ -11,6 +11,7 @@
 
 namespace {
 
+// The folder named on the command line or by a test; empty for the usual one.
 QString &testFolder()
 {
     static QString folder;
@@ -150,7 +151,12 @@ void CreateAppFolders()
     QDir().mkpath(GetDataFolder());
 }
 
-void SetAppFolderForTesting(const QString &folder)
+void SetAppFolder(const QString &folder)
 {
     testFolder() = folder;
+}
+
+void SetAppFolderForTesting(const QString &folder)
+{
+    SetAppFolder(folder);
 }

@@ -36,5 +36,9 @@ QString GetItemFileName(const QString &uniqueId);
 // A failure shows later, at the first read or write inside them.
 void CreateAppFolders();
 
+// The collection folder named on the command line, used whole as a portable
+// folder is; an empty name goes back to the usual one.
+void SetAppFolder(const QString &folder);
+
 // Tests keep the program's files in a folder of their own.
 void SetAppFolderForTesting(const QString &folder);

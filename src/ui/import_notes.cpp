@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -73,6 +74,28 @@ bool ImportNotes(const QString &categoryId, QWidget *parent, const TCategoryTree
     } catch (const AppError &e) {
         ShowWarning(e.message());
         // Notes added before the failure stay, so the list shows them.
+        return true;
+    }
+}
+
+bool ImportNamedFile(const QString &fileName, const QString &categoryId, QWidget *parent,
+                     const TCategoryTree *categories)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    int layout = ImportFilterDelimited;
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv")) {
+        layout = AskChoice(Tr("Import"),
+                           Tr("Which layout has \"%1\"?").arg(QFileInfo(fileName).fileName()),
+                           {Tr("Delimited Text"), Tr("Questions and Answers (Q:/A:)"), Tr("Cancel")});
+        if (layout != ImportFilterDelimited && layout != ImportFilterQuestionAnswer)
+            return false;
+    }
+    try {
+        if (layout == ImportFilterQuestionAnswer)
+            return ImportQuestionAnswerFile(fileName, categoryId, parent, categories);
+        return ImportDelimitedText(fileName, categoryId, parent, categories);
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
         return true;
     }
 }

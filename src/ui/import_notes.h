@@ -35,6 +35,12 @@ void SetImportFileChooser(ImportFileChooser chooser);
 // The user may pick another category of the tree in the import's dialog.
 bool ImportNotes(const QString &categoryId, QWidget *parent = nullptr, const TCategoryTree *categories = nullptr);
 
+// Imports a file named outside the program (the command line): a .csv or
+// .tsv file as delimited text, any other after asking which layout it has.
+// False when the user cancelled.
+bool ImportNamedFile(const QString &fileName, const QString &categoryId, QWidget *parent = nullptr,
+                     const TCategoryTree *categories = nullptr);
+
 // Shows the import dialog for a delimited text file and adds a note for each
 // row with note text. False when the dialog was cancelled.
 bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent = nullptr,

@@ -32,6 +32,8 @@
 #include "translate.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -726,6 +728,40 @@ void TfrmMain::acFileImportExecute()
     RefreshKeepingSelection();
     // One write for the whole file, also when it stopped partway.
     SaveUnsavedChanges();
+}
+
+void TfrmMain::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    // A dialog open in the window stays in front of it.
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+void TfrmMain::ImportFileWhenFree(const QString &fileName)
+{
+    // A file handed over while a dialog is open waits for it to close.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(500, this, [this, fileName] { ImportFileWhenFree(fileName); });
+        return;
+    }
+    if (IsCollectionReadOnly()) {
+        ShowWarning(Tr("This collection is read-only, so \"%1\" cannot be imported into it.")
+                        .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    const QString categoryId = IsTrashFocused(*m_categories) ? QString() : FocusedCategoryId(*m_categories);
+    if (!ImportNamedFile(fileName, categoryId, this, m_categories.get()))
+        return;
+    RefreshKeepingSelection();
+    SaveUnsavedChanges();
+    UpdateActions();
 }
 
 void TfrmMain::acFileExportExecute()

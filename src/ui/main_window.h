@@ -102,6 +102,13 @@ public:
     // desktop session): one more try to save, and then the program ends
     // whatever happened; a failure goes to standard error.
     void CloseUnattended();
+    // Shows the window in front of the others, restored when minimised.
+    void BringToFront();
+    // Imports a file named on a command line into the focused category
+    // (All from the Trash), once no dialog is open; a read-only collection
+    // says it cannot take it.
+    void ImportFileWhenFree(const QString &fileName);
+
     // Reads the collection from disk again, keeping the focused category.
     void ReloadCollection();
 

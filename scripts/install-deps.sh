@@ -3,11 +3,11 @@
 # otherwise prints the one command to run. Usage: install-deps.sh [test|bench|fuzz|package]
 set -e
 
-packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev libsqlite3-dev gettext fonts-dejavu-core libemf2svg-dev libwmf-dev qt6-svg-dev"
+packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev libsqlite3-dev gettext fonts-dejavu-core libemf2svg-dev libwmf-dev qt6-svg-dev libhunspell-dev"
 case "$1" in
-  # The tests read word processors' files back through LibreOffice and check
-  # symbol fonts against the X11 encoding tables.
-  test) packages="$packages libreoffice-writer-nogui xfonts-encodings" ;;
+  # The tests read word processors' files back through LibreOffice, check
+  # symbol fonts against the X11 encoding tables and validate the software-centre data.
+  test) packages="$packages libreoffice-writer-nogui xfonts-encodings appstream" ;;
   bench) packages="$packages libbenchmark-dev libpugixml-dev" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
   package) packages="$packages dpkg-dev file" ;;

@@ -217,11 +217,12 @@ void TestSearch::matchExpression_data()
     QTest::addColumn<QString>("userText");
     QTest::addColumn<QString>("expression");
     QTest::newRow("words are prefixes") << QStringLiteral("Café au") << QStringLiteral("\"cafe\"* \"au\"*");
+    // A phrase's words are whole words; their order is checked on the texts found.
     QTest::newRow("phrase and word") << QStringLiteral("\"New  York\" city")
-                                     << QStringLiteral("\"new york\" \"city\"*");
+                                     << QStringLiteral("\"new\" \"york\" \"city\"*");
     QTest::newRow("unclosed quote") << QStringLiteral("a \"b c") << QStringLiteral("\"a\"* \"b\"* \"c\"*");
     QTest::newRow("third quote unclosed") << QStringLiteral("\"x y\" \"z")
-                                          << QStringLiteral("\"x y\" \"z\"*");
+                                          << QStringLiteral("\"x\" \"y\" \"z\"*");
     QTest::newRow("empty phrase") << QStringLiteral("\"\" x") << QStringLiteral("\"x\"*");
     QTest::newRow("operators are words") << QStringLiteral("NEAR(x, y) OR -z^ col:w+")
                                          << QStringLiteral("\"near\"* \"x\"* \"y\"* \"or\"* \"z\"* \"col\"* \"w\"*");

@@ -216,6 +216,32 @@ struct NotesSearch::Build
     }
 };
 
+void NotesSearch::RowNotes::clear(qsizetype notes)
+{
+    m_dense.clear();
+    m_sparse.clear();
+    m_denseLimit = size_t(notes) * 4 + 4096;
+}
+
+void NotesSearch::RowNotes::insert(qint64 row, Bookmark b)
+{
+    if (row < 0 || quint64(row) >= m_denseLimit) {
+        m_sparse.insert(row, b);
+        return;
+    }
+    if (size_t(row) >= m_dense.size())
+        m_dense.resize(std::min(m_denseLimit, std::max(size_t(row) + 1, m_dense.size() * 3 / 2)));
+    m_dense[size_t(row)] = b;
+}
+
+void NotesSearch::RowNotes::remove(qint64 row)
+{
+    if (row >= 0 && quint64(row) < m_dense.size())
+        m_dense[size_t(row)] = Bookmark();
+    else
+        m_sparse.remove(row);
+}
+
 NotesSearch::NotesSearch(const QString &indexFileName, QObject *parent) : QObject(parent), m_fileName(indexFileName)
 {
 }
@@ -416,8 +442,7 @@ std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
             return filter;
         }
         if (!m_rowsKnown) {
-            m_rowNotes.clear();
-            m_rowNotes.reserve(Items().Table().count());
+            m_rowNotes.clear(Items().Table().count());
             m_index->forEachRow([this](qint64 row, QStringView id) {
                 if (const Bookmark b = bookmarkOf(id.toString()); !b.isNull())
                     m_rowNotes.insert(row, b);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class NoteFilter;
 class QThread;
@@ -76,7 +77,25 @@ private:
     QHash<QString, Bookmark> m_bookmarks;
     bool m_bookmarksKnown = false;
     // Every indexed note's bookmark by its row, made at the first search after a build.
-    QHash<qint64, Bookmark> m_rowNotes;
+    // Rows are numbered from 1 without many gaps, so most sit in a vector,
+    // looked up without hashing; a row far beyond the notes' count goes to the hash.
+    class RowNotes
+    {
+    public:
+        void clear(qsizetype notes);
+        void insert(qint64 row, Bookmark b);
+        void remove(qint64 row);
+        Bookmark value(qint64 row) const
+        {
+            return row >= 0 && quint64(row) < m_dense.size() ? m_dense[size_t(row)] : m_sparse.value(row);
+        }
+
+    private:
+        std::vector<Bookmark> m_dense;
+        size_t m_denseLimit = 0;
+        QHash<qint64, Bookmark> m_sparse;
+    };
+    RowNotes m_rowNotes;
     bool m_rowsKnown = false;
     QString m_failure;
 };

@@ -15,15 +15,17 @@ namespace {
 
 // Marks the file as this program's index ("RvSx"); the version changes with the tables or the folding.
 constexpr int ApplicationId = 0x52765378;
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = 3;
 
 const char *const TablesSql =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
     // The full-text table has no index of its own on a column, so note ids map to its rows here.
     // Each note's stamp tells whether its texts changed since they were indexed.
     "CREATE TABLE ids(id TEXT NOT NULL UNIQUE, stamp TEXT NOT NULL DEFAULT '');"
+    // Without word positions the index is smaller and a search through many
+    // notes a few times quicker; phrases are checked on the texts found instead.
     "CREATE VIRTUAL TABLE notes USING fts5(title, question, note, "
-    "tokenize='unicode61 remove_diacritics 2');";
+    "tokenize='unicode61 remove_diacritics 2', detail=column);";
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
@@ -36,6 +38,34 @@ QString columnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// phrases_in(title, question, note, phrases): whether each phrase, a line
+// of folded words, stands in one of the three texts, its words next to each other.
+void phrasesIn(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto text = [values](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[i])),
+                                 sqlite3_value_bytes(values[i]));
+    };
+    QStringList columns[3];
+    bool read[3] = {};
+    for (const QString &line : text(3).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList phrase = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool found = false;
+        for (int c = 0; c < 3 && !found; ++c) {
+            if (!read[c]) {
+                columns[c] = SearchWords(text(c));
+                read[c] = true;
+            }
+            found = ContainsPhrase(columns[c], phrase);
+        }
+        if (!found) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 1);
 }
 
 // Leaves a cached statement ready for its next use, whatever happened in this one.
@@ -66,7 +96,7 @@ struct SearchIndex::Statement
 struct SearchIndex::Statements
 {
     Statement getMeta, setMeta, findRow, addRow, setStamp, removeRow, addText, removeText, clearIds, clearTexts,
-        count, stamps, search, matching, matchingRows, rows;
+        count, stamps, search, matching, matchingRows, rows, searchPhrases, matchingPhrases, matchingRowsPhrases;
 };
 
 SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(fileName)
@@ -110,6 +140,8 @@ bool SearchIndex::open(int flags)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_create_function_v2(m_db, "phrases_in", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                               nullptr, phrasesIn, nullptr, nullptr, nullptr);
     // The index of a large collection runs to hundreds of megabytes: with
     // SQLite's 2 MB default each search would read its pages from the file
     // again. The cache grows only as far as pages are read.
@@ -181,6 +213,13 @@ bool SearchIndex::prepareStatements()
                               "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
         {&statements->matching, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1"},
         {&statements->matchingRows, "SELECT rowid FROM notes WHERE notes MATCH ?1"},
+        {&statements->searchPhrases,
+         "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
+         "AND phrases_in(title, question, note, ?3) ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
+        {&statements->matchingPhrases, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid "
+                                       "WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
+        {&statements->matchingRowsPhrases,
+         "SELECT rowid FROM notes WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
         {&statements->rows, "SELECT rowid, id FROM ids"},
     };
     for (const auto &[statement, text] : sql) {
@@ -352,14 +391,29 @@ void SearchIndex::commitBatch()
     }
 }
 
-QStringList SearchIndex::search(const QString &userText, int limit) const
+sqlite3_stmt *SearchIndex::query(const QString &userText, Statement &plain, Statement &withPhrases) const
 {
     const QString expression = SearchMatchExpression(userText);
     if (expression.isEmpty())
-        return {};
-    sqlite3_stmt *statement = m_statements->search.handle;
-    Use use(statement);
+        return nullptr;
+    const QList<QStringList> phrases = SearchPhrases(userText);
+    sqlite3_stmt *statement = phrases.isEmpty() ? plain.handle : withPhrases.handle;
     bindText(statement, 1, expression);
+    if (!phrases.isEmpty()) {
+        QStringList lines;
+        for (const QStringList &phrase : phrases)
+            lines.append(phrase.join(QLatin1Char(' ')));
+        bindText(statement, 3, lines.join(QLatin1Char('\n')));
+    }
+    return statement;
+}
+
+QStringList SearchIndex::search(const QString &userText, int limit) const
+{
+    sqlite3_stmt *statement = query(userText, m_statements->search, m_statements->searchPhrases);
+    if (!statement)
+        return {};
+    Use use(statement);
     sqlite3_bind_int(statement, 2, limit < 0 ? -1 : limit);
     QStringList ids;
     while (stepToRow(statement))
@@ -369,12 +423,10 @@ QStringList SearchIndex::search(const QString &userText, int limit) const
 
 QStringList SearchIndex::matching(const QString &userText) const
 {
-    const QString expression = SearchMatchExpression(userText);
-    if (expression.isEmpty())
+    sqlite3_stmt *statement = query(userText, m_statements->matching, m_statements->matchingPhrases);
+    if (!statement)
         return {};
-    sqlite3_stmt *statement = m_statements->matching.handle;
     Use use(statement);
-    bindText(statement, 1, expression);
     QStringList ids;
     while (stepToRow(statement))
         ids.append(columnText(statement, 0));
@@ -383,12 +435,10 @@ QStringList SearchIndex::matching(const QString &userText) const
 
 std::vector<qint64> SearchIndex::matchingRows(const QString &userText) const
 {
-    const QString expression = SearchMatchExpression(userText);
-    if (expression.isEmpty())
+    sqlite3_stmt *statement = query(userText, m_statements->matchingRows, m_statements->matchingRowsPhrases);
+    if (!statement)
         return {};
-    sqlite3_stmt *statement = m_statements->matchingRows.handle;
     Use use(statement);
-    bindText(statement, 1, expression);
     std::vector<qint64> rows;
     while (stepToRow(statement))
         rows.push_back(sqlite3_column_int64(statement, 0));

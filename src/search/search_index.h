@@ -81,6 +81,9 @@ private:
     [[noreturn]] void failReading() const;
     // Steps a statement on: true at a row, false when it is done; throws on a failure.
     bool stepToRow(sqlite3_stmt *statement) const;
+    // The statement for the user's text, bound: `plain`, or `withPhrases`
+    // when the text holds phrases; null for a text with nothing to search for.
+    sqlite3_stmt *query(const QString &userText, Statement &plain, Statement &withPhrases) const;
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;

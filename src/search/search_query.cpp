@@ -2,6 +2,8 @@
 
 #include "text_folding.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isWordCategory(QChar::Category category)
@@ -55,25 +57,68 @@ QStringList SearchWords(const QString &foldedText)
     return words;
 }
 
-QString SearchMatchExpression(const QString &userText)
+namespace {
+
+// What the user typed, read as loose words and quoted phrases.
+struct Query
 {
-    const QString folded = FoldForSearch(userText);
-    QStringList parts;
+    QStringList words;
+    QList<QStringList> phrases;
+};
+
+Query readQuery(const QString &userText)
+{
+    Query query;
     // Text before the last quote alternates between loose words and phrases;
     // after an unmatched quote it is loose words again.
-    const QStringList pieces = folded.split(QLatin1Char('"'));
+    const QStringList pieces = FoldForSearch(userText).split(QLatin1Char('"'));
     const bool lastQuoteOpen = pieces.size() % 2 == 0;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QStringList words = SearchWords(pieces.at(i));
         if (words.isEmpty())
             continue;
-        const bool phrase = i % 2 == 1 && !(lastQuoteOpen && i == pieces.size() - 1);
-        if (phrase) {
-            parts.append(quoted(words));
-        } else {
-            for (const QString &word : words)
-                parts.append(quoted({word}) + QLatin1Char('*'));
-        }
+        if (i % 2 == 1 && !(lastQuoteOpen && i == pieces.size() - 1))
+            query.phrases.append(words);
+        else
+            query.words += words;
     }
+    return query;
+}
+
+} // namespace
+
+QString SearchMatchExpression(const QString &userText)
+{
+    const Query query = readQuery(userText);
+    QStringList parts;
+    // A phrase's words are whole words here; that they stand together is
+    // checked on the texts found (ContainsPhrase), as the index keeps no positions.
+    for (const QStringList &phrase : query.phrases) {
+        for (const QString &word : phrase)
+            parts.append(quoted({word}));
+    }
+    for (const QString &word : query.words)
+        parts.append(quoted({word}) + QLatin1Char('*'));
     return parts.join(QLatin1Char(' '));
+}
+
+QList<QStringList> SearchPhrases(const QString &userText)
+{
+    QList<QStringList> phrases;
+    for (const QStringList &phrase : readQuery(userText).phrases) {
+        if (phrase.size() > 1)
+            phrases.append(phrase);
+    }
+    return phrases;
+}
+
+bool ContainsPhrase(const QStringList &words, const QStringList &phrase)
+{
+    if (phrase.isEmpty())
+        return true;
+    for (qsizetype start = 0; start + phrase.size() <= words.size(); ++start) {
+        if (std::equal(phrase.begin(), phrase.end(), words.begin() + start))
+            return true;
+    }
+    return false;
 }

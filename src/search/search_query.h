@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 // The words of a folded text as the index's tokenizer (unicode61) sees them:
@@ -13,3 +14,10 @@ QStringList SearchWords(const QString &foldedText);
 // open are plain text, so no input gives a syntax error. Empty when the text
 // holds no letter or digit: there is nothing to search for.
 QString SearchMatchExpression(const QString &userText);
+
+// The quoted phrases of two words or more in what the user typed, each as
+// its folded words: the index finds notes with their words, and the texts
+// found are then checked for the words next to each other.
+QList<QStringList> SearchPhrases(const QString &userText);
+// Whether the phrase's words stand next to each other, in order, among the words.
+bool ContainsPhrase(const QStringList &words, const QStringList &phrase);

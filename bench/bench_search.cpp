@@ -1,27 +1,32 @@
 // The search over a heavy user's 100,000 notes of mixed-language text kept
 // in RTF content files, as the program sees it: one- and two-word prefix
 // queries shown in the notes list beside scanning the folded texts in
-// memory, one more character typed beside filling the list for All, the
-// index built from nothing beside reading every content file as plain text,
-// and one edit taken up beside one save of the notes table.
+// memory, one more character typed in the main window's search field beside
+// the window showing All (and the same in the list model alone), the index
+// built from nothing beside reading every content file as plain text, and
+// one edit taken up beside one save of the notes table.
 
 #include "figures.h"
 #include "table_generator.h"
 
 #include "app_error.h"
+#include "categories.h"
 #include "file_io.h"
 #include "items.h"
+#include "main_window.h"
 #include "note_texts.h"
 #include "notes_list.h"
 #include "notes_search.h"
+#include "options.h"
 #include "paths.h"
 #include "rich_text.h"
 #include "search_query.h"
 #include "text_folding.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QLineEdit>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +70,8 @@ std::vector<Bookmark> bookmarks;
 // Each note's title, question and note folded and held together, as a
 // program without an index would keep them to search.
 QStringList foldedTexts;
+// Whether each note is listed under All, which leaves out the Trash.
+std::vector<bool> listedInAll;
 // The categories of All, in the tree's order.
 QStringList categoryIds;
 
@@ -195,6 +202,7 @@ void writeNotes()
     NotesTable &table = Items().Table();
     bookmarks.reserve(size_t(table.count()));
     foldedTexts.reserve(table.count());
+    listedInAll.reserve(size_t(table.count()));
     if (!QDir().mkpath(GetDataFolder()))
         throw AppError(QStringLiteral("could not make %1").arg(GetDataFolder()));
     for (const Bookmark b : table) {
@@ -204,6 +212,7 @@ void writeNotes()
         WriteNewFile(GetItemFileName(r.uniqueId), contentOf(n));
         foldedTexts.append(FoldForSearch(n.title) + QLatin1Char('\n') + FoldForSearch(n.question)
                            + QLatin1Char('\n') + FoldForSearch(n.note));
+        listedInAll.push_back(r.categoryId != TrashCategoryId);
         bookmarks.push_back(b);
         if (n.note.size() > editedText.note.size()) {
             editedNote = b;
@@ -236,6 +245,20 @@ qsizetype scanFor(const QString &userText)
     for (const QString &text : std::as_const(foldedTexts)) {
         found += std::all_of(words.begin(), words.end(),
                              [&text](const QString &word) { return hasWordStarting(text, word); });
+    }
+    return found;
+}
+
+// What the scan finds among the notes All lists: what the window must show.
+qsizetype scanListedInAll(const QString &userText)
+{
+    const QStringList words = SearchWords(FoldForSearch(userText));
+    qsizetype found = 0;
+    for (qsizetype i = 0; i < foldedTexts.size(); ++i) {
+        const QString &text = foldedTexts[i];
+        found += listedInAll[size_t(i)] && std::all_of(words.begin(), words.end(), [&text](const QString &word) {
+            return hasWordStarting(text, word);
+        });
     }
     return found;
 }
@@ -356,7 +379,7 @@ void searchBesideScan(benchmark::State &state, const char *name, const QString &
         state.SkipWithError("the index and the scan found different notes");
 }
 
-// The list shows what was typed so far; one more character searches anew.
+// The list model alone: it shows what was typed so far; one more character searches anew.
 void typeOneMore(benchmark::State &state, const char *name, const QString &typed, const QString &oneMore)
 {
     if (!haveIndex(state))
@@ -376,6 +399,82 @@ void typeOneMore(benchmark::State &state, const char *name, const QString &typed
     times.scanned = scanFor(oneMore);
     if (times.indexed != times.scanned || times.indexed <= 0)
         state.SkipWithError("the index and the scan found different notes");
+}
+
+// Made by the first window benchmark from the collection as saved; gone before the application.
+std::unique_ptr<TfrmMain> window;
+
+// The window over the saved collection, shown, with its index checked.
+TfrmMain *shownWindow()
+{
+    if (!window) {
+        // The window opens the index the benchmarks above built, and is its only user from now on.
+        notesSearch.reset();
+        Items().CreateTable();
+        const auto start = Clock::now();
+        window = std::make_unique<TfrmMain>();
+        window->resize(1000, 800);
+        window->show();
+        QApplication::processEvents();
+        window->search().waitForBuild();
+        QApplication::processEvents();
+        std::fprintf(stderr, "main window shown and its index checked in %.1f s\n", secondsSince(start));
+    }
+    return window.get();
+}
+
+// The notes the list shows, counted as the window counts them for the user.
+qsizetype shownNotes(const TNotesList &list)
+{
+    qsizetype notes = 0;
+    for (int t = 0; t < list.rowCount(); ++t) {
+        const QModelIndex top = list.index(t, 0);
+        notes += list.isGroupRow(top) ? list.rowCount(top) : 1;
+    }
+    return notes;
+}
+
+// As the user sees it: the window on All shows what was typed so far, one
+// more character goes into the field and is searched as the field's timer
+// does it. Beside it, the window showing All with nothing searched, as when
+// the user selects All: both make the list anew and fit its columns.
+void typeOneMoreInWindow(benchmark::State &state, const char *name, const QString &typed, const QString &oneMore)
+{
+    TfrmMain *w = shownWindow();
+    if (!w->search().failure().isEmpty()) {
+        state.SkipWithError(qPrintable(w->search().failure()));
+        return;
+    }
+    QLineEdit *field = w->searchField();
+    Paired &times = paired[name];
+    qsizetype shownForAll = -1;
+    int i = 0;
+    for (auto _ : state) {
+        SelectCategory(w->categories(), categoryIds[i++ % categoryIds.size()]);
+        // An emptied field searches at once, without the timer.
+        field->clear();
+        QApplication::processEvents();
+        auto start = Clock::now();
+        SelectCategory(w->categories(), QString());
+        QApplication::processEvents();
+        times.baseline.push_back(secondsSince(start));
+        shownForAll = shownNotes(w->notesList());
+        field->setText(typed);
+        w->ApplySearch();
+        QApplication::processEvents();
+        start = Clock::now();
+        field->setText(oneMore);
+        w->ApplySearch();
+        QApplication::processEvents();
+        times.value.push_back(secondsSince(start));
+        state.SetIterationTime(times.value.back());
+    }
+    times.indexed = shownNotes(w->notesList());
+    times.scanned = scanListedInAll(oneMore);
+    if (shownForAll != std::count(listedInAll.begin(), listedInAll.end(), true))
+        state.SkipWithError("All did not show every note");
+    else if (times.indexed != times.scanned || times.indexed <= 0)
+        state.SkipWithError("the window and the scan found different notes");
 }
 
 // A word found only in the edited version of the edited note.
@@ -433,8 +532,8 @@ void registerTimed(const char *name, std::function<void(benchmark::State &)> fun
 
 int main(int argc, char **argv)
 {
-    // Content files are read through rich-text documents, which need the font system of a GUI application.
-    const BenchProgram<QGuiApplication> program(argc, argv);
+    // The main window needs widgets; content files are read through rich-text documents, which need fonts.
+    const BenchProgram<QApplication> program(argc, argv);
     if (!program.ready())
         return 1;
 
@@ -453,7 +552,11 @@ int main(int argc, char **argv)
             bytes += QFile(Items().ContentFileName(b)).size();
         std::fprintf(stderr, "%d notes, %.1f MB of content files written in %.1f s; %d categories\n", NoteCount,
                      bytes / 1e6, writeSeconds, int(categoryIds.size()));
-        indexFileName = QDir(program.folder().path()).filePath(QStringLiteral("Search.db"));
+        // Where the window looks for it, so that the window opens the index built here.
+        indexFileName = GetSearchIndexFileName();
+        // A long-time user has seen the getting-started dialog; it would wait for a click.
+        Options().ShowWelcomeDialog = false;
+        Options().Save();
         TNotesList list;
         notesList = &list;
 
@@ -464,17 +567,27 @@ int main(int argc, char **argv)
         registerTimed("search_two_word_prefix_100k", [](benchmark::State &s) {
             searchBesideScan(s, "search_two_word_prefix_100k", TwoWordQuery);
         }, 10);
-        registerTimed("search_type_one_more_character_100k/long_word", [](benchmark::State &s) {
-            typeOneMore(s, "search_type_one_more_character_100k/long_word", LongWordTyped, LongWordTyped + u's');
+        registerTimed("search_type_one_more_character_model_100k/long_word", [](benchmark::State &s) {
+            typeOneMore(s, "search_type_one_more_character_model_100k/long_word", LongWordTyped, LongWordTyped + u's');
         }, 5);
-        registerTimed("search_type_one_more_character_100k/short_prefix", [](benchmark::State &s) {
-            typeOneMore(s, "search_type_one_more_character_100k/short_prefix", ShortPrefixTyped, ShortPrefixTyped + u's');
+        registerTimed("search_type_one_more_character_model_100k/short_prefix", [](benchmark::State &s) {
+            typeOneMore(s, "search_type_one_more_character_model_100k/short_prefix", ShortPrefixTyped,
+                        ShortPrefixTyped + u's');
         }, 5);
         registerTimed("search_one_edit_100k", oneEdit, 10);
+        // Last: the window reads the table anew, and the benchmarks above hold bookmarks into the old one.
+        registerTimed("search_type_one_more_character_100k/long_word", [](benchmark::State &s) {
+            typeOneMoreInWindow(s, "search_type_one_more_character_100k/long_word", LongWordTyped, LongWordTyped + u's');
+        }, 5);
+        registerTimed("search_type_one_more_character_100k/short_prefix", [](benchmark::State &s) {
+            typeOneMoreInWindow(s, "search_type_one_more_character_100k/short_prefix", ShortPrefixTyped,
+                                ShortPrefixTyped + u's');
+        }, 5);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
+        window.reset();
         notesSearch.reset();
         notesList = nullptr;
 
@@ -489,25 +602,28 @@ int main(int argc, char **argv)
         figure("search_one_word_100k", 0.05, "linear_scan_of_folded_texts");
         figure("search_two_word_prefix_100k", 0.05, "linear_scan_of_folded_texts");
 
-        // The figure is the worse of a long word and a short prefix that matches half the notes.
-        const char *worse = nullptr;
-        double worseRatio = -1;
-        for (const char *name : {"search_type_one_more_character_100k/long_word",
-                                 "search_type_one_more_character_100k/short_prefix"}) {
-            const Paired &times = paired[name];
-            if (times.value.empty() || times.baseline.empty())
-                continue;
-            const double ratio = median(times.value) / median(times.baseline);
-            std::fprintf(stderr, "%s: %lld notes found, %.1f ms beside %.1f ms, ratio %.2f\n", name,
-                         qlonglong(times.indexed), median(times.value) * 1e3, median(times.baseline) * 1e3, ratio);
-            if (ratio > worseRatio) {
-                worse = name;
-                worseRatio = ratio;
+        // Each figure is the worse of a long word and a short prefix that matches half the notes.
+        const auto worseOfTwo = [](const std::string &name, double goal, const char *baselineIs) {
+            std::string worse;
+            double worseRatio = -1;
+            for (const std::string &typed : {name + "/long_word", name + "/short_prefix"}) {
+                const Paired &times = paired[typed];
+                if (times.value.empty() || times.baseline.empty())
+                    continue;
+                const double ratio = median(times.value) / median(times.baseline);
+                std::fprintf(stderr, "%s: %lld notes found, %.1f ms beside %.1f ms, ratio %.2f\n", typed.c_str(),
+                             qlonglong(times.indexed), median(times.value) * 1e3, median(times.baseline) * 1e3,
+                             ratio);
+                if (ratio > worseRatio) {
+                    worse = typed;
+                    worseRatio = ratio;
+                }
             }
-        }
-        if (worse)
-            PrintTimeFigure("search_type_one_more_character_100k", 1.5, median(paired[worse].value),
-                            median(paired[worse].baseline), "fill_all_without_filter");
+            if (!worse.empty())
+                PrintTimeFigure(name, goal, median(paired[worse].value), median(paired[worse].baseline), baselineIs);
+        };
+        worseOfTwo("search_type_one_more_character_100k", 1.5, "main_window_select_all_without_search");
+        worseOfTwo("search_type_one_more_character_model_100k", 1.5, "fill_all_without_filter");
 
         std::fprintf(stderr, "search_index_build_100k: %d repetition(s)\n", BuildRepetitions);
         figure("search_index_build_100k", 2.0, "read_content_files_as_plain_text");

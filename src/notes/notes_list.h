@@ -34,6 +34,8 @@ struct NoteRow
 class NoteFilter
 {
 public:
+    // Room for notes up to this slot, so that many inserts do not grow it step by step.
+    void reserve(quint32 slots) { m_generations.reserve(slots + 1); m_generations.resize(slots + 1, 0); }
     void insert(Bookmark b);
     bool contains(Bookmark b) const
     {

@@ -449,7 +449,10 @@ std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
             });
             m_rowsKnown = true;
         }
-        for (const qint64 row : m_index->matchingRows(userText)) {
+        const std::vector<qint64> rows = m_index->matchingRows(userText);
+        if (!rows.empty())
+            filter->reserve(quint32(Items().Table().count()));
+        for (const qint64 row : rows) {
             if (const Bookmark b = m_rowNotes.value(row); !b.isNull())
                 filter->insert(b);
         }

@@ -343,7 +343,7 @@ void TNotesList::fill(const QString &categoryId)
     const NotesTable &table = Items().Table();
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
-        if (r.categoryId == categoryId && passes(b))
+        if (passes(b) && r.categoryId == categoryId)
             appendNote(b, clock.group(r.dueDate, r.status));
     }
     sortGroups();
@@ -377,9 +377,12 @@ void TNotesList::fillAll(const QStringList &categoryIds)
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
     for (const Bookmark b : table) {
+        // The filter first: it costs a look-up in an array, the category a hash of its id.
+        if (!passes(b))
+            continue;
         const NoteRecord &r = table.record(b);
         const auto found = rank.constFind(r.categoryId);
-        if (found != rank.cend() && passes(b)) {
+        if (found != rank.cend()) {
             const int group = clock.group(r.dueDate, r.status);
             buckets[size_t(found.value())].push_back({b, group});
             ++groupSizes[group];

@@ -40,6 +40,21 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+// gather_rows(rows, rowid): appends each row to the vector bound as `rows`,
+// which only this program's code can bind.
+const char *const GatheredRows = "ravelstock-rows";
+
+void gatherRow(sqlite3_context *, int, sqlite3_value **values)
+{
+    if (auto *rows = static_cast<std::vector<qint64> *>(sqlite3_value_pointer(values[0], GatheredRows)))
+        rows->push_back(sqlite3_value_int64(values[1]));
+}
+
+void gatherEnd(sqlite3_context *context)
+{
+    sqlite3_result_null(context);
+}
+
 // phrases_in(title, question, note, phrases): whether each phrase, a line
 // of folded words, stands in one of the three texts, its words next to each other.
 void phrasesIn(sqlite3_context *context, int, sqlite3_value **values)
@@ -140,6 +155,8 @@ bool SearchIndex::open(int flags)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_create_function_v2(m_db, "gather_rows", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                               gatherRow, gatherEnd, nullptr);
     sqlite3_create_function_v2(m_db, "phrases_in", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                nullptr, phrasesIn, nullptr, nullptr, nullptr);
     // The index of a large collection runs to hundreds of megabytes: with
@@ -212,14 +229,15 @@ bool SearchIndex::prepareStatements()
         {&statements->search, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
                               "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
         {&statements->matching, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1"},
-        {&statements->matchingRows, "SELECT rowid FROM notes WHERE notes MATCH ?1"},
+        // Rows gathered by SQLite itself: one step instead of one per note found.
+        {&statements->matchingRows, "SELECT gather_rows(?4, rowid) FROM notes WHERE notes MATCH ?1"},
         {&statements->searchPhrases,
          "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
          "AND phrases_in(title, question, note, ?3) ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
         {&statements->matchingPhrases, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid "
                                        "WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
         {&statements->matchingRowsPhrases,
-         "SELECT rowid FROM notes WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
+         "SELECT gather_rows(?4, rowid) FROM notes WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
         {&statements->rows, "SELECT rowid, id FROM ids"},
     };
     for (const auto &[statement, text] : sql) {
@@ -440,8 +458,9 @@ std::vector<qint64> SearchIndex::matchingRows(const QString &userText) const
         return {};
     Use use(statement);
     std::vector<qint64> rows;
-    while (stepToRow(statement))
-        rows.push_back(sqlite3_column_int64(statement, 0));
+    sqlite3_bind_pointer(statement, 4, &rows, GatheredRows, nullptr);
+    while (stepToRow(statement)) {
+    }
     return rows;
 }
 

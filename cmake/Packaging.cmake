@@ -16,15 +16,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ravelstock.org/")
-# The libraries the program links (Qt 6 Core, Gui, Widgets, Charts and the C++
-# runtime, and for the metafile helper Qt 6 SVG, libwmf and libemf2svg) come
-# from dpkg-shlibdeps; what Qt loads at run time is named here.
+# The libraries the program links (Qt 6 Core, Gui, Widgets, Charts, Hunspell and
+# the C++ runtime, and for the metafile helper Qt 6 SVG, libwmf and libemf2svg)
+# come from dpkg-shlibdeps; what Qt loads at run time and the spelling
+# dictionaries the editor reads are named here.
 find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   message(WARNING "dpkg-shlibdeps not found (package dpkg-dev): the package names no library dependencies")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland, hunspell-en-us, hunspell-de-de")
 
 include(CPack)

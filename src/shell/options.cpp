@@ -88,6 +88,8 @@ void TOptions::SetDefaults()
     CsvImportFieldDelimiter = 0;
     CsvImportDelimiterChosen = false;
     SnapshotsKept = DefaultSnapshotsKept;
+    CheckSpelling = true;
+    SpellingDictionary.clear();
     CategoriesTreeSizes.clear();
     NotesListSizes.clear();
     NotesColumnWidths.clear();
@@ -108,6 +110,8 @@ void TOptions::Load()
     CsvImportDelimiterChosen = ini.readBool(Section, QStringLiteral("CsvImportDelimiterChosen"), false);
     SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
                                TOptions::MaxSnapshotsKept);
+    CheckSpelling = ini.readBool(Section, QStringLiteral("CheckSpelling"), true);
+    SpellingDictionary = ini.readString(Section, QStringLiteral("SpellingDictionary"), QString());
     CategoriesTreeSizes = readIntList(ini, QStringLiteral("CategoriesTreeSizes"));
     NotesListSizes = readIntList(ini, QStringLiteral("NotesListSizes"));
     NotesColumnWidths = readIntList(ini, QStringLiteral("NotesColumnWidths"));
@@ -131,6 +135,13 @@ void TOptions::Save() const
     ini.writeInteger(Section, QStringLiteral("CsvImportFieldDelimiter"), CsvImportFieldDelimiter);
     ini.writeBool(Section, QStringLiteral("CsvImportDelimiterChosen"), CsvImportDelimiterChosen);
     ini.writeInteger(Section, QStringLiteral("SnapshotsKept"), SnapshotsKept);
+    // The spelling choices once the user made them, and from then on.
+    const QString absent(QChar(1));
+    if (!CheckSpelling || ini.readString(Section, QStringLiteral("CheckSpelling"), absent) != absent)
+        ini.writeBool(Section, QStringLiteral("CheckSpelling"), CheckSpelling);
+    if (!SpellingDictionary.isEmpty()
+        || ini.readString(Section, QStringLiteral("SpellingDictionary"), absent) != absent)
+        ini.writeString(Section, QStringLiteral("SpellingDictionary"), SpellingDictionary);
     // The layout only once a window left one.
     if (!CategoriesTreeSizes.isEmpty())
         writeIntList(ini, QStringLiteral("CategoriesTreeSizes"), CategoriesTreeSizes);

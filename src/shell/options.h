@@ -39,6 +39,10 @@ public:
     QList<int> CategoriesTreeSizes; // the category tree, the rest
     QList<int> NotesListSizes;      // the notes list, the note panel
     QList<int> NotesColumnWidths;   // per column; 0 is fitted to its contents
+    // Spell checking in the note editor, with the dictionary of that name
+    // (such as "de_AT"); an empty name follows the program's language.
+    bool CheckSpelling = true;
+    QString SpellingDictionary;
     // The due groups the user closed, by number; unset until first stored.
     QList<int> CollapsedGroups;
     bool CollapsedGroupsStored = false;

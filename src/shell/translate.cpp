@@ -1,5 +1,7 @@
 #include "translate.h"
 
+#include <QList>
+
 #include <libintl.h>
 
 #include <algorithm>
@@ -16,6 +18,20 @@ QString Tr(const char *text)
 QString TrN(const char *singular, const char *plural, qint64 n)
 {
     return QString::fromUtf8(dngettext(Domain, singular, plural, static_cast<unsigned long>(std::max<qint64>(n, 0))));
+}
+
+QString InterfaceLanguage()
+{
+    // The empty text looks up the catalogue's header, which names its language.
+    const QString header = QString::fromUtf8(dgettext(Domain, ""));
+    for (const QStringView line : QStringView(header).split(u'\n')) {
+        if (line.startsWith(u"Language:")) {
+            const QString language = line.mid(9).trimmed().toString();
+            if (!language.isEmpty())
+                return language;
+        }
+    }
+    return QStringLiteral("en");
 }
 
 void InitTranslations(const QString &localeFolder)

@@ -14,5 +14,9 @@ QString TrN(const char *singular, const char *plural, qint64 n);
 // with Tr() only when shown.
 #define N_(text) text
 
+// The language of the catalogue the texts come from ("de"), or "en" when
+// they are shown as written.
+QString InterfaceLanguage();
+
 // Points the catalogue lookup at a folder of <lang>/LC_MESSAGES/ravelstock.mo.
 void InitTranslations(const QString &localeFolder);

@@ -16,6 +16,9 @@
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
+#include "spell_checker.h"
+#include "spell_highlighter.h"
+#include "spelling.h"
 #include "translate.h"
 
 #include <QAction>
@@ -262,13 +265,6 @@ void TAddItemsDialog::createActions()
 
     pmEditor = new QMenu(this);
     pmEditor->setObjectName(QStringLiteral("pmEditor"));
-    pmEditor->addAction(acUndo);
-    pmEditor->addSeparator();
-    pmEditor->addAction(acCut);
-    pmEditor->addAction(acCopy);
-    pmEditor->addAction(acPaste);
-    pmEditor->addSeparator();
-    pmEditor->addAction(acSelectAll);
 }
 
 void TAddItemsDialog::createControls()
@@ -331,6 +327,7 @@ void TAddItemsDialog::createControls()
     lbQuestion->setCursor(Qt::PointingHandCursor);
     lbQuestion->installEventFilter(this);
     rveQuestion = createEditor("rveQuestion");
+    m_questionSpelling = new TSpellHighlighter(rveQuestion->document());
     rveQuestion->setGeometry(8, 88, 392, 125);
     rveQuestion->hide();
     // For its access key, which folds and unfolds the pane as a click does.
@@ -338,6 +335,7 @@ void TAddItemsDialog::createControls()
 
     lbNote = makeLabel(this, "lbNote", Tr("&Note:"), {8, 92});
     rveNote = createEditor("rveNote");
+    m_noteSpelling = new TSpellHighlighter(rveNote->document());
     rveNote->setGeometry(8, 111, 392, 265);
     lbNote->setBuddy(rveNote);
 
@@ -373,12 +371,74 @@ QTextEdit *TAddItemsDialog::createEditor(const char *name)
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
         SetActiveEditor(editor);
         UpdateEditActions();
+        FillEditorMenu(editor, pos);
         pmEditor->popup(editor->viewport()->mapToGlobal(pos));
     });
     connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { CaretStyleToBoxes(); });
     for (auto signal : {&QTextEdit::copyAvailable, &QTextEdit::undoAvailable})
         connect(editor, signal, this, [this] { UpdateEditActions(); });
     return editor;
+}
+
+void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
+{
+    // Clearing deletes the spelling entries of the last time, which the menu owns.
+    pmEditor->clear();
+    TSpellHighlighter *spelling = editor == rveQuestion ? m_questionSpelling : m_noteSpelling;
+    const TSpellHighlighter::Misspelling wrong = spelling->MisspellingAt(editor->cursorForPosition(pos).position());
+    TSpellChecker *checker = Spelling().checker();
+    if (!wrong.word.isEmpty() && checker) {
+        const QStringList suggestions = checker->suggestions(wrong.word);
+        for (const QString &suggestion : suggestions) {
+            QAction *replace = pmEditor->addAction(QString(suggestion).replace(u'&', QStringLiteral("&&")));
+            replace->setObjectName(QStringLiteral("acSpellingSuggestion"));
+            QFont bold = replace->font();
+            bold.setBold(true);
+            replace->setFont(bold);
+            connect(replace, &QAction::triggered, this, [this, editor, wrong, suggestion] {
+                ReplaceWord(editor, wrong.position, wrong.word, suggestion);
+            });
+        }
+        if (suggestions.isEmpty()) {
+            QAction *none = pmEditor->addAction(Tr("(No Suggestions)"));
+            none->setObjectName(QStringLiteral("acSpellingNoSuggestions"));
+            none->setEnabled(false);
+        }
+        pmEditor->addSeparator();
+        QAction *add = pmEditor->addAction(Tr("Add to &Dictionary"));
+        add->setObjectName(QStringLiteral("acSpellingAdd"));
+        connect(add, &QAction::triggered, this, [word = wrong.word] { Spelling().addPersonalWord(word); });
+        QAction *ignore = pmEditor->addAction(Tr("I&gnore"));
+        ignore->setObjectName(QStringLiteral("acSpellingIgnore"));
+        connect(ignore, &QAction::triggered, this, [this, word = wrong.word] {
+            m_questionSpelling->Ignore(word);
+            m_noteSpelling->Ignore(word);
+        });
+        pmEditor->addSeparator();
+    }
+    pmEditor->addAction(acUndo);
+    pmEditor->addSeparator();
+    pmEditor->addAction(acCut);
+    pmEditor->addAction(acCopy);
+    pmEditor->addAction(acPaste);
+    pmEditor->addSeparator();
+    pmEditor->addAction(acSelectAll);
+}
+
+void TAddItemsDialog::ReplaceWord(QTextEdit *editor, int position, const QString &word, const QString &replacement)
+{
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(position + 1);
+    // The word keeps the style of its first letter.
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.setPosition(position);
+    cursor.setPosition(position + int(word.size()), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != word)
+        return;
+    cursor.beginEditBlock();
+    cursor.insertText(replacement, format);
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
 }
 
 void TAddItemsDialog::FillCategories(const TCategoryTree &tree, const QString &selectedId)

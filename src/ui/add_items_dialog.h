@@ -16,6 +16,7 @@ class QPushButton;
 class QTextEdit;
 class QToolBar;
 class TCategoryTree;
+class TSpellHighlighter;
 
 // Picks the picture file to insert into a note; an empty name when the user
 // cancelled. The program uses a file-open dialog; tests install one that
@@ -91,6 +92,10 @@ private:
     void createActions();
     void createControls();
     QTextEdit *createEditor(const char *name);
+    // The editor's menu at a point: the spelling of a misspelled word there
+    // above the editing commands.
+    void FillEditorMenu(QTextEdit *editor, const QPoint &pos);
+    void ReplaceWord(QTextEdit *editor, int position, const QString &word, const QString &replacement);
     void LayoutControls();
     void FitToolbar();
 
@@ -135,4 +140,6 @@ private:
     QAction *acRedo = nullptr;
     QAction *acSelectAll = nullptr;
     QMenu *pmEditor = nullptr;
+    TSpellHighlighter *m_questionSpelling = nullptr;
+    TSpellHighlighter *m_noteSpelling = nullptr;
 };

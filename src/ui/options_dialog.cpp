@@ -3,12 +3,17 @@
 #include "designed_widgets.h"
 #include "modal_dialog.h"
 #include "options.h"
+#include "spell_dictionaries.h"
+#include "spelling.h"
 #include "translate.h"
 
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +46,8 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
 {
     setObjectName(QStringLiteral("frmOptionsDialog"));
     setWindowTitle(Tr("Options"));
-    SetFixedDialogFrame(*this, 333, 238);
+    // The height follows from the rows, below.
+    SetFixedDialogFrame(*this, 333, 244);
 
     lblFonts = new QLabel(Tr("Default fonts:"), this);
     lblFonts->setObjectName(QStringLiteral("lblFonts"));
@@ -67,15 +73,47 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     spnSnapshotsKept->setValue(Options().SnapshotsKept);
     lblSnapshotsKept->setBuddy(spnSnapshotsKept);
 
+    // Below the caption above, however many lines it takes in the language shown.
+    const int spellingTop = std::max(180, lblSnapshotsKept->geometry().bottom() + 8);
+    lblSpelling = new QLabel(Tr("&Spelling:"), this);
+    lblSpelling->setObjectName(QStringLiteral("lblSpelling"));
+    lblSpelling->move(8, spellingTop + 4);
+    lblSpelling->adjustSize();
+    cmbSpelling = new QComboBox(this);
+    cmbSpelling->setObjectName(QStringLiteral("cmbSpelling"));
+    cmbSpelling->setGeometry(130, spellingTop, 195, 22);
+    lblSpelling->setBuddy(cmbSpelling);
+    lblSpellingMissing = new QLabel(
+        Tr("No spelling dictionary is installed. Install hunspell-en-us or another hunspell dictionary package."),
+        this);
+    lblSpellingMissing->setObjectName(QStringLiteral("lblSpellingMissing"));
+    lblSpellingMissing->setWordWrap(true);
+    lblSpellingMissing->setGeometry(8, spellingTop + 28, 317, lblSpellingMissing->heightForWidth(317));
+    const QStringList installed = InstalledDictionaries(DictionaryFolder());
+    for (const QString &name : installed)
+        cmbSpelling->addItem(DictionaryCaption(name), name);
+    cmbSpelling->addItem(Tr("Off"), QString());
+    const QString chosen = ChosenDictionary(Options().CheckSpelling, Options().SpellingDictionary, installed,
+                                            InterfaceLanguage());
+    cmbSpelling->setCurrentIndex(cmbSpelling->findData(chosen));
+    cmbSpelling->setEnabled(!installed.isEmpty());
+    lblSpelling->setEnabled(!installed.isEmpty());
+    lblSpellingMissing->setVisible(installed.isEmpty());
+    if (installed.isEmpty())
+        cmbSpelling->setToolTip(lblSpellingMissing->text());
+
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(8, 200, 317, 2);
+    // The reason for a disabled choice takes room of its own.
+    const int bevelTop = installed.isEmpty() ? lblSpellingMissing->geometry().bottom() + 8 : spellingTop + 32;
+    Bevel1->setGeometry(8, bevelTop, 317, 2);
+    setFixedHeight(bevelTop + 38);
 
-    btnOk = MakeButton(this, "btnOk", Tr("OK"), QRect(169, 208, 75, 22));
+    btnOk = MakeButton(this, "btnOk", Tr("OK"), QRect(169, bevelTop + 8, 75, 22));
     btnOk->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), QRect(250, 208, 75, 22));
+    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), QRect(250, bevelTop + 8, 75, 22));
 
     pnlQuestionFont->setFont(Options().QuestionFont);
     pnlNoteFont->setFont(Options().NoteFont);
@@ -103,6 +141,19 @@ void TfrmOptionsDialog::btnOkClick()
     Options().QuestionFont = pnlQuestionFont->font();
     Options().NoteFont = pnlNoteFont->font();
     Options().SnapshotsKept = spnSnapshotsKept->value();
+    if (cmbSpelling->isEnabled()) {
+        const QString picked = cmbSpelling->currentData().toString();
+        const bool check = !picked.isEmpty();
+        // The dictionary of the program's language is kept as that, so that it follows the language.
+        const QString own = DictionaryForLanguage(InstalledDictionaries(DictionaryFolder()), InterfaceLanguage());
+        const QString stored = picked == own ? QString() : picked;
+        if (check != Options().CheckSpelling || (check && stored != Options().SpellingDictionary)) {
+            Options().CheckSpelling = check;
+            if (check)
+                Options().SpellingDictionary = stored;
+            Spelling().reset();
+        }
+    }
     accept();
 }
 

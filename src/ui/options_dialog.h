@@ -2,13 +2,14 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
-// The default fonts of new questions and new notes, and how many snapshots
-// of the collection are kept. The choices take effect
+// The default fonts of new questions and new notes, how many snapshots of
+// the collection are kept, and the spelling dictionary. The choices take effect
 // only through OK; Cancel, Esc and the close box leave the options alone.
 class TfrmOptionsDialog : public QDialog
 {
@@ -26,6 +27,11 @@ public:
     QPushButton *btnNoteFont;
     QLabel *lblSnapshotsKept;
     QSpinBox *spnSnapshotsKept;
+    QLabel *lblSpelling;
+    // The installed dictionaries, then Off; disabled when none is installed,
+    // and lblSpellingMissing says why.
+    QComboBox *cmbSpelling;
+    QLabel *lblSpellingMissing;
     QFrame *Bevel1;
     QPushButton *btnOk;
     QPushButton *btnCancel;

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,42 +86,39 @@ void layOut(QTextDocument &document)
     benchmark::DoNotOptimize(document.size());
 }
 
-void openChecked(benchmark::State &state)
+// The note read and laid out, with the words checked or not; a checker that
+// forgets the words it knows checks each one as a note opened the first time does.
+void openNote(benchmark::State &state, bool checked, bool wordsKnown)
 {
     TSpellChecker *checker = Spelling().checker();
     for (auto _ : state) {
-        checker->clearCache();
+        if (checked && !wordsKnown)
+            checker->clearCache();
         const auto start = Clock::now();
         const std::unique_ptr<QTextDocument> document = shownDocument();
-        TSpellHighlighter highlighter(document.get());
+        std::optional<TSpellHighlighter> highlighter;
+        if (checked)
+            highlighter.emplace(document.get());
         ReadRtf(*document, noteRtf);
         layOut(*document);
         state.SetIterationTime(secondsSince(start));
     }
 }
 
+void openChecked(benchmark::State &state)
+{
+    openNote(state, true, false);
+}
+
 void openUnchecked(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::unique_ptr<QTextDocument> document = shownDocument();
-        ReadRtf(*document, noteRtf);
-        layOut(*document);
-        state.SetIterationTime(secondsSince(start));
-    }
+    openNote(state, false, false);
 }
 
 // Once the words are known, as for a note opened again.
 void openCheckedKnownWords(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::unique_ptr<QTextDocument> document = shownDocument();
-        TSpellHighlighter highlighter(document.get());
-        ReadRtf(*document, noteRtf);
-        layOut(*document);
-        state.SetIterationTime(secondsSince(start));
-    }
+    openNote(state, true, true);
 }
 
 } // namespace

@@ -78,11 +78,19 @@ QStringList marked(const QTextBrowser *pane)
     return out;
 }
 
-// A window over the files, its index built.
+// The window's index built.
 void waitForIndex(TfrmMain &w)
 {
     w.search().waitForBuild();
     QVERIFY(w.search().failure().isEmpty());
+}
+
+// The window on screen with its index built and the category focused.
+void showSearchable(TfrmMain &w, const QString &categoryId)
+{
+    w.show();
+    waitForIndex(w);
+    SelectCategory(w.categories(), categoryId);
 }
 
 } // namespace
@@ -97,9 +105,7 @@ void TestMainWindowSearch::searchListsMatchesOfTheFocusedCategory()
     addNote(TrashCategoryId, QStringLiteral("Paris, thrown away"), 0);
     Items().Save();
     TfrmMain w;
-    w.show();
-    waitForIndex(w);
-    SelectCategory(w.categories(), QString());
+    showSearchable(w, QString());
     TNotesList &list = w.notesList();
 
     // All: every category but the Trash, under the due groups, saying where each note is.
@@ -138,9 +144,7 @@ void TestMainWindowSearch::clearingKeepsTheSelection()
     addNote(IdA, QStringLiteral("noun"), 1);
     Items().Save();
     TfrmMain w;
-    w.show();
-    waitForIndex(w);
-    SelectCategory(w.categories(), IdA);
+    showSearchable(w, IdA);
     TNotesList &list = w.notesList();
     typeSearch(w, QStringLiteral("verb"));
     SelectNoteById(list, Items().GetUniqueId(chosen));
@@ -211,9 +215,7 @@ void TestMainWindowSearch::learnReviewsOnlyDueResults()
     addNote(IdA, QStringLiteral("river later"), 5);
     Items().Save();
     TfrmMain w;
-    w.show();
-    waitForIndex(w);
-    SelectCategory(w.categories(), IdA);
+    showSearchable(w, IdA);
     TNotesList &list = w.notesList();
     typeSearch(w, QStringLiteral("river"));
 
@@ -239,9 +241,7 @@ void TestMainWindowSearch::answerStaysHiddenUntilRevealed()
     addNote(IdA, QStringLiteral("Canberra"), 0, QStringLiteral("Which city is the capital of Australia?"));
     Items().Save();
     TfrmMain w;
-    w.show();
-    waitForIndex(w);
-    SelectCategory(w.categories(), IdA);
+    showSearchable(w, IdA);
     // The answer matches: the note is found, and the answer still waits for Show Answer.
     typeSearch(w, QStringLiteral("canb"));
     QTest::keyClick(w.searchField(), Qt::Key_Down);
@@ -281,9 +281,7 @@ void TestMainWindowSearch::deletingFromResultsKeepsTheIndexCurrent()
     addNote(IdA, QStringLiteral("isle"), 0);
     Items().Save();
     TfrmMain w;
-    w.show();
-    waitForIndex(w);
-    SelectCategory(w.categories(), QString());
+    showSearchable(w, QString());
     TNotesList &list = w.notesList();
     typeSearch(w, QStringLiteral("isl"));
     QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("island"), QStringLiteral("isle")}));

@@ -11,23 +11,10 @@ namespace {
 // it stands, before folding takes the accents off.
 bool isWordPart(char32_t c)
 {
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-    case QChar::Other_PrivateUse:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
+    const QChar::Category category = QChar::category(c);
+    if (IsSearchWordCategory(category) || category == QChar::Mark_NonSpacing
+        || category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing)
         return true;
-    default:
-        break;
-    }
     // Symbols that stand for letters ("℡", "㎏", "™") are words to the index, which folds them first.
     const QString decomposed = QChar::decomposition(c);
     return std::any_of(decomposed.begin(), decomposed.end(), [](QChar part) { return part.isLetterOrNumber(); });

@@ -6,7 +6,15 @@
 
 namespace {
 
-bool isWordCategory(QChar::Category category)
+// Words hold only letters and digits, so a quoted string needs no escaping.
+QString quoted(const QStringList &words)
+{
+    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+} // namespace
+
+bool IsSearchWordCategory(QChar::Category category)
 {
     switch (category) {
     case QChar::Letter_Uppercase:
@@ -24,14 +32,6 @@ bool isWordCategory(QChar::Category category)
     }
 }
 
-// Words hold only letters and digits, so a quoted string needs no escaping.
-QString quoted(const QStringList &words)
-{
-    return QLatin1Char('"') + words.join(QLatin1Char(' ')) + QLatin1Char('"');
-}
-
-} // namespace
-
 QStringList SearchWords(const QString &foldedText)
 {
     QStringList words;
@@ -44,7 +44,7 @@ QStringList SearchWords(const QString &foldedText)
             ucs4 = QChar::surrogateToUcs4(c, foldedText.at(i + 1));
             length = 2;
         }
-        if (isWordCategory(QChar::category(ucs4))) {
+        if (IsSearchWordCategory(QChar::category(ucs4))) {
             word.append(foldedText.mid(i, length));
         } else if (!word.isEmpty()) {
             words.append(word);

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QStringList>
 
+// The characters that make up words for the index's tokenizer (unicode61):
+// letters, digits and private-use characters.
+bool IsSearchWordCategory(QChar::Category category);
+
 // The words of a folded text as the index's tokenizer (unicode61) sees them:
 // runs of letters, digits and private-use characters; anything else separates.
 QStringList SearchWords(const QString &foldedText);

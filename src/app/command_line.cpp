@@ -1,10 +1,10 @@
 #include "command_line.h"
 
+#include "paths.h"
 #include "translate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -110,10 +110,6 @@ CommandLine ParseCommandLine(const QStringList &arguments)
 
 QString CollectionKey(const QString &dataFolder)
 {
-    if (dataFolder.isEmpty())
-        return {};
     // The same folder by any of its names is the same collection.
-    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    const QString name = canonical.isEmpty() ? QDir::cleanPath(dataFolder) : canonical;
-    return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return dataFolder.isEmpty() ? QString() : FolderKey(dataFolder);
 }

@@ -1,5 +1,7 @@
 #include "text_changes.h"
 
+#include <utility>
+
 void TextChanges::changed(const QString &id, Bookmark b)
 {
     m_notes.insert(id, b);
@@ -19,15 +21,7 @@ void TextChanges::replaced()
 
 TextChanges::Taken TextChanges::take()
 {
-    Taken taken;
-    taken.replaced = m_replaced;
-    for (auto it = m_notes.cbegin(); it != m_notes.cend(); ++it) {
-        if (it.value().isNull())
-            taken.removed.append(it.key());
-        else
-            taken.changed.insert(it.key(), it.value());
-    }
-    m_notes.clear();
+    Taken taken{std::exchange(m_notes, {}), m_replaced};
     m_replaced = false;
     return taken;
 }

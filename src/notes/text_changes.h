@@ -13,9 +13,9 @@ class TextChanges
 public:
     struct Taken
     {
-        // Changed or added notes, each with its bookmark.
-        QHash<QString, Bookmark> changed;
-        QStringList removed;
+        // Changed or added notes by id, each with its bookmark; the null
+        // bookmark for a deleted note.
+        QHash<QString, Bookmark> notes;
         // The whole table was read or made anew: every note may have changed.
         bool replaced = false;
     };

@@ -5,10 +5,7 @@
 #include "rich_text.h"
 #include "rtf_reader.h"
 
-#include <QFile>
 #include <QTextDocument>
-
-#include <sys/stat.h>
 
 NoteTexts NoteTextsOf(const QByteArray &content)
 {
@@ -43,13 +40,9 @@ QString NoteStamp(const QString &title, const QString &contentFileName)
         hash ^= c.unicode();
         hash *= 1099511628211ull;
     }
-    struct stat status {};
-    const QByteArray name = QFile::encodeName(contentFileName);
-    if (::stat(name.constData(), &status) != 0)
+    const FileStamp file = StampOfFile(contentFileName);
+    if (!file.exists)
         return QStringLiteral("-:%1").arg(hash, 0, 16);
-    return QStringLiteral("%1:%2.%3:%4")
-        .arg(qint64(status.st_size))
-        .arg(qint64(status.st_mtim.tv_sec))
-        .arg(qint64(status.st_mtim.tv_nsec))
-        .arg(hash, 0, 16);
+    // A rewritten file is a new one (a new inode), whatever its size and time.
+    return QStringLiteral("%1:%2:%3:%4").arg(file.size).arg(file.modifiedNs).arg(file.inode).arg(hash, 0, 16);
 }

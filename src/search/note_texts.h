@@ -17,5 +17,6 @@ NoteTexts NoteTextsOf(const QByteArray &content);
 NoteTexts ReadNoteTexts(const QString &contentFileName);
 
 // What tells whether a note's indexed texts are still its own: its title and
-// its content file's size and time of change. Empty without a file name.
+// its content file's stamp (which file, its size and time of change). Empty
+// without a file name.
 QString NoteStamp(const QString &title, const QString &contentFileName);

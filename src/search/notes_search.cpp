@@ -8,10 +8,8 @@
 #include "search_index.h"
 #include "search_query.h"
 #include "text_folding.h"
-#include "unique_id.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -151,10 +149,7 @@ struct NotesSearch::Build
     bool discard = false;
     std::atomic<bool> stop = false;
 
-    QString contentFile(const QString &id) const
-    {
-        return IsSafeUniqueId(id) ? dataFolder + id + QStringLiteral(".rtf") : QString();
-    }
+    QString contentFile(const QString &id) const { return ItemFileNameIn(dataFolder, id); }
 
     // Runs on the worker thread; reports through queued calls on the owner.
     void run(NotesSearch *owner)
@@ -256,12 +251,19 @@ void NotesSearch::stopBuild()
     if (!m_thread)
         return;
     m_build->stop = true;
+    joinBuild();
+    // What it posted is of no use now.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
+void NotesSearch::joinBuild()
+{
+    if (!m_thread)
+        return;
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
     m_build.reset();
-    // What it posted is of no use now.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void NotesSearch::start()
@@ -286,9 +288,8 @@ void NotesSearch::startBuild(bool discardIndex)
     m_build = std::make_shared<Build>();
     m_build->fileName = m_fileName;
     m_build->discard = discardIndex;
-    const QByteArray folder = QCryptographicHash::hash(GetAppFolder().toUtf8(), QCryptographicHash::Sha1).toHex();
     m_build->fallbackFileName = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-        + QStringLiteral("/Search-%1.index").arg(QString::fromLatin1(folder.left(16)));
+        + QStringLiteral("/Search-%1.index").arg(FolderKey(GetAppFolder()));
     m_build->dataFolder = GetDataFolder();
     const NotesTable &table = Items().Table();
     m_build->notes.reserve(size_t(table.count()));
@@ -322,12 +323,7 @@ void NotesSearch::buildMadeProgress(qsizetype done, qsizetype total)
 void NotesSearch::buildEnded(const QString &failure)
 {
     m_rowsKnown = false;
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-        m_build.reset();
-    }
+    joinBuild();
     // A failure to open this thread's connection stays on show.
     if (!failure.isEmpty())
         m_failure = failure;
@@ -346,14 +342,12 @@ void NotesSearch::waitForBuild()
 
 void NotesSearch::catchUp()
 {
-    TextChanges::Taken taken = Items().TextChangesSinceLastLook().take();
-    if (taken.replaced || taken.changed.size() + taken.removed.size() > ChangesIndexedAtOnce) {
+    const TextChanges::Taken taken = Items().TextChangesSinceLastLook().take();
+    if (taken.replaced || taken.notes.size() > ChangesIndexedAtOnce) {
         start();
         return;
     }
-    QHash<QString, Bookmark> notes = std::move(taken.changed);
-    for (const QString &id : std::as_const(taken.removed))
-        notes.insert(id, Bookmark());
+    const QHash<QString, Bookmark> &notes = taken.notes;
     if (notes.isEmpty())
         return;
     if (m_bookmarksKnown) {

@@ -57,6 +57,8 @@ private:
 
     void startBuild(bool discardIndex);
     void stopBuild();
+    // Waits for the build's thread to end and lets it go.
+    void joinBuild();
     void buildOpenedIndex(const QString &fileName);
     void buildMadeProgress(qsizetype done, qsizetype total);
     void buildEnded(const QString &failure);

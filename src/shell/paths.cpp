@@ -3,6 +3,7 @@
 #include "unique_id.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,15 +141,27 @@ QString GetSearchIndexFileName()
 
 QString GetItemFileName(const QString &uniqueId)
 {
+    return ItemFileNameIn(GetDataFolder(), uniqueId);
+}
+
+QString ItemFileNameIn(const QString &dataFolder, const QString &uniqueId)
+{
     if (!IsSafeUniqueId(uniqueId))
         return {};
-    return GetDataFolder() + uniqueId + QStringLiteral(".rtf");
+    return dataFolder + uniqueId + QStringLiteral(".rtf");
 }
 
 void CreateAppFolders()
 {
     QDir().mkpath(GetAppFolder());
     QDir().mkpath(GetDataFolder());
+}
+
+QString FolderKey(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString name = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 void SetAppFolder(const QString &folder)

@@ -31,10 +31,17 @@ QString GetBackupsFolder();
 // The content file of a note, or an empty name when the id is not one that
 // may become part of a file name (see IsSafeUniqueId).
 QString GetItemFileName(const QString &uniqueId);
+// The same in the data folder given: for a thread that took the folder's
+// name once rather than asking for it with each note.
+QString ItemFileNameIn(const QString &dataFolder, const QString &uniqueId);
 
 // Makes the program folder and the data folder with any missing parents.
 // A failure shows later, at the first read or write inside them.
 void CreateAppFolders();
+
+// A short name that tells one folder from another, the same for every name
+// the folder goes by; for names of files that stand for it elsewhere.
+QString FolderKey(const QString &folder);
 
 // The collection folder named on the command line, used whole as a portable
 // folder is; an empty name goes back to the usual one.

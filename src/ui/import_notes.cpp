@@ -52,6 +52,21 @@ QStringList importFilters()
 // How many notes the preview shows.
 constexpr int PreviewNotes = 10;
 
+// Imports the file in the layout chosen; a failure is a warning.
+bool importAs(const QString &fileName, int layout, const QString &categoryId, QWidget *parent,
+              const TCategoryTree *categories)
+{
+    try {
+        if (layout == ImportFilterQuestionAnswer)
+            return ImportQuestionAnswerFile(fileName, categoryId, parent, categories);
+        return ImportDelimitedText(fileName, categoryId, parent, categories);
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
+        // Notes added before the failure stay, so the list shows them.
+        return true;
+    }
+}
+
 } // namespace
 
 void SetImportFileChooser(ImportFileChooser chooser)
@@ -67,15 +82,7 @@ bool ImportNotes(const QString &categoryId, QWidget *parent, const TCategoryTree
                                                   : chooseWithFileDialog(parent, title, filters);
     if (choice.fileName.isEmpty())
         return false;
-    try {
-        if (choice.filter == ImportFilterQuestionAnswer)
-            return ImportQuestionAnswerFile(choice.fileName, categoryId, parent, categories);
-        return ImportDelimitedText(choice.fileName, categoryId, parent, categories);
-    } catch (const AppError &e) {
-        ShowWarning(e.message());
-        // Notes added before the failure stay, so the list shows them.
-        return true;
-    }
+    return importAs(choice.fileName, choice.filter, categoryId, parent, categories);
 }
 
 bool ImportNamedFile(const QString &fileName, const QString &categoryId, QWidget *parent,
@@ -90,14 +97,7 @@ bool ImportNamedFile(const QString &fileName, const QString &categoryId, QWidget
         if (layout != ImportFilterDelimited && layout != ImportFilterQuestionAnswer)
             return false;
     }
-    try {
-        if (layout == ImportFilterQuestionAnswer)
-            return ImportQuestionAnswerFile(fileName, categoryId, parent, categories);
-        return ImportDelimitedText(fileName, categoryId, parent, categories);
-    } catch (const AppError &e) {
-        ShowWarning(e.message());
-        return true;
-    }
+    return importAs(fileName, layout, categoryId, parent, categories);
 }
 
 bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWidget *parent,

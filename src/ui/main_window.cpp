@@ -624,7 +624,8 @@ void TfrmMain::createStatusBar()
         // What was found while the index was incomplete is looked for again.
         if (!m_searchText.isEmpty())
             RefreshKeepingSelection();
-        UpdateSearchInfo();
+        else
+            UpdateSearchInfo();
     });
 }
 

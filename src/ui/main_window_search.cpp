@@ -108,17 +108,16 @@ void TfrmMain::ApplySearch()
 {
     tmrSearch->stop();
     const QString text = edtSearch->text();
-    if (text == m_searchText && m_notes->isFiltered() == !text.isEmpty())
+    if (text == m_searchText)
         return;
     m_searchText = text;
+    // The refill resets the list, which updates the actions.
     RefreshKeepingSelection();
-    UpdateActions();
 }
 
 void TfrmMain::UpdateSearchFilter()
 {
     m_notes->setFilter(m_searchText.isEmpty() ? nullptr : m_search->search(m_searchText));
-    UpdateSearchInfo();
 }
 
 void TfrmMain::UpdateSearchInfo()

@@ -6,8 +6,9 @@ set -e
 packages="cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev zlib1g-dev libsqlite3-dev gettext fonts-dejavu-core libemf2svg-dev libwmf-dev qt6-svg-dev libhunspell-dev"
 case "$1" in
   # The tests read word processors' files back through LibreOffice, check
-  # symbol fonts against the X11 encoding tables and validate the software-centre data.
-  test) packages="$packages libreoffice-writer-nogui xfonts-encodings appstream" ;;
+  # symbol fonts against the X11 encoding tables, validate the software-centre
+  # data and pack the build as a Debian package for lintian.
+  test) packages="$packages libreoffice-writer-nogui xfonts-encodings appstream lintian dpkg-dev file" ;;
   bench) packages="$packages libbenchmark-dev libpugixml-dev" ;;
   fuzz) packages="$packages clang libclang-rt-14-dev" ;;
   package) packages="$packages dpkg-dev file" ;;

@@ -1,13 +1,19 @@
-// The command line, and a second start handing over to the running copy.
+// The command line, the front handing a start to the window program, and a
+// second start handing over to the running copy.
 
 #include "command_line.h"
 #include "instance_channel.h"
+#include "paths.h"
+#include "program_files.h"
 #include "single_instance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +32,12 @@ private slots:
     }
     void parsing_data();
     void parsing();
+    void frontHandsTheArgumentsOverUnchanged_data();
+    void frontHandsTheArgumentsOverUnchanged();
+    void frontAnswersWithoutTheWindowProgram_data();
+    void frontAnswersWithoutTheWindowProgram();
+    void windowProgramTakesTheFrontsFolders_data();
+    void windowProgramTakesTheFrontsFolders();
     void dataFolderKeepsItsOwnLockAndSocket();
     void secondStartHandsOverToTheRunningCopy();
     void strangeRequestsAreTurnedAway_data();
@@ -47,6 +59,49 @@ QString scratchFile(const QString &name)
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.write("Q,A\nq,a\n");
     return path;
+}
+
+// A copy of the program as the build lays it out ("bin") or as it is installed
+// ("usr"), with argv_echo, which prints its arguments, as the window program.
+struct Layout
+{
+    QTemporaryDir root;
+    QString front;
+    QString window;
+
+    explicit Layout(const QString &kind, bool withWindow = true)
+    {
+        const QString bin = root.filePath(kind == QLatin1String("usr") ? QStringLiteral("usr/bin") : QStringLiteral("bin"));
+        const QString windowFolder =
+            kind == QLatin1String("usr") ? QDir::cleanPath(bin + QStringLiteral("/" RAVELSTOCK_LIBEXEC_FROM_BINDIR)) : bin;
+        QDir().mkpath(bin);
+        QDir().mkpath(windowFolder);
+        front = bin + QStringLiteral("/ravelstock");
+        window = windowFolder + QStringLiteral("/ravelstock-window");
+        QFile::copy(QStringLiteral(FRONT_PROGRAM), front);
+        if (withWindow)
+            QFile::copy(QStringLiteral(ARGV_ECHO), window);
+    }
+};
+
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+    QString error;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.error = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 } // namespace
@@ -115,6 +170,103 @@ void TestCommandLine::parsing()
     QCOMPARE(line.error, error);
     QCOMPARE(line.dataFolder, dataFolder);
     QCOMPARE(line.importFile, importFile);
+}
+
+void TestCommandLine::frontHandsTheArgumentsOverUnchanged_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("build tree") << QStringLiteral("bin");
+    QTest::newRow("installed") << QStringLiteral("usr");
+}
+
+void TestCommandLine::frontHandsTheArgumentsOverUnchanged()
+{
+    QFETCH(QString, layout);
+    const Layout program(layout);
+    const QString file = scratchFile(QStringLiteral("Wörter mit Leerzeichen.csv"));
+    // Qt's options go over as well, in their places, the one QCoreApplication takes out of argv included.
+    const QStringList arguments = {QStringLiteral("-qmljsdebugger=port:3768"), QStringLiteral("-platform"),
+                                   QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
+                                   QStringLiteral("-reverse"), QStringLiteral("--data-dir"), scratch().path(),
+                                   QStringLiteral("--"), file};
+    const Run result = run(program.front, arguments);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.output, (QStringList{program.front} + arguments).join(u'\n') + u'\n');
+}
+
+void TestCommandLine::frontAnswersWithoutTheWindowProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("windowThere"); // there, but not allowed to run
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error"); // the start of standard error
+
+    const QStringList start = {QStringLiteral("-platform"), QStringLiteral("offscreen")};
+    const QString failed = QStringLiteral("ravelstock: The program window could not be started (");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false << 0
+                             << QStringLiteral("ravelstock 1.1\n") << QString();
+    QTest::newRow("bad option") << QStringList{QStringLiteral("--frobnicate"), scratch().path()} << false << 2
+                                << QString() << QStringLiteral("ravelstock: Unknown option 'frobnicate'.\n");
+    QTest::newRow("no window program") << start << false << 1 << QString() << failed;
+    QTest::newRow("window program not executable") << start << true << 1 << QString() << failed;
+}
+
+void TestCommandLine::frontAnswersWithoutTheWindowProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, windowThere);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    const Layout program(QStringLiteral("usr"), windowThere);
+    if (windowThere)
+        QVERIFY(QFile::setPermissions(program.window, QFile::ReadOwner | QFile::WriteOwner));
+    const Run result = run(program.front, arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.output, output);
+    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    // A failed start is one line that names the file.
+    if (exitCode == 1) {
+        QVERIFY2(result.error.contains(program.window + QStringLiteral("): ")), qPrintable(result.error));
+        QCOMPARE(result.error.count(u'\n'), 1);
+    }
+}
+
+void TestCommandLine::windowProgramTakesTheFrontsFolders_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("withFront");
+    QTest::newRow("build tree") << QStringLiteral("bin") << true;
+    QTest::newRow("installed") << QStringLiteral("usr") << true;
+    QTest::newRow("no front") << QStringLiteral("usr") << false;
+}
+
+void TestCommandLine::windowProgramTakesTheFrontsFolders()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, withFront);
+    const Layout program(layout);
+    if (!withFront)
+        QVERIFY(QFile::remove(program.front));
+    const QString windowFolder = QFileInfo(program.window).path();
+    const QString front = FindFrontProgram(windowFolder);
+    QCOMPARE(front, withFront ? program.front : QString());
+    if (!withFront)
+        return;
+
+    const QString frontFolder = QFileInfo(front).path();
+    QVERIFY(QDir().mkpath(frontFolder + QStringLiteral("/../share/locale")));
+    SetProgramFile(front);
+    const auto reset = qScopeGuard([] { SetProgramFile(QString()); });
+    QCOMPARE(LocaleFolder(), QDir::cleanPath(frontFolder + QStringLiteral("/../share/locale")));
+    // The collection stays where the front's name puts it, not under the window program's.
+    const QString appFolder = GetAppFolder();
+    if (IsPortable())
+        QCOMPARE(appFolder, frontFolder + u'/');
+    else
+        QVERIFY2(appFolder.endsWith(QLatin1String("/ravelstock.1/")), qPrintable(appFolder));
 }
 
 void TestCommandLine::dataFolderKeepsItsOwnLockAndSocket()

@@ -10,7 +10,6 @@
 #include "translate.h"
 #include "widget_message_boxes.h"
 
-#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -39,16 +38,6 @@ void onEndSignal(int)
 }
 
 } // namespace
-
-QString LocaleFolder()
-{
-    const QString exeFolder = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {exeFolder + QStringLiteral("/../share/locale"), exeFolder + QStringLiteral("/locale")}) {
-        if (QDir(candidate).exists())
-            return QDir(candidate).absolutePath();
-    }
-    return QStringLiteral("/usr/share/locale");
-}
 
 SessionEndGuard::SessionEndGuard(TfrmMain *window) : m_window(window)
 {

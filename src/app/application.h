@@ -1,5 +1,8 @@
 #pragma once
 
+// LocaleFolder(), shared with the command-line front.
+#include "program_files.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -31,10 +34,6 @@ private:
 
     QPointer<TfrmMain> m_window;
 };
-
-// The folder of <lang>/LC_MESSAGES/ravelstock.mo: share/locale beside the
-// program's bin folder, where both the build and an installation put it.
-QString LocaleFolder();
 
 class MessageBoxHandler;
 struct CommandLine;

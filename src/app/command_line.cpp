@@ -1,12 +1,15 @@
 #include "command_line.h"
 
 #include "paths.h"
+#include "program_files.h"
 #include "translate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -106,6 +109,23 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.importFile = info.absoluteFilePath();
     }
     return line;
+}
+
+CommandLine ReadCommandLine(int &argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ravelstock"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RAVELSTOCK_VERSION));
+    InitTranslations(LocaleFolder());
+    return ParseCommandLine(QCoreApplication::arguments());
+}
+
+int Answer(const CommandLine &line)
+{
+    std::fputs(line.output.toLocal8Bit().constData(), stdout);
+    if (!line.error.isEmpty())
+        std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
+    return line.exitCode;
 }
 
 QString CollectionKey(const QString &dataFolder)

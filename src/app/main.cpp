@@ -1,29 +1,22 @@
+// The window program, which the front `ravelstock` hands every start to that
+// needs a window, with the arguments it was given.
+
 #include "application.h"
 #include "command_line.h"
-#include "translate.h"
+#include "paths.h"
+#include "program_files.h"
 
-#include <QCoreApplication>
-
-#include <cstdio>
+#include <QFileInfo>
 
 int main(int argc, char **argv)
 {
-    CommandLine line;
-    {
-        // The options are read before any window system is reached, so
-        // --help and --version work without a display.
-        QCoreApplication core(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("ravelstock"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(RAVELSTOCK_VERSION));
-        InitTranslations(LocaleFolder());
-        line = ParseCommandLine(QCoreApplication::arguments());
-    }
-    if (!line.run) {
-        std::fputs(line.output.toLocal8Bit().constData(), stdout);
-        if (!line.error.isEmpty())
-            std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
-        return line.exitCode;
-    }
+    // The folders are those of the program the user started, not of this file in libexec.
+    const QString front = FindFrontProgram(QFileInfo(GetProgramFile()).absolutePath());
+    if (!front.isEmpty())
+        SetProgramFile(front);
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (!line.run)
+        return Answer(line);
     TApplication app(argc, argv);
     return RunProgram(app, nullptr, line);
 }

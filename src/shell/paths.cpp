@@ -19,6 +19,12 @@ QString &testFolder()
     return folder;
 }
 
+QString &programFile()
+{
+    static QString file;
+    return file;
+}
+
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -26,6 +32,8 @@ QString withSlash(const QString &folder)
 
 QString executablePath()
 {
+    if (!programFile().isEmpty())
+        return programFile();
     if (QCoreApplication::instance())
         return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
@@ -50,6 +58,16 @@ bool isRemovableDevice(const QString &device)
 }
 
 } // namespace
+
+QString GetProgramFile()
+{
+    return executablePath();
+}
+
+void SetProgramFile(const QString &file)
+{
+    programFile() = file;
+}
 
 bool IsFixedDisk(const QString &fileSystemType, bool removable)
 {

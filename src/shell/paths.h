@@ -11,6 +11,14 @@
 bool IsPortable();
 bool IsFixedDisk(const QString &fileSystemType, bool removable);
 
+// The executable the user starts: this one, or the one set below. The
+// portable check, the name of the usual folder and the installed files
+// are all found from it.
+QString GetProgramFile();
+// For the window program, which the command-line front starts from
+// elsewhere: the front's file stands for the program.
+void SetProgramFile(const QString &file);
+
 QString GetAppFolder();
 QString GetDataFolder();
 QString GetOptionsFileName();

@@ -1,0 +1,10 @@
+// Stands in for the window program: prints the arguments it was started with, one a line.
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        std::printf("%s\n", argv[i]);
+    return 0;
+}

@@ -50,6 +50,11 @@ int ProgressImageIndex(int iterations, int limit)
     return qint64(ProgressPictureCount) * iterations / limit - 1;
 }
 
+QString ProgressPictureText(int imageIndex)
+{
+    return Tr("Learning progress: %1 of %2").arg(imageIndex + 1).arg(ProgressPictureCount);
+}
+
 TNotesList::TNotesList(QObject *parent)
     : QAbstractItemModel(parent), m_selection(std::make_unique<NotesSelection>(this))
 {
@@ -167,12 +172,33 @@ QVariant TNotesList::data(const QModelIndex &index, int role) const
     const NotesTable &table = Items().Table();
     if (!table.isValid(r->Bookmark))
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+    const auto text = [&] {
         return NoteRowText(r->Bookmark, tag, [this](const QString &id) {
             return m_categories ? CategoryName(*m_categories, id) : QString();
         });
+    };
+    // The picture's state in words, for those who cannot see it.
+    const auto progress = [&]() -> QString {
+        const int picture = tag == ColumnTagNote
+            ? ProgressImageIndex(table.record(r->Bookmark).iterations, Options().MaxIterations)
+            : -1;
+        return picture >= 0 && picture < ProgressPictureCount ? ProgressPictureText(picture) : QString();
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        return text();
+    case Qt::ToolTipRole: {
+        const QString state = progress();
+        return state.isEmpty() ? text() : text() + u'\n' + state;
+    }
+    case Qt::AccessibleTextRole: {
+        const QString state = progress();
+        return state.isEmpty() ? QVariant() : QVariant(QStringLiteral("%1, %2").arg(text(), state));
+    }
+    case Qt::AccessibleDescriptionRole: {
+        const QString state = progress();
+        return state.isEmpty() ? QVariant() : QVariant(state);
+    }
     case Qt::FontRole:
         if (!r->Graded && Items().IsDue(r->Bookmark)) {
             QFont bold;

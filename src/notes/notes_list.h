@@ -55,6 +55,8 @@ inline constexpr int ProgressPictureCount = 9;
 // The picture of a note that has been through `iterations` reviews of
 // `limit`; -1 means no picture.
 int ProgressImageIndex(int iterations, int limit);
+// The state a progress picture shows, in words: "Learning progress: 3 of 9".
+QString ProgressPictureText(int imageIndex);
 
 // The notes of one category as the notes list shows them: group rows at the
 // top level holding note rows, or, for the Trash, note rows alone. The
@@ -80,6 +82,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
+    // A note's first cell carries its progress picture's state in words: as
+    // its description, after its text in its accessible name and tooltip.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

@@ -306,6 +306,9 @@ void TAddItemsDialog::createControls()
     cmbFontSize->setCompleter(nullptr);
     cmbFontSize->setMaxVisibleItems(12);
     cmbFontSize->setFixedWidth(comboWidth(cmbFontSize, 3));
+    // The toolbar's boxes have no caption; what they hold is not their name.
+    cmbFont->setAccessibleName(Tr("Font"));
+    cmbFontSize->setAccessibleName(Tr("Font size"));
     tlbFormat->addWidget(cmbFont);
     tlbFormat->addWidget(cmbFontSize);
     tlbFormat->addSeparator();
@@ -332,6 +335,8 @@ void TAddItemsDialog::createControls()
     rveQuestion->hide();
     // For its access key, which folds and unfolds the pane as a click does.
     lbQuestion->setBuddy(rveQuestion);
+    // The caption's arrows show the folding, which a screen reader need not read out.
+    rveQuestion->setAccessibleName(Tr("Question"));
 
     lbNote = makeLabel(this, "lbNote", Tr("&Note:"), {8, 92});
     rveNote = createEditor("rveNote");

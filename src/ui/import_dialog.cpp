@@ -155,6 +155,9 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
     gridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
     gridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    gridPreview->setAccessibleName(Tr("The first rows of the file"));
+    // Tab leaves the preview for the choices below; the arrow keys move inside it.
+    gridPreview->setTabKeyNavigation(false);
 
     cbFirstRowEdit = makeCheckBox(this, "cbFirstRowEdit", Tr("First &row contains field names"), true);
     cbFieldsHtml = makeCheckBox(this, "cbFieldsHtml", Tr("Fields contain &HTML"), false);

@@ -298,6 +298,7 @@ void TfrmMain::createLayout()
     vtreeCategories = new TCategoryView(m_categories.get(), spltCategoriesTree);
     vtreeCategories->setObjectName(QStringLiteral("vtreeCategories"));
     vtreeCategories->setContextMenuPolicy(Qt::CustomContextMenu);
+    vtreeCategories->setAccessibleName(Tr("Categories"));
 
     pnlItems = new QWidget(spltCategoriesTree);
     pnlItems->setObjectName(QStringLiteral("pnlItems"));
@@ -325,6 +326,7 @@ void TfrmMain::createLayout()
     vtreeItems->setObjectName(QStringLiteral("vtreeItems"));
     vtreeItems->setContextMenuPolicy(Qt::CustomContextMenu);
     vtreeItems->setDeleteAction(acNoteDelete);
+    vtreeItems->setAccessibleName(Tr("Notes"));
 
     pnlNote = new QWidget(spltItemsList);
     pnlNote->setObjectName(QStringLiteral("pnlNote"));
@@ -332,10 +334,12 @@ void TfrmMain::createLayout()
     noteLayout->setContentsMargins(0, 0, 0, 0);
     noteLayout->setSpacing(0);
     rvQuestion = makePane("rvQuestion", pnlNote);
+    rvQuestion->setAccessibleName(Tr("Question"));
     // The gap below the question belongs to it, so it goes when the question hides.
     rvQuestion->setContentsMargins(0, 0, 0, 3);
     rvQuestion->hide();
     rvNote = makePane("rvNote", pnlNote);
+    rvNote->setAccessibleName(Tr("Note"));
     pnlButtons = new QWidget(pnlNote);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedHeight(24);
@@ -511,6 +515,8 @@ void TfrmMain::vtreeItemsChange()
     }
     if (shown) {
         rvQuestion->setVisible(!IsRichTextEmpty(*rvQuestion->document()));
+        // Under a question the pane holds the answer, once it is revealed.
+        rvNote->setAccessibleName(rvQuestion->isHidden() ? Tr("Note") : Tr("Answer"));
         rvNote->setEnabled(true);
         setPaneColour(rvNote, QPalette::Base);
         HideReviewButtons();

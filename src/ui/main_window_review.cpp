@@ -95,6 +95,10 @@ void TfrmMain::createReviewBar()
     btnGrade5 = makeButton(pnlButtons, "btnGrade5", QStringLiteral("&5"), 60,
                            Tr("Correct answer. Instant recall."), 5);
 
+    // A digit alone tells a screen reader nothing; the hint stays the description.
+    for (QPushButton *button : {btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
+        button->setAccessibleName(Tr("Grade %1").arg(button->property("tag").toInt()));
+
     for (QPushButton *button : {btnLearn, btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
         connect(button, &QPushButton::clicked, this, [this, button] { btnGradeClick(button); });
     connect(btnShowAnswer, &QPushButton::clicked, this, [this] { btnShowAnswerClick(); });

@@ -243,7 +243,8 @@ void TNotesListView::startDrag(Qt::DropActions)
 bool TNotesListView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        // Only a clipped text needs its tooltip.
+        // Only a clipped text needs its tooltip, unless the tooltip says more
+        // than the cell: the state of the progress picture.
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex cell = indexAt(help->pos());
         if (cell.isValid()) {
@@ -254,7 +255,7 @@ bool TNotesListView::viewportEvent(QEvent *event)
             int room = visualRect(cell).width() - 8;
             if (!cell.data(Qt::DecorationRole).isNull())
                 room -= iconSize().width() + 4;
-            if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+            if (cell.data(Qt::ToolTipRole).toString() == text && QFontMetrics(font).horizontalAdvance(text) <= room) {
                 QToolTip::hideText();
                 event->ignore();
                 return true;

@@ -60,6 +60,9 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     pnlNoteFont =
         makeFontPanel(this, "pnlNoteFont", Tr("Default font for new notes/answers"), QRect(8, 83, 230, 45));
     btnNoteFont = MakeButton(this, "btnNoteFont", Tr("F&ont..."), QRect(244, 94, 81, 22));
+    // Both buttons read "Font...": the panel beside each says which font it sets.
+    btnQuestionFont->setAccessibleDescription(pnlQuestionFont->text());
+    btnNoteFont->setAccessibleDescription(pnlNoteFont->text());
 
     lblSnapshotsKept = new QLabel(Tr("&Backups of the collection to keep (0 for none):"), this);
     lblSnapshotsKept->setObjectName(QStringLiteral("lblSnapshotsKept"));

@@ -45,6 +45,8 @@ TImportQuestionAnswerDialog::TImportQuestionAnswerDialog(QWidget *parent)
     gridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     gridPreview->setAccessibleName(Tr("The first notes of the file"));
+    // Tab leaves the preview for the choices below; the arrow keys move inside it.
+    gridPreview->setTabKeyNavigation(false);
     lbPreview->setBuddy(gridPreview);
 
     lbCategory = new QLabel(Tr("&Category:"), this);

@@ -30,6 +30,7 @@ TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner)
     lvSnapshots->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvSnapshots->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvSnapshots->setModel(m_snapshots);
+    lvSnapshots->setAccessibleName(Tr("Backups"));
     lvSnapshots->header()->setStretchLastSection(false);
     lvSnapshots->header()->setSectionResizeMode(TSnapshotList::ColDate, QHeaderView::Stretch);
     lvSnapshots->header()->setSectionResizeMode(TSnapshotList::ColTime, QHeaderView::ResizeToContents);

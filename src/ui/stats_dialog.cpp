@@ -83,6 +83,7 @@ QChartView *makeChartView(QWidget *parent, const char *name, const QString &titl
     view->setRubberBand(QChartView::NoRubberBand);
     view->setInteractive(false);
     view->setGeometry(place);
+    view->setAccessibleName(title);
     return view;
 }
 
@@ -247,8 +248,9 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     makeLabel(this, "lbCategoryName", Tr("Category:"), 10, 9);
     lbCategoryNameValue = makeLabel(this, "lbCategoryNameValue", QString(), 74, 9);
     lbCategoryNameValue->resize(290, lbCategoryNameValue->fontMetrics().height());
-    makeLabel(this, "lbStatsPeriod", Tr("Statistics period:"), 375, 9);
+    QLabel *lbStatsPeriod = makeLabel(this, "lbStatsPeriod", Tr("Statistics period:"), 375, 9);
     cbStatsPeriod = new QComboBox(this);
+    lbStatsPeriod->setBuddy(cbStatsPeriod);
     cbStatsPeriod->setObjectName(QStringLiteral("cbStatsPeriod"));
     cbStatsPeriod->setEditable(false);
     cbStatsPeriod->setGeometry(475, 4, 145, 21);
@@ -259,6 +261,7 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     scrollStats = new QScrollArea(this);
     scrollStats->setObjectName(QStringLiteral("scrollStats"));
     scrollStats->setGeometry(8, 28, 612, 333);
+    scrollStats->setAccessibleName(Tr("Statistics"));
     scrollStats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollStats->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollStats->verticalScrollBar()->setTracking(true);
@@ -275,23 +278,27 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     for (QLabel *value : {lbTotalItemsValue, lbCategoryAgeValue})
         value->resize(320, value->fontMetrics().height());
 
+    // The line under a chart explains it; a screen reader hears it as the chart's description.
+    const auto explain = [content](QChartView *chart, const char *name, const QString &text, int top) {
+        chart->setAccessibleDescription(makeLabel(content, name, text, 9, top)->text());
+    };
     chartDueNotes = makeChartView(content, "chartDueNotes", Tr("Due Notes"), QRect(9, 59, 570, 223));
     addAreaSeries(chartDueNotes, false);
-    makeLabel(content, "lbDueNotes",
-              Tr("Shows the number of notes due for a given day. 0 is today, 1 is tomorrow.."), 9, 288);
+    explain(chartDueNotes, "lbDueNotes",
+            Tr("Shows the number of notes due for a given day. 0 is today, 1 is tomorrow.."), 288);
     chartDueNotesTotal =
         makeChartView(content, "chartDueNotesTotal", Tr("Due Notes (Cumulative)"), QRect(9, 323, 570, 223));
     addAreaSeries(chartDueNotesTotal, true);
-    makeLabel(content, "lbDueNotesTotal",
-              Tr("Shows the total number of notes due for a given day, if you don't learn them sooner."), 9, 549);
+    explain(chartDueNotesTotal, "lbDueNotesTotal",
+            Tr("Shows the total number of notes due for a given day, if you don't learn them sooner."), 549);
     chartNotesByAge = makeChartView(content, "chartNotesByAge", Tr("Notes By Age"), QRect(9, 584, 363, 223));
     addPieSeries(chartNotesByAge);
-    makeLabel(content, "lbNotesByAge",
-              Tr("Shows how much of the notes in this category are new, young, mature or completed."), 9, 813);
+    explain(chartNotesByAge, "lbNotesByAge",
+            Tr("Shows how much of the notes in this category are new, young, mature or completed."), 813);
     chartAddedNotes = makeChartView(content, "chartAddedNotes", Tr("Added Notes"), QRect(9, 850, 570, 223));
     addAreaSeries(chartAddedNotes, true);
-    makeLabel(content, "lbAddedNotes",
-              Tr("Shows the number of notes added on a particular day. 0 is today, -1 is yesterday.."), 9, 1078);
+    explain(chartAddedNotes, "lbAddedNotes",
+            Tr("Shows the number of notes added on a particular day. 0 is today, -1 is yesterday.."), 1078);
     scrollStats->setWidget(content);
 
     auto *bevel = new QFrame(this);

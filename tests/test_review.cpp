@@ -1,6 +1,7 @@
 #include "application.h"
 #include "categories.h"
 #include "category_view.h"
+#include "designed_widgets.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "modal_dialog.h"
@@ -546,7 +547,9 @@ void TestReview::barLayout()
     QCOMPARE(geometry("btnGrade4"), QRect(180, 2, 77, 22));
     QCOMPARE(geometry("btnGrade5"), QRect(101, 2, 77, 22));
     QCOMPARE(geometry("btnSkip"), QRect(370, 2, 130, 22));
-    QCOMPARE(geometry("btnLearnAhead"), QRect(330, 2, 170, 22));
+    // Its caption may need more than the designed 170 pixels in the test's font.
+    const int learnAhead = std::max(170, CaptionRoom(window.button("btnLearnAhead")).width());
+    QCOMPARE(geometry("btnLearnAhead"), QRect(500 - learnAhead, 2, learnAhead, 22));
     QCOMPARE(geometry("btnShowAnswer"), QRect(238, 2, 130, 22));
     QCOMPARE(geometry("btnLearn"), QRect(238, 2, 130, 22));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblGradeAnswer"))->pos(), QPoint(2, 6));

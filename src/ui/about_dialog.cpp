@@ -1,6 +1,7 @@
 #include "about_dialog.h"
 
 #include "constants.h"
+#include "designed_widgets.h"
 #include "desktop.h"
 #include "modal_dialog.h"
 #include "translate.h"
@@ -109,5 +110,6 @@ void RunAboutDialog(QWidget *owner)
     dialog.lbAppName->setText(AppTitleVersion);
     dialog.lbWebSite->setText(AppWebSite);
     dialog.lbWebSite->adjustSize();
+    FitToTexts(&dialog);
     RunDialog(dialog);
 }

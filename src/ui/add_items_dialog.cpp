@@ -179,16 +179,6 @@ int comboWidth(const QComboBox *box, int characters)
     return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width();
 }
 
-// What a push button needs to show its caption whole, less than the
-// style's usual least width, which the designed buttons do not keep to.
-int captionWidth(const QPushButton *button)
-{
-    const QStyle *style = button->style();
-    return button->fontMetrics().horizontalAdvance(WithoutAccessKey(button->text()))
-        + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
-               + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
-}
-
 const char *QuestionShownCaption = N_("&Question (optional) <<");
 const char *QuestionHiddenCaption = N_("&Question (optional) >>");
 
@@ -543,7 +533,7 @@ void TAddItemsDialog::LayoutControls()
     // Captions longer than the designed buttons (German ones) widen them.
     for (const auto &[button, designed] : {std::pair{btnAdd, 100}, std::pair{btnAddAndClose, 100},
                                            std::pair{btnOK, 100}, std::pair{btnCancel, 70}})
-        button->resize(std::max(designed, captionWidth(button)), button->height());
+        button->resize(std::max(designed, CaptionRoom(button).width()), button->height());
     const int buttonTop = height - btnCancel->height() - 6;
     btnCancel->move(width - btnCancel->width() - 8, buttonTop);
     btnOK->move(btnCancel->x() - btnOK->width() - 4, buttonTop);

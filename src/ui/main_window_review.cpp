@@ -9,6 +9,7 @@
 #include "category_view.h"
 #include "clock.h"
 #include "collection_state.h"
+#include "designed_widgets.h"
 #include "items.h"
 #include "link_scan.h"
 #include "message_boxes.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,7 +63,8 @@ QPushButton *makeButton(QWidget *bar, const char *name, const QString &caption, 
 {
     auto *button = new QPushButton(caption, bar);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(0, ButtonTop, width, ButtonHeight);
+    // The designed width, or more where the caption, translated, needs it.
+    button->setGeometry(0, ButtonTop, std::max(width, CaptionRoom(button).width()), ButtonHeight);
     button->setToolTip(hint);
     // The grade a grading button gives.
     button->setProperty("tag", tag);

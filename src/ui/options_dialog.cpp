@@ -23,6 +23,8 @@ QLabel *makeFontPanel(QWidget *parent, const char *name, const QString &caption,
     panel->setObjectName(QLatin1String(name));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
+    // Some air between a caption that fills the panel and its frame.
+    panel->setMargin(4);
     panel->setBackgroundRole(QPalette::Base);
     panel->setAutoFillBackground(true);
     panel->setGeometry(place);
@@ -125,6 +127,7 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     connect(btnNoteFont, &QPushButton::clicked, this, &TfrmOptionsDialog::btnNoteFontClick);
     connect(btnOk, &QPushButton::clicked, this, &TfrmOptionsDialog::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FitToTexts(this);
 }
 
 TfrmOptionsDialog::~TfrmOptionsDialog() = default;

@@ -58,6 +58,7 @@ TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner)
             accept();
     });
     updateButtons();
+    FitToTexts(this);
 }
 
 TfrmRestoreDialog::~TfrmRestoreDialog() = default;

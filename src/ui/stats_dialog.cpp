@@ -1,6 +1,7 @@
 #include "stats_dialog.h"
 
 #include "categories.h"
+#include "designed_widgets.h"
 #include "category_tree.h"
 #include "items.h"
 #include "modal_dialog.h"
@@ -37,6 +38,12 @@ constexpr std::array<int, 6> PeriodDaysByIndex = {7, 30, 90, 180, 365, 1095};
 constexpr int DefaultPeriodIndex = 1;
 
 const QColor AreaColour(0x7A, 0xA0, 0x54);
+
+// The pie's chart as designed, and the width of the charts it may grow to.
+constexpr int PieChartWidth = 363;
+constexpr int FullChartWidth = 570;
+// A chart gives a legend beside its plot no more than this part of its width.
+constexpr double LegendShare = 0.4;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top)
 {
@@ -232,8 +239,10 @@ void showPie(QChartView *view, const StatsChart &data)
         slice->setLabelVisible(false);
         widest = std::max(widest, metrics.horizontalAdvance(from.label));
     }
-    // Room for the whole of every label beside its marker.
+    // Room for the whole of every label beside its marker; longer captions (German ones) widen the chart.
     legend->setMinimumWidth(widest + 3 * metrics.height());
+    const int wanted = int(std::ceil((widest + 4 * metrics.height()) / LegendShare));
+    view->resize(std::clamp(wanted, PieChartWidth, FullChartWidth), view->height());
 }
 
 } // namespace
@@ -282,20 +291,22 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     const auto explain = [content](QChartView *chart, const char *name, const QString &text, int top) {
         chart->setAccessibleDescription(makeLabel(content, name, text, 9, top)->text());
     };
-    chartDueNotes = makeChartView(content, "chartDueNotes", Tr("Due Notes"), QRect(9, 59, 570, 223));
+    chartDueNotes = makeChartView(content, "chartDueNotes", Tr("Due Notes"), QRect(9, 59, FullChartWidth, 223));
     addAreaSeries(chartDueNotes, false);
     explain(chartDueNotes, "lbDueNotes",
             Tr("Shows the number of notes due for a given day. 0 is today, 1 is tomorrow.."), 288);
-    chartDueNotesTotal =
-        makeChartView(content, "chartDueNotesTotal", Tr("Due Notes (Cumulative)"), QRect(9, 323, 570, 223));
+    chartDueNotesTotal = makeChartView(content, "chartDueNotesTotal", Tr("Due Notes (Cumulative)"),
+                                       QRect(9, 323, FullChartWidth, 223));
     addAreaSeries(chartDueNotesTotal, true);
     explain(chartDueNotesTotal, "lbDueNotesTotal",
             Tr("Shows the total number of notes due for a given day, if you don't learn them sooner."), 549);
-    chartNotesByAge = makeChartView(content, "chartNotesByAge", Tr("Notes By Age"), QRect(9, 584, 363, 223));
+    chartNotesByAge =
+        makeChartView(content, "chartNotesByAge", Tr("Notes By Age"), QRect(9, 584, PieChartWidth, 223));
     addPieSeries(chartNotesByAge);
     explain(chartNotesByAge, "lbNotesByAge",
             Tr("Shows how much of the notes in this category are new, young, mature or completed."), 813);
-    chartAddedNotes = makeChartView(content, "chartAddedNotes", Tr("Added Notes"), QRect(9, 850, 570, 223));
+    chartAddedNotes =
+        makeChartView(content, "chartAddedNotes", Tr("Added Notes"), QRect(9, 850, FullChartWidth, 223));
     addAreaSeries(chartAddedNotes, true);
     explain(chartAddedNotes, "lbAddedNotes",
             Tr("Shows the number of notes added on a particular day. 0 is today, -1 is yesterday.."), 1078);
@@ -320,6 +331,7 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
         if (isVisible())
             UpdateCharts();
     });
+    FitToTexts(this);
 }
 
 TfrmStatsDialog::~TfrmStatsDialog() = default;

@@ -1,5 +1,6 @@
 #include "welcome_dialog.h"
 
+#include "designed_widgets.h"
 #include "modal_dialog.h"
 #include "translate.h"
 
@@ -164,8 +165,12 @@ TfrmWelcomeDialog::TfrmWelcomeDialog(QWidget *owner)
     connect(btnNext, &QPushButton::clicked, this, &TfrmWelcomeDialog::btnNextClick);
     connect(btnBack, &QPushButton::clicked, this, &TfrmWelcomeDialog::btnBackClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    // Wide enough for the caption the last page gives it.
+    btnNext->setText(Tr("&Finish"));
+    btnNext->resize(btnNext->size().expandedTo(CaptionRoom(btnNext)));
     Pages->setCurrentIndex(0);
     PagesChange();
+    FitToTexts(this);
 }
 
 TfrmWelcomeDialog::~TfrmWelcomeDialog() = default;

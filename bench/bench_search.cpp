@@ -350,14 +350,14 @@ bool haveIndex(benchmark::State &state)
 }
 
 // What the user waits for after typing: the matching notes found and the
-// list for All filled with them.
+// list for All filled with them, the index searched while the list walks
+// the table, as the window does it.
 qsizetype searchAndShow(const QString &userText)
 {
-    std::shared_ptr<const NoteFilter> filter = notesSearch->search(userText);
-    const qsizetype found = filter ? filter->size() : -1;
-    notesList->setFilter(std::move(filter));
+    const NotesSearch::Found found = notesSearch->searchAhead(userText);
+    notesList->setFilter(found);
     notesList->fillAll(categoryIds);
-    return found;
+    return found.get() ? found.get()->size() : -1;
 }
 
 void searchBesideScan(benchmark::State &state, const char *name, const QString &userText)

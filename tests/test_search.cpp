@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -182,6 +185,7 @@ private slots:
     void unwritableIndexFails();
     void changeDuringBuildIsKept_data();
     void changeDuringBuildIsKept();
+    void notesListShowsWhatTheFilterPasses_data();
     void notesListShowsWhatTheFilterPasses();
 
 private:
@@ -800,8 +804,17 @@ void TestSearch::changeDuringBuildIsKept()
     QCOMPARE(indexedIds(), allIds());
 }
 
+void TestSearch::notesListShowsWhatTheFilterPasses_data()
+{
+    QTest::addColumn<bool>("stillBeingMade");
+    QTest::newRow("filter given") << false;
+    // As the window gives it: the list walks the table while the search runs.
+    QTest::newRow("filter to come") << true;
+}
+
 void TestSearch::notesListShowsWhatTheFilterPasses()
 {
+    QFETCH(bool, stillBeingMade);
     Collection collection;
     SetNowForTesting(Wednesday);
     const Bookmark due = addNote(CategoryA, QStringLiteral("due"), -1);
@@ -819,7 +832,17 @@ void TestSearch::notesListShowsWhatTheFilterPasses()
     for (const Bookmark b : {due, tomorrow, other, loose, deleted})
         filter->insert(b);
     TNotesList list;
-    list.setFilter(filter);
+    const auto give = [&list, &filter, stillBeingMade] {
+        if (!stillBeingMade) {
+            list.setFilter(filter);
+            return;
+        }
+        list.setFilter(std::async(std::launch::async, [filter] {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           return std::shared_ptr<const NoteFilter>(filter);
+                       }).share());
+    };
+    give();
     // Group by group, the titles of its notes.
     const auto shown = [&list] {
         QStringList out;
@@ -836,7 +859,9 @@ void TestSearch::notesListShowsWhatTheFilterPasses()
     const QString tomorrowGroup = QString::number(GroupTomorrow) + QStringLiteral(": ");
 
     list.fill(CategoryA);
+    QVERIFY(list.isFiltered());
     QCOMPARE(shown(), QStringList({dueGroup + "due", tomorrowGroup + "tomorrow"}));
+    give();
     list.fillAll({CategoryA, CategoryB});
     QCOMPARE(shown(), QStringList({dueGroup + "loose,due", tomorrowGroup + "tomorrow,other"}));
 

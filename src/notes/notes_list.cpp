@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -314,8 +315,15 @@ void TNotesList::setGraded(const QModelIndex &index, bool graded)
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ColumnCount - 1), {Qt::FontRole});
 }
 
+void TNotesList::takeFilter()
+{
+    if (m_filterToCome.valid())
+        m_filter = std::exchange(m_filterToCome, {}).get();
+}
+
 void TNotesList::clear()
 {
+    takeFilter();
     beginResetModel();
     m_top.clear();
     m_flat = false;
@@ -367,10 +375,17 @@ void TNotesList::fill(const QString &categoryId)
     m_flat = categoryId == TrashCategoryId;
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
+    // A filter to come lets every note through the walk, and sorts them out after it.
+    std::vector<std::pair<Bookmark, int>> notes;
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
         if (passes(b) && r.categoryId == categoryId)
-            appendNote(b, clock.group(r.dueDate, r.status));
+            notes.emplace_back(b, clock.group(r.dueDate, r.status));
+    }
+    takeFilter();
+    for (const auto &[b, group] : notes) {
+        if (passes(b))
+            appendNote(b, group);
     }
     sortGroups();
     endResetModel();
@@ -403,7 +418,8 @@ void TNotesList::fillAll(const QStringList &categoryIds)
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
     for (const Bookmark b : table) {
-        // The filter first: it costs a look-up in an array, the category a hash of its id.
+        // The filter first: it costs a look-up in an array, the category a
+        // hash of its id. A filter to come lets every note through here.
         if (!passes(b))
             continue;
         const NoteRecord &r = table.record(b);
@@ -420,8 +436,11 @@ void TNotesList::fillAll(const QStringList &categoryIds)
     std::fill(std::begin(slotOfGroup), std::end(slotOfGroup), -1);
     for (size_t t = 0; t < m_top.size(); ++t)
         slotOfGroup[m_top[t].row.Group] = int(t);
+    takeFilter();
     for (const std::vector<Entry> &bucket : buckets) {
         for (const Entry &e : bucket) {
+            if (!passes(e.b))
+                continue;
             int &slot = slotOfGroup[e.group];
             if (slot < 0) {
                 NoteRow g;

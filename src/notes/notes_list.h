@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -123,7 +124,21 @@ public:
 
     // Only the notes the filter lets through are listed from the next fill
     // on; none for no filter.
-    void setFilter(std::shared_ptr<const NoteFilter> filter) { m_filter = std::move(filter); }
+    void setFilter(std::shared_ptr<const NoteFilter> filter)
+    {
+        m_filterToCome = {};
+        m_filter = std::move(filter);
+    }
+    // A filter still being made (a search on another thread): the next fill
+    // walks the table meanwhile and takes the filter when it must. An
+    // invalid future, or one that gives null, is no filter.
+    using FilterToCome = std::shared_future<std::shared_ptr<const NoteFilter>>;
+    void setFilter(FilterToCome filter)
+    {
+        m_filter = nullptr;
+        m_filterToCome = std::move(filter);
+    }
+    // After a fill or clear(); a filter to come counts once it has come.
     bool isFiltered() const { return m_filter != nullptr; }
 
     // Empties the list.
@@ -181,6 +196,8 @@ private:
 
     void appendNote(Bookmark b, int group);
     bool passes(Bookmark b) const { return !m_filter || m_filter->contains(b); }
+    // The filter to come, once it has come.
+    void takeFilter();
     // Adds the note rows under `group` (invalid: the top level) to the selection.
     void selectNotesOf(QItemSelection &selection, const QModelIndex &group) const;
     void sortGroups();
@@ -188,6 +205,7 @@ private:
 
     std::vector<TopRow> m_top;
     std::shared_ptr<const NoteFilter> m_filter;
+    FilterToCome m_filterToCome;
     bool m_flat = false;
     quint32 m_expandedGroups = 0;
     bool m_groupFocusAllowed = false;

@@ -16,11 +16,13 @@
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -243,6 +245,7 @@ NotesSearch::NotesSearch(const QString &indexFileName, QObject *parent) : QObjec
 
 NotesSearch::~NotesSearch()
 {
+    finishSearchAhead();
     stopBuild();
 }
 
@@ -273,6 +276,7 @@ void NotesSearch::start()
 
 void NotesSearch::startBuild(bool discardIndex)
 {
+    finishSearchAhead();
     stopBuild();
     // The build may replace the file: this thread's connection opens again once it has looked.
     m_index.reset();
@@ -303,6 +307,7 @@ void NotesSearch::startBuild(bool discardIndex)
 
 void NotesSearch::buildOpenedIndex(const QString &fileName)
 {
+    finishSearchAhead();
     try {
         m_index = std::make_unique<SearchIndex>(fileName, SearchIndex::Check::Format);
     } catch (const AppError &e) {
@@ -315,6 +320,7 @@ void NotesSearch::buildOpenedIndex(const QString &fileName)
 
 void NotesSearch::buildMadeProgress(qsizetype done, qsizetype total)
 {
+    finishSearchAhead();
     // The build's rows are not in this thread's map.
     m_rowsKnown = false;
     emit buildProgress(done, total);
@@ -322,6 +328,7 @@ void NotesSearch::buildMadeProgress(qsizetype done, qsizetype total)
 
 void NotesSearch::buildEnded(const QString &failure)
 {
+    finishSearchAhead();
     m_rowsKnown = false;
     joinBuild();
     // A failure to open this thread's connection stays on show.
@@ -342,6 +349,7 @@ void NotesSearch::waitForBuild()
 
 void NotesSearch::catchUp()
 {
+    finishSearchAhead();
     const TextChanges::Taken taken = Items().TextChangesSinceLastLook().take();
     if (taken.replaced || taken.notes.size() > ChangesIndexedAtOnce) {
         start();
@@ -419,21 +427,35 @@ Bookmark NotesSearch::bookmarkOf(const QString &id)
 
 std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
 {
+    const std::shared_ptr<const NoteFilter> filter = searchAhead(userText).get();
+    // A failure in the search starts the build that replaces the index now.
+    finishSearchAhead();
+    return filter;
+}
+
+NotesSearch::Found NotesSearch::searchAhead(const QString &userText)
+{
+    finishSearchAhead();
+    const auto found = [](std::shared_ptr<const NoteFilter> filter) {
+        std::promise<std::shared_ptr<const NoteFilter>> promise;
+        promise.set_value(std::move(filter));
+        return promise.get_future().share();
+    };
     if (SearchMatchExpression(userText).isEmpty())
-        return nullptr;
+        return found(nullptr);
     catchUp();
-    auto filter = std::make_shared<NoteFilter>();
     if (!m_index)
-        return filter;
+        return found(std::make_shared<NoteFilter>());
     try {
         if (isBuilding()) {
             // Rows come and go with each batch: the notes are looked up by id.
+            auto filter = std::make_shared<NoteFilter>();
             const QStringList ids = m_index->matching(userText);
             for (const QString &id : ids) {
                 if (const Bookmark b = bookmarkOf(id); !b.isNull())
                     filter->insert(b);
             }
-            return filter;
+            return found(filter);
         }
         if (!m_rowsKnown) {
             m_rowNotes.clear(Items().Table().count());
@@ -443,17 +465,42 @@ std::shared_ptr<const NoteFilter> NotesSearch::search(const QString &userText)
             });
             m_rowsKnown = true;
         }
-        const std::vector<qint64> rows = m_index->matchingRows(userText);
-        if (!rows.empty())
-            filter->reserve(quint32(Items().Table().count()));
-        for (const qint64 row : rows) {
-            if (const Bookmark b = m_rowNotes.value(row); !b.isNull())
-                filter->insert(b);
-        }
     } catch (const AppError &) {
         // Damaged since it was checked: a build replaces it, and meanwhile nothing is found.
         startBuild(true);
-        return std::make_shared<NoteFilter>();
+        return found(std::make_shared<NoteFilter>());
     }
-    return filter;
+    // The index and the rows' map are this job's alone until finishSearchAhead().
+    const auto slotCount = quint32(Items().Table().count());
+    auto job = std::make_shared<std::packaged_task<std::shared_ptr<const NoteFilter>()>>([this, userText, slotCount] {
+        auto filter = std::make_shared<NoteFilter>();
+        try {
+            const std::vector<qint64> rows = m_index->matchingRows(userText);
+            if (!rows.empty())
+                filter->reserve(slotCount);
+            for (const qint64 row : rows) {
+                if (const Bookmark b = m_rowNotes.value(row); !b.isNull())
+                    filter->insert(b);
+            }
+        } catch (const std::exception &) {
+            m_aheadFailed = true;
+            filter = std::make_shared<NoteFilter>();
+        }
+        return std::shared_ptr<const NoteFilter>(filter);
+    });
+    m_ahead = job->get_future().share();
+    // A pool's thread lives on between searches, and so does the memory it used.
+    QThreadPool::globalInstance()->start([job] { (*job)(); });
+    return m_ahead;
+}
+
+void NotesSearch::finishSearchAhead()
+{
+    if (!m_ahead.valid())
+        return;
+    m_ahead.wait();
+    m_ahead = {};
+    // Damaged since it was checked: a build replaces it, and meanwhile nothing is found.
+    if (m_aheadFailed.exchange(false))
+        startBuild(true);
 }

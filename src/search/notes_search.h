@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,11 @@ public:
     // The notes that match what the user typed (see SearchMatchExpression);
     // null when the text has nothing to search for.
     std::shared_ptr<const NoteFilter> search(const QString &userText);
+    // The same, looked up in the index on another thread while the caller
+    // goes on, as the notes list walks the table meanwhile. The index is the
+    // search's own until any other call here, which waits for it.
+    using Found = std::shared_future<std::shared_ptr<const NoteFilter>>;
+    Found searchAhead(const QString &userText);
 
     // Waits for a running build to end and takes up its result (tests, benchmarks).
     void waitForBuild();
@@ -65,6 +72,8 @@ private:
     // Indexes these notes now: changed ones read again, null bookmarks taken out.
     void indexNow(const QHash<QString, Bookmark> &notes);
     Bookmark bookmarkOf(const QString &id);
+    // Waits for a search ahead; one that failed replaces the index.
+    void finishSearchAhead();
 
     QString m_fileName;
     // This thread's connection, opened once a build has checked the file.
@@ -100,4 +109,6 @@ private:
     RowNotes m_rowNotes;
     bool m_rowsKnown = false;
     QString m_failure;
+    Found m_ahead;
+    std::atomic<bool> m_aheadFailed = false;
 };

@@ -117,7 +117,8 @@ void TfrmMain::ApplySearch()
 
 void TfrmMain::UpdateSearchFilter()
 {
-    m_notes->setFilter(m_searchText.isEmpty() ? nullptr : m_search->search(m_searchText));
+    // The index is searched while the list walks the table.
+    m_notes->setFilter(m_searchText.isEmpty() ? TNotesList::FilterToCome() : m_search->searchAhead(m_searchText));
 }
 
 void TfrmMain::UpdateSearchInfo()

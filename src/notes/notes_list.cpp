@@ -11,6 +11,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -315,10 +316,23 @@ void TNotesList::setGraded(const QModelIndex &index, bool graded)
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ColumnCount - 1), {Qt::FontRole});
 }
 
+namespace {
+
+// Notes walked, less one, between looks whether a filter to come has come.
+constexpr qsizetype LookForFilterEvery = 1023;
+
+} // namespace
+
 void TNotesList::takeFilter()
 {
     if (m_filterToCome.valid())
         m_filter = std::exchange(m_filterToCome, {}).get();
+}
+
+void TNotesList::takeFilterIfCome()
+{
+    if (m_filterToCome.valid() && m_filterToCome.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        takeFilter();
 }
 
 void TNotesList::clear()
@@ -377,7 +391,10 @@ void TNotesList::fill(const QString &categoryId)
     const NotesTable &table = Items().Table();
     // A filter to come lets every note through the walk, and sorts them out after it.
     std::vector<std::pair<Bookmark, int>> notes;
+    qsizetype walked = 0;
     for (const Bookmark b : table) {
+        if ((++walked & LookForFilterEvery) == 0)
+            takeFilterIfCome();
         const NoteRecord &r = table.record(b);
         if (passes(b) && r.categoryId == categoryId)
             notes.emplace_back(b, clock.group(r.dueDate, r.status));
@@ -417,7 +434,10 @@ void TNotesList::fillAll(const QStringList &categoryIds)
     size_t groupSizes[GroupCompleted + 1] = {};
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
+    qsizetype walked = 0;
     for (const Bookmark b : table) {
+        if ((++walked & LookForFilterEvery) == 0)
+            takeFilterIfCome();
         // The filter first: it costs a look-up in an array, the category a
         // hash of its id. A filter to come lets every note through here.
         if (!passes(b))

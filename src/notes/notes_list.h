@@ -198,6 +198,8 @@ private:
     bool passes(Bookmark b) const { return !m_filter || m_filter->contains(b); }
     // The filter to come, once it has come.
     void takeFilter();
+    // Takes it if it has come, so that the rest of a walk skips what it leaves out.
+    void takeFilterIfCome();
     // Adds the note rows under `group` (invalid: the top level) to the selection.
     void selectNotesOf(QItemSelection &selection, const QModelIndex &group) const;
     void sortGroups();

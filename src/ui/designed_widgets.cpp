@@ -201,6 +201,16 @@ void keepAtRightEdge(std::vector<Placed> &placed, int designedRight, int left, i
     }
 }
 
+// How far a control moves on, across or down, after the one before it: as far
+// as that one grew, keeping their designed gap, or clear of it where it ran in.
+int pushAlong(int designedStart, int designedEndBefore, int endBefore, int start, bool grew)
+{
+    const int gap = designedStart - designedEndBefore;
+    if (gap > 0 && grew)
+        return std::max(0, endBefore + gap - start);
+    return start < endBefore ? endBefore + PushGap - start : 0;
+}
+
 void fitPanel(QWidget *panel)
 {
     std::vector<Placed> placed;
@@ -249,15 +259,9 @@ void fitPanel(QWidget *panel)
             const Placed &next = placed[j];
             if (next.designed.left() <= designed.left() || !sideBySide(designed, next.designed))
                 continue;
-            const int gap = next.designed.left() - rightEdge(designed);
-            const int edge = rightEdge(control->geometry());
-            int shift = 0;
-            if (gap > 0 && grew)
-                shift = edge + gap - next.widget->x();
-            else if (next.widget->x() < edge)
-                shift = edge + PushGap - next.widget->x();
-            if (shift > 0)
-                moveBy(next.widget, shift, 0);
+            const int shift = pushAlong(next.designed.left(), rightEdge(designed), rightEdge(control->geometry()),
+                                        next.widget->x(), grew);
+            moveBy(next.widget, shift, 0);
         }
     }
     int width = panel->width();
@@ -279,15 +283,9 @@ void fitPanel(QWidget *panel)
             if (below.designed.top() <= designed.top()
                 || !aboveOneAnother(control->geometry(), below.widget->geometry()))
                 continue;
-            const int gap = below.designed.top() - bottomEdge(designed);
-            const int edge = bottomEdge(control->geometry());
-            int shift = 0;
-            if (gap > 0 && grew)
-                shift = edge + gap - below.widget->y();
-            else if (below.widget->y() < edge)
-                shift = edge + PushGap - below.widget->y();
-            if (shift > 0)
-                moveBy(below.widget, 0, shift);
+            const int shift = pushAlong(below.designed.top(), bottomEdge(designed), bottomEdge(control->geometry()),
+                                        below.widget->y(), grew);
+            moveBy(below.widget, 0, shift);
         }
     }
     int height = panel->height();

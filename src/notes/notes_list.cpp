@@ -364,6 +364,17 @@ void TNotesList::appendNote(Bookmark b, int group)
     it->children.push_back(note);
 }
 
+void TNotesList::dropNotesFilteredOut()
+{
+    const auto out = [this](const NoteRow &r) { return r.RowKind == TRowKind::Note && !passes(r.Bookmark); };
+    for (TopRow &t : m_top)
+        std::erase_if(t.children, out);
+    // A group holds notes from its making on; one emptied here goes.
+    std::erase_if(m_top, [&out](const TopRow &t) {
+        return out(t.row) || (t.row.RowKind == TRowKind::Group && t.children.empty());
+    });
+}
+
 void TNotesList::sortGroups()
 {
     if (m_flat)
@@ -389,21 +400,19 @@ void TNotesList::fill(const QString &categoryId)
     m_flat = categoryId == TrashCategoryId;
     const DueGroupClock clock;
     const NotesTable &table = Items().Table();
-    // A filter to come lets every note through the walk, and sorts them out after it.
-    std::vector<std::pair<Bookmark, int>> notes;
+    // A filter to come lets every note through the walk until it has come.
+    const bool filterToCome = m_filterToCome.valid();
     qsizetype walked = 0;
     for (const Bookmark b : table) {
         if ((++walked & LookForFilterEvery) == 0)
             takeFilterIfCome();
         const NoteRecord &r = table.record(b);
         if (passes(b) && r.categoryId == categoryId)
-            notes.emplace_back(b, clock.group(r.dueDate, r.status));
+            appendNote(b, clock.group(r.dueDate, r.status));
     }
     takeFilter();
-    for (const auto &[b, group] : notes) {
-        if (passes(b))
-            appendNote(b, group);
-    }
+    if (filterToCome)
+        dropNotesFilteredOut();
     sortGroups();
     endResetModel();
 }

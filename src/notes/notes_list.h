@@ -200,6 +200,8 @@ private:
     void takeFilter();
     // Takes it if it has come, so that the rest of a walk skips what it leaves out.
     void takeFilterIfCome();
+    // Takes out the notes listed before the filter came that it leaves out.
+    void dropNotesFilteredOut();
     // Adds the note rows under `group` (invalid: the top level) to the selection.
     void selectNotesOf(QItemSelection &selection, const QModelIndex &group) const;
     void sortGroups();

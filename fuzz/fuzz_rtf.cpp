@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstddef>
@@ -61,6 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QByteArray note, question;
     SplitQuestionAndNote(bytes, note, question);
+
+    // The document as both question and note of one content file: each part
+    // must come back as the document wrote alone, whatever it starts or ends
+    // with. A page break of its own would move the split, so those are left out.
+    if (NoteStartBlock(*doc) == 0 && !(doc->begin().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+        SplitQuestionAndNote(JoinQuestionAndNote(*doc, *doc), note, question);
+        for (const QByteArray *part : {&question, &note}) {
+            const std::unique_ptr<QTextDocument> back = CreateHiddenEditor();
+            ReadRtf(*back, *part);
+            const QByteArray written = WriteRtf(*back);
+            if (written != first)
+                fail(part == &note ? "the note split from a join is not the note" : "the question split from a join is not the question",
+                     first, written);
+        }
+    }
     (void)RichTextTitle(*doc);
     DetectLinks(*doc);
     return 0;

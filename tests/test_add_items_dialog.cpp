@@ -2,6 +2,7 @@
 #include "app_error.h"
 #include "application.h"
 #include "categories.h"
+#include "html_text.h"
 #include "combo_utils.h"
 #include "due_groups.h"
 #include "main_window.h"
@@ -33,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextList>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -61,6 +63,7 @@ private slots:
     void editCancelLeavesTheNoteAsItWas_data();
     void editCancelLeavesTheNoteAsItWas();
     void editOkWritesTheNoteBack();
+    void editOkKeepsAnAnswerThatStartsWithAList();
     void pasteTakesPicturesAndPlainTextOnly_data();
     void pasteTakesPicturesAndPlainTextOnly();
     void newTextTakesTheOptionFontsAndTheFontBoxes();
@@ -499,6 +502,33 @@ void TestAddItemsDialog::editCancelLeavesTheNoteAsItWas()
     QCOMPARE(Items().GetTitle(b), QStringLiteral("answer"));
     QCOMPARE(Items().GetCategoryId(b), IdA);
     QCOMPARE(listedTitles(w.notesList()), QStringList{QStringLiteral("answer")});
+}
+
+void TestAddItemsDialog::editOkKeepsAnAnswerThatStartsWithAList()
+{
+    // As an import of "Bulleted<TAB><ul><li>apple</li><li>pear</li></ul>" stores it.
+    Files files;
+    const QByteArray content = JoinQuestionAndNote(
+        *PlainTextToRichText(QStringLiteral("Bulleted")),
+        *HtmlToRichText(QStringLiteral("<ul><li>apple</li><li>pear</li></ul>")));
+    const Bookmark b = Items().AddItem(IdA, QStringLiteral("Bulleted"), content);
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(b));
+
+    runEditor(w, "acNoteEdit", [&](TAddItemsDialog &d) { d.btnOK->click(); });
+    const Parts parts = partsOf(b);
+    QCOMPARE(plainTextOf(parts.question), QStringLiteral("Bulleted"));
+    QTextDocument note;
+    ReadRtf(note, parts.note);
+    QCOMPARE(note.blockCount(), 2);
+    const QTextList *list = note.begin().textList();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->format().style(), QTextListFormat::ListDisc);
+    QCOMPARE(note.begin().text(), QStringLiteral("apple"));
 }
 
 void TestAddItemsDialog::editOkWritesTheNoteBack()

@@ -28,12 +28,15 @@ std::unique_ptr<QTextDocument> fromRtf(const QByteArray &rtf)
     return doc;
 }
 
-// Paragraphs separated by "|"; "[pic]" is a picture, "^" a page break before the paragraph.
+// Paragraphs separated by "|"; "[pic]" is a picture, "[hidden]" hidden
+// text, "^" a page break before the paragraph, "*" and "#" a bulleted and a
+// numbered list item ("**" one level down), "[table]" a 2 x 2 table.
 std::unique_ptr<QTextDocument> makeDocument(const QString &layout)
 {
     std::unique_ptr<QTextDocument> doc = CreateHiddenEditor();
     QTextCursor cursor(doc.get());
     const QStringList paragraphs = layout.split(u'|');
+    QTextList *lists[2] = {};
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
         QString text = paragraphs[i];
         QTextBlockFormat bf;
@@ -45,12 +48,47 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &layout)
             cursor.setBlockFormat(bf);
         else
             cursor.insertBlock(bf);
-        const QStringList parts = text.split(QStringLiteral("[pic]"));
-        for (qsizetype p = 0; p < parts.size(); ++p) {
-            if (p > 0)
-                InsertPicture(cursor, testImage(8, 6, Qt::blue));
-            cursor.insertText(parts[p]);
+        if (text == QLatin1String("[table]")) {
+            QTextTable *table = cursor.insertTable(2, 2);
+            for (int c = 0; c < 4; ++c)
+                table->cellAt(c / 2, c % 2).firstCursorPosition().insertText(QStringLiteral("c%1").arg(c));
+            cursor.movePosition(QTextCursor::End);
+            lists[0] = lists[1] = nullptr;
+            continue;
         }
+        const qsizetype marks = text.startsWith(QLatin1String("**")) ? 2 : text.startsWith(u'*') || text.startsWith(u'#') ? 1 : 0;
+        if (marks == 0) {
+            lists[0] = lists[1] = nullptr;
+        } else {
+            QTextList *&list = lists[marks - 1];
+            if (!list) {
+                QTextListFormat lf;
+                lf.setStyle(text.startsWith(u'#') ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+                lf.setIndent(int(marks));
+                list = cursor.createList(lf);
+            } else {
+                list->add(cursor.block());
+            }
+            if (marks == 1)
+                lists[1] = nullptr;
+            text.remove(0, marks);
+        }
+        static const QRegularExpression objects(QStringLiteral("(\\[pic\\]|\\[hidden\\])"));
+        qsizetype at = 0;
+        for (auto it = objects.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            cursor.insertText(text.mid(at, m.capturedStart() - at));
+            if (m.captured() == QLatin1String("[pic]")) {
+                InsertPicture(cursor, testImage(8, 6, Qt::blue));
+            } else {
+                QTextCharFormat hidden;
+                hidden.setObjectType(HiddenTextObject);
+                hidden.setProperty(RtfProperty::HiddenText, QStringLiteral("secret"));
+                cursor.insertText(QString(QChar::ObjectReplacementCharacter), hidden);
+            }
+            at = m.capturedEnd();
+        }
+        cursor.insertText(text.mid(at));
     }
     return doc;
 }
@@ -112,6 +150,23 @@ void TestContent::joinAndSplitGiveBackQuestionAndNote_data()
     QTest::addRow("later page breaks belong to the note")
         << QStringLiteral("Q") << QStringLiteral("N1|^N2");
     QTest::addRow("empty note") << QStringLiteral("Q") << QString();
+    QTest::addRow("note starting with a bulleted list") << QStringLiteral("Q") << QStringLiteral("*apple|*pear");
+    QTest::addRow("note of one list item") << QStringLiteral("Q") << QStringLiteral("#one");
+    QTest::addRow("note starting with a nested list")
+        << QStringLiteral("Q") << QStringLiteral("*a|**b|**c|*d|after");
+    QTest::addRow("question and note each a list") << QStringLiteral("#q1|#q2") << QStringLiteral("#n1|#n2");
+    QTest::addRow("question ending with a list") << QStringLiteral("Which?|*a|*b") << QStringLiteral("n");
+    QTest::addRow("note starting with a table") << QStringLiteral("Q") << QStringLiteral("[table]|after");
+    QTest::addRow("note of a table alone") << QStringLiteral("Q") << QStringLiteral("[table]");
+    QTest::addRow("question of a table") << QStringLiteral("[table]") << QStringLiteral("n");
+    QTest::addRow("question ending with a table, note a list")
+        << QStringLiteral("Q|[table]") << QStringLiteral("*x");
+    QTest::addRow("note starting with an empty paragraph") << QStringLiteral("Q") << QStringLiteral("|n");
+    QTest::addRow("question ending with an empty paragraph") << QStringLiteral("Q|") << QStringLiteral("n");
+    QTest::addRow("hidden text at both edges")
+        << QStringLiteral("[hidden]Q[hidden]") << QStringLiteral("[hidden]n[hidden]");
+    QTest::addRow("note starting with a list item holding a picture")
+        << QStringLiteral("Q") << QStringLiteral("*[pic] x|*y");
 }
 
 void TestContent::joinAndSplitGiveBackQuestionAndNote()
@@ -125,8 +180,9 @@ void TestContent::joinAndSplitGiveBackQuestionAndNote()
     QByteArray noteBuffer, questionBuffer;
     SplitQuestionAndNote(content, noteBuffer, questionBuffer);
     QVERIFY(!questionBuffer.isEmpty());
-    QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*q));
-    QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*n));
+    // Each part comes back as it would from a content file of its own.
+    QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*fromRtf(WriteRtf(*q))));
+    QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*fromRtf(WriteRtf(*n))));
 }
 
 void TestContent::joinKeepsTheFormatsOfBothFirstParagraphs()

@@ -11,6 +11,7 @@
 #include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <algorithm>
 
@@ -88,26 +89,62 @@ std::unique_ptr<QTextDocument> CreateHiddenEditor()
 QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocument &note)
 {
     // The documents are copied as they stand, formats and picture bytes
-    // included; the text goes through RTF only once, at the end. A copied
-    // first paragraph merges into the one it lands in, so each first
-    // paragraph gets its own format back.
+    // included; the text goes through RTF only once, at the end.
     // Inside edit blocks no cursor lays text out to find its place on a
     // line; that layout would cost more than the whole copy.
     const std::unique_ptr<QTextDocument> joint = CreateHiddenEditor();
     QTextCursor cursor(joint.get());
     cursor.beginEditBlock();
-    cursor.insertFragment(wholeDocument(question));
-    QTextCursor(joint.get()).setBlockFormat(question.begin().blockFormat());
-    QTextBlockFormat noteStart = note.begin().blockFormat();
+    InsertWholeDocument(cursor, question);
+    QTextBlockFormat noteStart = DetachedFormat(note.begin().blockFormat());
     noteStart.setPageBreakPolicy(noteStart.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(noteStart, note.begin().charFormat());
-    const int notePosition = cursor.position();
-    cursor.insertFragment(wholeDocument(note));
-    QTextCursor noteCursor(joint.get());
-    noteCursor.setPosition(notePosition);
-    noteCursor.setBlockFormat(noteStart);
+    cursor.insertBlock(noteStart, DetachedFormat(note.begin().charFormat()));
+    const int noteBlock = cursor.blockNumber();
+    InsertWholeDocument(cursor, note);
+    QTextBlockFormat pageBreak;
+    pageBreak.setPageBreakPolicy(noteStart.pageBreakPolicy());
+    QTextCursor(joint->findBlockByNumber(noteBlock)).mergeBlockFormat(pageBreak);
     cursor.endEditBlock();
     return WriteRtf(*joint);
+}
+
+void InsertWholeDocument(QTextCursor &cursor, const QTextDocument &source)
+{
+    QTextDocument &target = *cursor.document();
+    const int blockNumber = cursor.blockNumber();
+    const int blocksBefore = target.blockCount();
+    cursor.insertFragment(wholeDocument(source));
+    const QTextBlock block = target.findBlockByNumber(blockNumber);
+    QTextCursor first(block);
+    if (target.blockCount() - blocksBefore == source.blockCount()) {
+        // A copy that starts with a list item brings that item as a
+        // paragraph of its own, after the empty one it was put in: the empty
+        // one takes the item's place.
+        const QTextBlock item = block.next();
+        first.setBlockFormat(item.blockFormat());
+        first.setBlockCharFormat(item.charFormat());
+        first.setPosition(item.position() - 1);
+        first.setPosition(item.position(), QTextCursor::KeepAnchor);
+        first.removeSelectedText();
+        return;
+    }
+    // Otherwise the first paragraph merged into the one it landed in.
+    first.setBlockFormat(DetachedFormat(source.begin().blockFormat()));
+    const QTextList *list = source.begin().textList();
+    if (!list)
+        return;
+    // The copy keeps the paragraphs in order, so the list's next item here
+    // stands as many paragraphs on as it does there.
+    for (QTextBlock later = source.begin().next(); later.isValid(); later = later.next()) {
+        if (later.textList() != list)
+            continue;
+        if (QTextList *landed = target.findBlockByNumber(blockNumber + later.blockNumber()).textList()) {
+            landed->add(block);
+            return;
+        }
+        break;
+    }
+    first.createList(DetachedFormat(list->format()));
 }
 
 void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArray &question)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 
 #include <memory>
 
@@ -25,6 +26,21 @@ std::unique_ptr<QTextDocument> CreateHiddenEditor();
 
 // One content file's bytes: the question, a page break, the note.
 QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocument &note);
+
+// A format of another document made fit for this one: its object index,
+// which names a list, table or frame there, would name another object here
+// or none at all.
+template <class Format>
+Format DetachedFormat(Format format)
+{
+    format.clearProperty(QTextFormat::ObjectIndex);
+    return format;
+}
+
+// Inserts the whole of source at the cursor, which stands in an empty
+// paragraph, giving that paragraph the format of source's first one: a list
+// item stays one, in the same list as the items after it.
+void InsertWholeDocument(QTextCursor &cursor, const QTextDocument &source);
 
 // Splits content at the first paragraph with a page break before it, which
 // starts the note and loses the break; what comes before is the question. No

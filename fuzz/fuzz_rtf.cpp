@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     (void)RichTextTitle(*doc);
-    DetectLinks(*doc);
+    DetectLinks(*doc, Qt::blue);
     return 0;
 }

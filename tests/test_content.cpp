@@ -412,15 +412,19 @@ void TestContent::findsLinks()
 
 void TestContent::detectLinksStylesTheAddressesOnly()
 {
-    std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1 Go to {\\b www.example.com.} now or "
+    std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1{\\colortbl;\\red200\\green0\\blue0;} Go to {\\b www.example.com.} now or "
                                                  "{\\field{\\*\\fldinst HYPERLINK \"https://real.example/\"}"
-                                                 "{\\fldrslt www.shown.example}}\\par}");
+                                                 "{\\fldrslt www.shown.example}} or "
+                                                 "{\\field{\\*\\fldinst HYPERLINK \"https://red.example/\"}"
+                                                 "{\\fldrslt\\cf1 red}}\\par}");
     QTextCursor cursor(doc.get());
     cursor.movePosition(QTextCursor::End);
     QTextTable *table = cursor.insertTable(1, 1);
     table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("mail me@example.org"));
 
-    DetectLinks(*doc);
+    // A dark theme's link colour: every link of no colour of its own takes it.
+    const QColor linkColour(0x8a, 0xb4, 0xf8);
+    DetectLinks(*doc, linkColour);
     QStringList links;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -429,26 +433,27 @@ void TestContent::detectLinksStylesTheAddressesOnly()
                 continue;
             links << it.fragment().text() + QLatin1String(" -> ") + f.anchorHref();
             QVERIFY(f.fontUnderline());
-            QCOMPARE(f.foreground().color(), QColor(0, 0, 255));
+            QCOMPARE(f.foreground().color(), f.anchorHref().startsWith(QLatin1String("https://red")) ? QColor(200, 0, 0) : linkColour);
         }
     // A link the note holds keeps its target, whatever its text looks like.
     QCOMPARE(links, (QStringList{QStringLiteral("www.example.com -> www.example.com"),
                                  QStringLiteral("www.shown.example -> https://real.example/"),
+                                 QStringLiteral("red -> https://red.example/"),
                                  QStringLiteral("me@example.org -> me@example.org")}));
     // The rest keeps its style: the bold full stop stays bold and plain.
     QStringList lines = describe(*doc);
     QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b: .")), qPrintable(lines.join(u'\n')));
-    QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b u link:www.example.com fg#0000ff: www.example.com")),
+    QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b u link:www.example.com fg#8ab4f8: www.example.com")),
              qPrintable(lines.join(u'\n')));
 }
 
 void TestContent::detectLinksReusesItsStyle()
 {
     std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1 a www.a.com b http://b.org c\\par}");
-    DetectLinks(*doc);
+    DetectLinks(*doc, Qt::blue);
     const QStringList once = describe(*doc);
     const qsizetype formats = doc->allFormats().size();
-    DetectLinks(*doc);
+    DetectLinks(*doc, Qt::blue);
     QCOMPARE(doc->allFormats().size(), formats);
     QCOMPARE(describe(*doc), once);
 }
@@ -457,7 +462,7 @@ void TestContent::linkStyleComesAndGoes()
 {
     std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1 {\\i text}}");
     const int plain = doc->begin().begin().fragment().charFormatIndex();
-    UrlScan scan(*doc);
+    UrlScan scan(*doc, Qt::blue);
     const int link = scan.GetStyleForLink(plain, true);
     QVERIFY(link != plain);
     const QTextCharFormat f = doc->allFormats().value(link).toCharFormat();

@@ -436,8 +436,8 @@ void TestRtf::readsStructure_data()
         << QByteArray("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://www.debian.org/\" \\\\o \"tip\"}}"
                       "{\\fldrslt{Debian}}} and {\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt up}}"
                       " {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}")
-        << "P\n  Arial 12: see \n  Arial 12 u link:https://www.debian.org/ fg#0000ff: Debian\n"
-           "  Arial 12:  and \n  Arial 12 u link:#top fg#0000ff: up\n  Arial 12:  7";
+        << "P\n  Arial 12: see \n  Arial 12 u link:https://www.debian.org/: Debian\n"
+           "  Arial 12:  and \n  Arial 12 u link:#top: up\n  Arial 12:  7";
     QTest::addRow("underline variants, raised and lowered text")
         << QByteArray("{\\rtf1 {\\uldb a}{\\uld b}{\\ulwave c}{\\ulw d}{\\uldash e}{\\ul0 f}{\\up6 g}{\\dn4 h}{\\up0 i}}")
         << "P\n  Arial 12 u uldb: a\n  Arial 12 u3: b\n  Arial 12 u6: c\n  Arial 12 u ulw: d\n"
@@ -828,7 +828,7 @@ void TestRtf::readsFilesOfWordProcessors_data()
                + styled(pd, {": Left", ": Right", ": A1", ": B1", ": A2", ": B2", ": PNG "})
                + QStringList{red} + styled(pd, {":  and JPEG "}) + QStringList{blue}
                + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page after=12.0")}
-               + styled(pd, {": After the page break, a ", " u link:http://example.org/ fg#0000ff: link", ":  and "})
+               + styled(pd, {": After the page break, a ", " u link:http://example.org/: link", ":  and "})
                + QStringList{QStringLiteral("  Courier 12: code")}
         << 1 << 2;
     const QString ls = QStringLiteral("  Liberation Sans 11");

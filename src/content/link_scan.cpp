@@ -102,7 +102,7 @@ int UrlScan::GetStyleForLink(int styleIndex, bool toHyperlink)
     if (toHyperlink) {
         style.setAnchor(true);
         style.setFontUnderline(true);
-        style.setForeground(QColor(0, 0, 255));
+        style.setForeground(m_linkColour);
     } else {
         style.clearProperty(QTextFormat::IsAnchor);
         style.clearProperty(QTextFormat::AnchorHref);
@@ -119,9 +119,20 @@ int UrlScan::GetStyleForLink(int styleIndex, bool toHyperlink)
     return int(m_viewer.allFormats().indexOf(style));
 }
 
-void DetectLinks(QTextDocument &viewer)
+bool HasStandardLinkColour(const QTextCharFormat &format)
+{
+    if (!format.isAnchor())
+        return false;
+    if (!format.hasProperty(QTextFormat::ForegroundBrush))
+        return true;
+    const QBrush brush = format.foreground();
+    return brush.style() == Qt::SolidPattern && brush.color() == QColor(0, 0, 255);
+}
+
+void DetectLinks(QTextDocument &viewer, const QColor &linkColour)
 {
     std::vector<PendingLink> pending;
+    std::vector<std::pair<int, int>> standard; // links the note holds, of the standard colour
     for (QTextBlock block = viewer.begin(); block.isValid(); block = block.next()) {
         // A run is the stretch of one style; Qt may hold it in several fragments.
         QString run;
@@ -139,6 +150,8 @@ void DetectLinks(QTextDocument &viewer)
                 continue;
             // A link the note holds already keeps its own target.
             if (fragment.charFormat().isAnchor()) {
+                if (HasStandardLinkColour(fragment.charFormat()))
+                    standard.emplace_back(fragment.position(), fragment.length());
                 scanRun();
                 runFormat = -1;
                 continue;
@@ -152,11 +165,18 @@ void DetectLinks(QTextDocument &viewer)
         }
         scanRun();
     }
-    if (pending.empty())
+    if (pending.empty() && standard.empty())
         return;
-    UrlScan scan(viewer);
+    UrlScan scan(viewer, linkColour);
     QTextCursor cursor(&viewer);
     cursor.beginEditBlock();
+    QTextCharFormat coloured;
+    coloured.setForeground(linkColour);
+    for (const auto &[position, length] : standard) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(coloured);
+    }
     for (const PendingLink &link : pending) {
         const int style = scan.GetStyleForLink(link.formatIndex, true);
         QTextCharFormat format = viewer.allFormats().value(style).toCharFormat();

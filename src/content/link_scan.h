@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QStringView>
+
+class QTextCharFormat;
 
 class QTextDocument;
 
@@ -22,17 +25,24 @@ QList<LinkSpan> FindLinks(QStringView text);
 class UrlScan
 {
 public:
-    explicit UrlScan(QTextDocument &viewer) : m_viewer(viewer) {}
+    UrlScan(QTextDocument &viewer, const QColor &linkColour) : m_viewer(viewer), m_linkColour(linkColour) {}
 
     // The style a run of style styleIndex takes when it becomes a link
-    // (blue, underlined, an anchor) or stops being one. An equal style is
+    // (in the link colour, underlined, an anchor) or stops being one. An equal style is
     // reused; otherwise the new one is added to the document's formats.
     int GetStyleForLink(int styleIndex, bool toHyperlink);
 
 private:
     QTextDocument &m_viewer;
+    QColor m_linkColour;
 };
 
+// True for a link that has no colour of its own: none stored, or the pure
+// blue that older notes stored for every link. Such links are shown in the
+// link colour of the theme.
+bool HasStandardLinkColour(const QTextCharFormat &format);
+
 // Turns the addresses in the document's text, table cells included, into
-// links whose target is their own text. For display copies only.
-void DetectLinks(QTextDocument &viewer);
+// links whose target is their own text, and gives every link of the
+// standard colour the colour given, the theme's. For display copies only.
+void DetectLinks(QTextDocument &viewer, const QColor &linkColour);

@@ -1420,10 +1420,9 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
     if (props.link > 0 && props.link <= m_links.size()) {
         f.setAnchor(true);
         f.setAnchorHref(m_links[props.link - 1]);
+        // No colour of its own: shown in the link colour of the theme.
         if (!props.underline)
             f.setFontUnderline(true);
-        if (!f.hasProperty(QTextFormat::ForegroundBrush))
-            f.setForeground(QColor(0, 0, 255));
     }
     m_format = f;
     m_formatProps = props;

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -297,7 +299,7 @@ void TfrmMain::btnShowAnswerClick()
     note.clear();
     if (!m_answerBuffer.isEmpty()) {
         ReadRtf(note, m_answerBuffer);
-        DetectLinks(note);
+        DetectLinks(note, QGuiApplication::palette().color(QPalette::Link));
     }
     HighlightMatches();
     HideReviewButtons();

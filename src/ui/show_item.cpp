@@ -4,6 +4,8 @@
 #include "rtf_reader.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextDocument>
 
 namespace {
@@ -14,7 +16,7 @@ void load(QTextDocument &pane, const QByteArray &rtf)
     if (rtf.isEmpty())
         return;
     ReadRtf(pane, rtf);
-    DetectLinks(pane);
+    DetectLinks(pane, QGuiApplication::palette().color(QPalette::Link));
 }
 
 } // namespace

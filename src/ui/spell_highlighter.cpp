@@ -4,8 +4,13 @@
 #include "spell_words.h"
 #include "spelling.h"
 
+#include "link_scan.h"
+
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 
 TSpellHighlighter::TSpellHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
 {
@@ -27,11 +32,24 @@ bool TSpellHighlighter::IsMisspelled(QStringView word)
 
 void TSpellHighlighter::highlightBlock(const QString &text)
 {
+    // Links of no colour of their own show in the theme's link colour, on
+    // screen only: the note keeps no colour, so it follows any theme.
+    const QTextBlock block = currentBlock();
+    QTextCharFormat link;
+    link.setForeground(QGuiApplication::palette().color(QPalette::Link));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && HasStandardLinkColour(fragment.charFormat()))
+            setFormat(fragment.position() - block.position(), fragment.length(), link);
+    }
     if (!Spelling().checker())
         return;
     for (const CheckedWord &word : WordsToCheck(text)) {
-        if (IsMisspelled(word.in(text)))
-            setFormat(int(word.start), int(word.length), m_underline);
+        if (!IsMisspelled(word.in(text)))
+            continue;
+        QTextCharFormat mark = format(int(word.start));
+        mark.merge(m_underline);
+        setFormat(int(word.start), int(word.length), mark);
     }
 }
 

@@ -7,7 +7,8 @@
 
 // Underlines the misspelled words of a document with a red wave as the
 // spelling options check them. The marks belong to the paragraphs' layout,
-// not to the text: no file and no clipboard ever sees them.
+// not to the text: no file and no clipboard ever sees them. Links of no
+// colour of their own are shown in the theme's link colour the same way.
 class TSpellHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT

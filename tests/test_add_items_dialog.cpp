@@ -2,6 +2,7 @@
 #include "app_error.h"
 #include "application.h"
 #include "categories.h"
+#include "dark_palette.h"
 #include "html_text.h"
 #include "combo_utils.h"
 #include "due_groups.h"
@@ -25,6 +26,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -74,6 +77,7 @@ private slots:
     void toolbarShowsEveryCommand_data();
     void toolbarShowsEveryCommand();
     void toolbarPicturesDraw();
+    void formatCommandsFollowTheCaretAndReachTheNote();
 };
 
 namespace {
@@ -758,7 +762,7 @@ void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
     TAddItemsDialog d;
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    QCOMPARE(d.minimumSize(), QSize(406, 412));
+    QCOMPARE(d.minimumSize(), QSize(446, 436));
     auto places = [&d] {
         QList<QRect> out;
         for (QWidget *widget : std::initializer_list<QWidget *>{d.cmbCategories, d.lbNote, d.rveNote, d.btnAdd,
@@ -766,7 +770,7 @@ void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
             out << widget->geometry();
         return out;
     };
-    for (const QSize size : {QSize(406, 412), QSize(640, 701)}) {
+    for (const QSize size : {QSize(446, 436), QSize(640, 701)}) {
         d.resize(size);
         QTRY_COMPARE(d.size(), size);
         const int w = size.width();
@@ -780,9 +784,11 @@ void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
 
         // Unfolded, the question takes half of what the fixed controls leave.
         QTest::mouseClick(d.lbQuestion, Qt::LeftButton);
-        const int questionHeight = (h - (88 + d.lbNote->height() + 25 + 24)) / 2;
-        QCOMPARE(d.rveQuestion->geometry(), QRect(8, 88, w - 16, questionHeight));
-        QCOMPARE(d.lbNote->y(), 88 + questionHeight + 4);
+        const int top = d.lbQuestion->y() + 17;
+        QCOMPARE(d.lbQuestion->y(), d.tlbParagraph->geometry().bottom() + 8);
+        const int questionHeight = (h - (top + d.lbNote->height() + 25 + 24)) / 2;
+        QCOMPARE(d.rveQuestion->geometry(), QRect(8, top, w - 16, questionHeight));
+        QCOMPARE(d.lbNote->y(), top + questionHeight + 4);
         QCOMPARE(d.rveNote->y(), d.lbNote->y() + d.lbNote->height() + 4);
         QCOMPARE(d.rveNote->geometry().bottom(), h - 25 - 12 - 1);
         QCOMPARE(QApplication::focusWidget(), d.rveQuestion);
@@ -888,13 +894,15 @@ void TestAddItemsDialog::toolbarShowsEveryCommand()
     for (const QSize size : {d.size(), QSize(700, 500)}) {
         d.resize(size);
         QTRY_COMPARE(d.size(), size);
-        for (QAction *a : d.tlbFormat->actions()) {
-            if (a->isSeparator())
-                continue;
-            const QWidget *shown = d.tlbFormat->widgetForAction(a);
-            const QString name = shown ? shown->objectName() + a->objectName() : a->objectName();
-            QVERIFY2(shown && shown->isVisible(), qPrintable(name));
-            QVERIFY2(d.tlbFormat->rect().contains(shown->geometry()), qPrintable(name));
+        for (const QToolBar *bar : {d.tlbFormat, d.tlbParagraph}) {
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QWidget *shown = bar->widgetForAction(a);
+                const QString name = shown ? shown->objectName() + a->objectName() : a->objectName();
+                QVERIFY2(shown && shown->isVisible(), qPrintable(name));
+                QVERIFY2(bar->rect().contains(shown->geometry()), qPrintable(name));
+            }
         }
         // The buttons below show their whole captions, side by side.
         const QList<QPushButton *> row = {d.btnAdd, d.btnAddAndClose, d.btnCancel};
@@ -913,27 +921,98 @@ void TestAddItemsDialog::toolbarShowsEveryCommand()
 
 void TestAddItemsDialog::toolbarPicturesDraw()
 {
+    // Drawn in the palette's colours, so that a dark theme shows them as well.
     AppFolderFixture folder;
-    TAddItemsDialog d;
-    const QColor ground = d.tlbFormat->palette().color(QPalette::Window);
-    int checked = 0;
-    for (QAction *a : d.tlbFormat->actions()) {
-        if (a->isSeparator() || qobject_cast<QWidgetAction *>(a))
-            continue;
-        const QImage image = a->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-        int inked = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                const int away = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
-                                           std::abs(c.blue() - ground.blue())});
-                inked += c.alpha() >= 128 && away >= 64;
+    const auto restore = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+    for (const QPalette &palette : {QPalette(), DarkPalette()}) {
+        QApplication::setPalette(palette);
+        TAddItemsDialog d;
+        const QColor ground = d.tlbFormat->palette().color(QPalette::Window);
+        int checked = 0;
+        for (const QToolBar *bar : {d.tlbFormat, d.tlbParagraph}) {
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || qobject_cast<QWidgetAction *>(a))
+                    continue;
+                const QImage image = a->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+                int inked = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        const int away = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                                   std::abs(c.blue() - ground.blue())});
+                        inked += c.alpha() >= 128 && away >= 64;
+                    }
+                }
+                QVERIFY2(inked >= 8, qPrintable(a->objectName()));
+                ++checked;
             }
         }
-        QVERIFY2(inked >= 8, qPrintable(a->objectName()));
-        ++checked;
+        QCOMPARE(checked, 23);
     }
-    QCOMPARE(checked, 9);
+}
+
+void TestAddItemsDialog::formatCommandsFollowTheCaretAndReachTheNote()
+{
+    AppFolderFixture folder;
+    TAddItemsDialog d;
+    d.SetEditMode();
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    type(d.rveNote, QStringLiteral("first"));
+    QTest::keyClick(d.rveNote, Qt::Key_Return);
+    type(d.rveNote, QStringLiteral("see www.example.org"));
+
+    // Keys of word processors, in the editor itself: F12 numbers, Ctrl+E centres.
+    QTest::keyClick(d.rveNote, Qt::Key_F12);
+    QTest::keyClick(d.rveNote, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(action(d, "acNumberedList")->isChecked());
+    QVERIFY(action(d, "acAlignCentre")->isChecked());
+    // The states follow the caret into the plain first paragraph and back.
+    d.rveNote->moveCursor(QTextCursor::Start);
+    QVERIFY(!action(d, "acNumberedList")->isChecked());
+    QVERIFY(action(d, "acAlignLeft")->isChecked());
+    QVERIFY(!action(d, "acRemoveLink")->isEnabled());
+    QVERIFY(!action(d, "acTableRowBelow")->isEnabled());
+
+    // A colour from the palette on the selected first word.
+    d.rveNote->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    d.findChild<QMenu *>(QStringLiteral("pmTextColour"))->findChild<QAction *>(QStringLiteral("acColourc00000"))->trigger();
+    // Ctrl+K makes the selected address a link; the dialog offers it.
+    d.rveNote->moveCursor(QTextCursor::End);
+    d.rveNote->moveCursor(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);
+    QTextCursor address = d.rveNote->textCursor();
+    address.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor, 4);
+    d.rveNote->setTextCursor(address);
+    QString offered;
+    SetDialogRunner([&offered](QDialog &dialog) {
+        auto *input = qobject_cast<QInputDialog *>(&dialog);
+        offered = input ? input->textValue() : QString();
+        if (input)
+            input->setTextValue(QStringLiteral("https://www.example.org/"));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(d.rveNote, Qt::Key_K, Qt::ControlModifier);
+    SetDialogRunner({});
+    QCOMPARE(offered, QStringLiteral("www.example.org"));
+    d.rveNote->moveCursor(QTextCursor::Left);
+    QVERIFY(action(d, "acRemoveLink")->isEnabled());
+
+    // Ctrl+Enter accepts the editor: OK in edit mode.
+    QTest::keyClick(d.rveNote, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QTextDocument note;
+    ReadRtf(note, d.Content());
+    QCOMPARE(note.blockCount(), 2);
+    const QTextBlock second = note.begin().next();
+    QVERIFY(second.textList());
+    QCOMPARE(second.textList()->format().style(), QTextListFormat::ListDecimal);
+    QCOMPARE(second.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(note.begin().begin().fragment().charFormat().foreground().color(), QColor(0xc0, 0, 0));
+    bool linked = false;
+    for (auto it = second.begin(); !it.atEnd(); ++it)
+        linked = linked || it.fragment().charFormat().anchorHref() == QLatin1String("https://www.example.org/");
+    QVERIFY(linked);
 }
 
 int main(int argc, char **argv)

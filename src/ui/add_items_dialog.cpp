@@ -152,12 +152,7 @@ QString choosePictureFile(QWidget *parent)
 QAction *makeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
                     const QKeySequence &shortcut = {})
 {
-    auto *action = new QAction(caption, owner);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    action->setShortcut(shortcut);
-    owner->addAction(action);
-    return action;
+    return MakeAction(owner, name, caption, hint, shortcut);
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, QPoint place)
@@ -201,8 +196,8 @@ TAddItemsDialog::TAddItemsDialog(QWidget *parent) : QDialog(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     createActions();
     createControls();
-    resize(406, 412);
-    setMinimumSize(406, 412);
+    resize(446, 436);
+    setMinimumSize(446, 436);
 
     ResetEditor(rveQuestion, Options().QuestionFont);
     ResetEditor(rveNote, Options().NoteFont);
@@ -216,32 +211,32 @@ TAddItemsDialog::~TAddItemsDialog() = default;
 void TAddItemsDialog::createActions()
 {
     acBold = makeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    acBold->setIcon(PictureIcon(Picture::Bold));
+    acBold->setIcon(DrawnPicture(Picture::Bold));
     acItalic = makeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
                           QKeySequence(Qt::CTRL | Qt::Key_I));
-    acItalic->setIcon(PictureIcon(Picture::Italic));
+    acItalic->setIcon(DrawnPicture(Picture::Italic));
     acUnderline = makeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
                              QKeySequence(Qt::CTRL | Qt::Key_U));
-    acUnderline->setIcon(PictureIcon(Picture::Underline));
+    acUnderline->setIcon(DrawnPicture(Picture::Underline));
     acSuperscript = makeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
-    acSuperscript->setIcon(PictureIcon(Picture::Superscript));
+    acSuperscript->setIcon(DrawnPicture(Picture::Superscript));
     acSubscript = makeAction(this, "acSubscript", Tr("Subscript"), Tr("Subscript"));
-    acSubscript->setIcon(PictureIcon(Picture::Subscript));
+    acSubscript->setIcon(DrawnPicture(Picture::Subscript));
     for (QAction *a : {acBold, acItalic, acUnderline, acSuperscript, acSubscript}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { ToggleStyle(a); });
     }
     acInsertPicture = makeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
-    acInsertPicture->setIcon(PictureIcon(Picture::InsertPicture));
+    acInsertPicture->setIcon(DrawnPicture(Picture::InsertPicture));
     connect(acInsertPicture, &QAction::triggered, this, [this] { InsertPictureExecute(); });
 
     acCut = makeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    acCut->setIcon(PictureIcon(Picture::Cut));
+    acCut->setIcon(DrawnPicture(Picture::Cut));
     acCopy = makeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
                         QKeySequence(Qt::CTRL | Qt::Key_C));
-    acCopy->setIcon(PictureIcon(Picture::Copy));
+    acCopy->setIcon(DrawnPicture(Picture::Copy));
     acPaste = makeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
-    acPaste->setIcon(PictureIcon(Picture::Paste));
+    acPaste->setIcon(DrawnPicture(Picture::Paste));
     acUndo = makeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     acRedo = makeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     acSelectAll = makeAction(this, "acSelectAll", Tr("Select &All"), QString(),
@@ -255,6 +250,7 @@ void TAddItemsDialog::createActions()
 
     pmEditor = new QMenu(this);
     pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    createFormatActions();
 }
 
 void TAddItemsDialog::createControls()
@@ -307,6 +303,8 @@ void TAddItemsDialog::createControls()
     tlbFormat->addAction(acInsertPicture);
     tlbFormat->addSeparator();
     tlbFormat->addActions({acCut, acCopy, acPaste});
+    createParagraphToolbar();
+    tlbParagraph->setGeometry(8, 66, 392, 22);
     for (QComboBox *box : {cmbFont, cmbFontSize}) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
@@ -314,31 +312,31 @@ void TAddItemsDialog::createControls()
     connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontChosen(); });
     connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeChosen(); });
 
-    lbQuestion = makeLabel(this, "lbQuestion", Tr("&Question (optional) >>"), {8, 71});
+    lbQuestion = makeLabel(this, "lbQuestion", Tr("&Question (optional) >>"), {8, 95});
     // The palette's link colour, which dark desktops make light enough to read.
     lbQuestion->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
     lbQuestion->setCursor(Qt::PointingHandCursor);
     lbQuestion->installEventFilter(this);
     rveQuestion = createEditor("rveQuestion");
     m_questionSpelling = new TSpellHighlighter(rveQuestion->document());
-    rveQuestion->setGeometry(8, 88, 392, 125);
+    rveQuestion->setGeometry(8, 112, 392, 125);
     rveQuestion->hide();
     // For its access key, which folds and unfolds the pane as a click does.
     lbQuestion->setBuddy(rveQuestion);
     // The caption's arrows show the folding, which a screen reader need not read out.
     rveQuestion->setAccessibleName(Tr("Question"));
 
-    lbNote = makeLabel(this, "lbNote", Tr("&Note:"), {8, 92});
+    lbNote = makeLabel(this, "lbNote", Tr("&Note:"), {8, 116});
     rveNote = createEditor("rveNote");
     m_noteSpelling = new TSpellHighlighter(rveNote->document());
-    rveNote->setGeometry(8, 111, 392, 265);
+    rveNote->setGeometry(8, 135, 392, 265);
     lbNote->setBuddy(rveNote);
 
-    btnAdd = MakeButton(this, "btnAdd", Tr("&Add"), {118, 382, 100, 25});
-    btnAddAndClose = MakeButton(this, "btnAddAndClose", Tr("A&dd && Close"), {224, 382, 100, 25});
-    btnOK = MakeButton(this, "btnOK", Tr("OK"), {224, 382, 100, 25});
+    btnAdd = MakeButton(this, "btnAdd", Tr("&Add"), {118, 406, 100, 25});
+    btnAddAndClose = MakeButton(this, "btnAddAndClose", Tr("A&dd && Close"), {224, 406, 100, 25});
+    btnOK = MakeButton(this, "btnOK", Tr("OK"), {224, 406, 100, 25});
     btnOK->hide();
-    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), {330, 382, 70, 25});
+    btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), {330, 406, 70, 25});
     btnAdd->setDefault(true);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnAddAndClose, &QPushButton::clicked, this, [this] { btnAddAndCloseClick(); });
@@ -370,6 +368,10 @@ QTextEdit *TAddItemsDialog::createEditor(const char *name)
         pmEditor->popup(editor->viewport()->mapToGlobal(pos));
     });
     connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { CaretStyleToBoxes(); });
+    connect(editor, &QTextEdit::cursorPositionChanged, this, [this, editor] {
+        if (editor == ActiveEditor())
+            ParagraphStateToActions();
+    });
     for (auto signal : {&QTextEdit::copyAvailable, &QTextEdit::undoAvailable})
         connect(editor, signal, this, [this] { UpdateEditActions(); });
     return editor;
@@ -418,6 +420,8 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
     pmEditor->addAction(acPaste);
     pmEditor->addSeparator();
     pmEditor->addAction(acSelectAll);
+    pmEditor->addSeparator();
+    pmEditor->addMenu(pmFormat);
 }
 
 void TAddItemsDialog::ReplaceWord(QTextEdit *editor, int position, const QString &word, const QString &replacement)
@@ -515,7 +519,13 @@ void TAddItemsDialog::LayoutControls()
     cmbCategories->setGeometry(cmbCategories->x(), cmbCategories->y(), width - cmbCategories->x() - 8,
                                cmbCategories->height());
     bvlCategories->setGeometry(bvlCategories->x(), bvlCategories->y(), width - bvlCategories->x() - 8, 1);
-    tlbFormat->setGeometry(tlbFormat->x(), tlbFormat->y(), width - tlbFormat->x() - 8, tlbFormat->height());
+    // The toolbars are as tall as their buttons need, never less than
+    // designed; what stands below them moves down with them.
+    const int barHeight = std::max({22, tlbFormat->sizeHint().height(), tlbParagraph->sizeHint().height()});
+    tlbFormat->setGeometry(tlbFormat->x(), 42, width - tlbFormat->x() - 8, barHeight);
+    tlbParagraph->setGeometry(tlbParagraph->x(), 42 + barHeight + 2, width - tlbParagraph->x() - 8, barHeight);
+    lbQuestion->move(lbQuestion->x(), tlbParagraph->geometry().bottom() + 8);
+    rveQuestion->move(rveQuestion->x(), lbQuestion->y() + 17);
     FitToolbar();
     QWidget *anchor = lbQuestion;
     if (QuestionShown()) {
@@ -716,6 +726,7 @@ void TAddItemsDialog::SetActiveEditor(QTextEdit *editor)
         return;
     m_activeEditor = editor;
     CaretStyleToBoxes();
+    ParagraphStateToActions();
     UpdateEditActions();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
+class QTextCharFormat;
 class QComboBox;
 class QFont;
 class QFrame;
@@ -63,6 +66,8 @@ public:
     QComboBox *cmbCategories = nullptr;
     QFrame *bvlCategories = nullptr;
     QToolBar *tlbFormat = nullptr;
+    // Colours, lists, alignment, links and tables, on a second row.
+    QToolBar *tlbParagraph = nullptr;
     QComboBox *cmbFont = nullptr;
     QComboBox *cmbFontSize = nullptr;
     QLabel *lbQuestion = nullptr;
@@ -118,6 +123,21 @@ private:
     void ToggleStyle(QAction *action);
     void UpdateEditActions();
 
+    // The formatting commands beyond the character styles (add_items_format.cpp).
+    void createFormatActions();
+    void createParagraphToolbar();
+    void FillFormatMenu(QMenu *menu);
+    // Checks and enables the paragraph, list, link and table commands as
+    // the caret's place asks.
+    void ParagraphStateToActions();
+    // Changes the selection's format, or the caret's style when nothing is selected.
+    void ChangeCharFormat(const std::function<void(QTextCharFormat &)> &change);
+    void ChooseTextColour(std::optional<QColor> colour);
+    void ChooseHighlight(std::optional<QColor> colour);
+    void InsertLinkExecute();
+    void InsertTableExecute();
+    void AcceptExecute();
+
     QTextEdit *m_activeEditor = nullptr;
     // Set while the caret's style fills the font boxes: their handlers wait.
     bool m_fillingFontBoxes = false;
@@ -125,6 +145,9 @@ private:
     QString m_fontHandled;
     QString m_sizeHandled;
     int m_cancelResult = QDialog::Rejected;
+    // The colours the colour buttons apply: the ones chosen last.
+    std::optional<QColor> m_textColour = QColor(0xC0, 0, 0);
+    std::optional<QColor> m_highlight = QColor(0xFF, 0xFF, 0);
     bool m_placed = false;
 
     QAction *acBold = nullptr;
@@ -139,6 +162,32 @@ private:
     QAction *acUndo = nullptr;
     QAction *acRedo = nullptr;
     QAction *acSelectAll = nullptr;
+    QAction *acStrikeOut = nullptr;
+    QAction *acTextColour = nullptr;
+    QAction *acHighlight = nullptr;
+    QAction *acBulletList = nullptr;
+    QAction *acNumberedList = nullptr;
+    QAction *acOutdent = nullptr;
+    QAction *acIndent = nullptr;
+    QAction *acAlignLeft = nullptr;
+    QAction *acAlignCentre = nullptr;
+    QAction *acAlignRight = nullptr;
+    QAction *acAlignJustify = nullptr;
+    QAction *acInsertLink = nullptr;
+    QAction *acRemoveLink = nullptr;
+    QAction *acInsertTable = nullptr;
+    QAction *acTableRowAbove = nullptr;
+    QAction *acTableRowBelow = nullptr;
+    QAction *acTableColumnLeft = nullptr;
+    QAction *acTableColumnRight = nullptr;
+    QAction *acTableRemoveRow = nullptr;
+    QAction *acTableRemoveColumn = nullptr;
+    QAction *acClearFormatting = nullptr;
+    QAction *acAccept = nullptr;
+    QMenu *pmTextColour = nullptr;
+    QMenu *pmHighlight = nullptr;
+    QMenu *pmTable = nullptr;
+    QMenu *pmFormat = nullptr;
     QMenu *pmEditor = nullptr;
     TSpellHighlighter *m_questionSpelling = nullptr;
     TSpellHighlighter *m_noteSpelling = nullptr;

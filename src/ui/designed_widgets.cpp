@@ -3,8 +3,10 @@
 #include "captions.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -17,6 +19,17 @@
 #include <algorithm>
 #include <map>
 #include <vector>
+
+QAction *MakeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
+                    const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, owner);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    action->setShortcut(shortcut);
+    owner->addAction(action);
+    return action;
+}
 
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, const QRect &place)
 {

@@ -356,6 +356,99 @@ void clipboard(QPainter &p, const Ink &ink)
     page(p, ink, QRectF(7.5, 6.5, 7, 8));
 }
 
+// Lines of text as a paragraph shows them, aligned as asked.
+void textLines(QPainter &p, const Ink &ink, Qt::Alignment alignment)
+{
+    p.setPen(QPen(ink.text, 1.4, Qt::SolidLine, Qt::FlatCap));
+    const double lengths[] = {12, 8, 12, 6};
+    for (int i = 0; i < 4; ++i) {
+        const double length = alignment == Qt::AlignJustify && i < 3 ? 12 : lengths[i];
+        const double left = alignment == Qt::AlignHCenter ? 8 - length / 2
+                          : alignment == Qt::AlignRight   ? 14 - length
+                                                          : 2;
+        const double y = 3 + i * 3.3;
+        p.drawLine(QPointF(left, y), QPointF(left + length, y));
+    }
+}
+
+// Three items with their marks: dots, or the numbers 1 to 3.
+void listItems(QPainter &p, const Ink &ink, bool numbered)
+{
+    for (int i = 0; i < 3; ++i) {
+        const double y = 3.5 + i * 4.5;
+        if (numbered) {
+            p.setPen(ink.accent(Blue));
+            p.setFont(letterFont(5.5));
+            p.drawText(QRectF(0, y - 3, 5, 6), Qt::AlignCenter, QString::number(i + 1));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink.accent(Blue));
+            p.drawEllipse(QPointF(2.5, y), 1.5, 1.5);
+        }
+        p.setPen(QPen(ink.text, 1.4, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(6, y), QPointF(15, y));
+    }
+}
+
+// Lines with an arrow that pushes them right or pulls them left.
+void indentLines(QPainter &p, const Ink &ink, bool more)
+{
+    p.setPen(QPen(ink.text, 1.4, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(1, 2.5), QPointF(15, 2.5));
+    for (const double y : {6.0, 9.5})
+        p.drawLine(QPointF(7, y), QPointF(15, y));
+    p.drawLine(QPointF(1, 13.5), QPointF(15, 13.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink.accent(Blue));
+    const QPolygonF right({QPointF(1.5, 4.5), QPointF(5, 7.75), QPointF(1.5, 11)});
+    const QPolygonF left({QPointF(5, 4.5), QPointF(1.5, 7.75), QPointF(5, 11)});
+    p.drawPolygon(more ? right : left);
+}
+
+// A letter over a bar of the colour it stands for.
+void colouredLetter(QPainter &p, const Ink &ink, const QString &text, const QColor &bar)
+{
+    p.setPen(ink.text);
+    p.setFont(letterFont(11));
+    p.drawText(QRectF(0, -1, 16, 12), Qt::AlignCenter, text);
+    p.setPen(QPen(ink.text, 0.6));
+    p.setBrush(bar);
+    p.drawRect(QRectF(1.5, 11.5, 13, 3.5));
+}
+
+void chain(QPainter &p, const Ink &ink)
+{
+    p.setPen(QPen(ink.accent(Blue), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.translate(8, 8);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-7, -2.5, 7.5, 5), 2.5, 2.5);
+    p.drawRoundedRect(QRectF(-0.5, -2.5, 7.5, 5), 2.5, 2.5);
+    p.resetTransform();
+}
+
+void grid(QPainter &p, const Ink &ink)
+{
+    p.setPen(QPen(ink.text, 1));
+    p.setBrush(ink.paper);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.setBrush(ink.faint(0.35));
+    p.drawRect(QRectF(1.5, 2.5, 13, 3.5));
+    for (const double x : {5.83, 10.17})
+        p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+    p.drawLine(QPointF(1.5, 9.75), QPointF(14.5, 9.75));
+}
+
+void eraser(QPainter &p, const Ink &ink)
+{
+    p.setPen(ink.text);
+    p.setFont(letterFont(11));
+    p.drawText(QRectF(0, -2, 12, 13), Qt::AlignCenter, QStringLiteral("A"));
+    p.setPen(QPen(ink.text, 0.8));
+    p.setBrush(ink.accent(QColor(220, 80, 120)));
+    p.drawPolygon(QPolygonF({QPointF(8, 15), QPointF(6, 13), QPointF(11, 8), QPointF(15, 12), QPointF(12, 15)}));
+}
+
 const char *themeName(Picture picture)
 {
     switch (picture) {
@@ -379,6 +472,20 @@ const char *themeName(Picture picture)
     case Picture::Cut: return "edit-cut";
     case Picture::Copy: return "edit-copy";
     case Picture::Paste: return "edit-paste";
+    case Picture::StrikeOut: return "format-text-strikethrough";
+    case Picture::TextColour: return "format-text-color";
+    case Picture::Highlight: return "format-fill-color";
+    case Picture::BulletList: return "format-list-unordered";
+    case Picture::NumberedList: return "format-list-ordered";
+    case Picture::Outdent: return "format-indent-less";
+    case Picture::Indent: return "format-indent-more";
+    case Picture::AlignLeft: return "format-justify-left";
+    case Picture::AlignCentre: return "format-justify-center";
+    case Picture::AlignRight: return "format-justify-right";
+    case Picture::AlignJustify: return "format-justify-fill";
+    case Picture::InsertLink: return "insert-link";
+    case Picture::InsertTable: return "insert-table";
+    case Picture::ClearFormatting: return "edit-clear";
     }
     return "";
 }
@@ -428,6 +535,33 @@ QIcon DrawnPicture(Picture picture)
             page(p, ink, QRectF(6.5, 4.5, 8, 10));
         });
     case Picture::Paste: return drawn(clipboard);
+    case Picture::StrikeOut:
+        return drawn([](QPainter &p, const Ink &ink) {
+            letter(p, ink, QStringLiteral("S"), false, false);
+            p.setPen(QPen(ink.text, 1.2));
+            p.drawLine(QPointF(2, 8), QPointF(14, 8));
+        });
+    case Picture::TextColour:
+        return drawn([](QPainter &p, const Ink &ink) {
+            colouredLetter(p, ink, QStringLiteral("A"), ink.accent(QColor(200, 30, 30)));
+        });
+    case Picture::Highlight:
+        return drawn([](QPainter &p, const Ink &ink) {
+            colouredLetter(p, ink, QStringLiteral("ab"), QColor(255, 230, 0));
+        });
+    case Picture::BulletList: return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, false); });
+    case Picture::NumberedList: return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, true); });
+    case Picture::Outdent: return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, false); });
+    case Picture::Indent: return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, true); });
+    case Picture::AlignLeft: return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignLeft); });
+    case Picture::AlignCentre:
+        return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignHCenter); });
+    case Picture::AlignRight: return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignRight); });
+    case Picture::AlignJustify:
+        return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignJustify); });
+    case Picture::InsertLink: return drawn(chain);
+    case Picture::InsertTable: return drawn(grid);
+    case Picture::ClearFormatting: return drawn(eraser);
     }
     return {};
 }
@@ -435,6 +569,15 @@ QIcon DrawnPicture(Picture picture)
 QIcon PictureIcon(Picture picture)
 {
     return QIcon::fromTheme(QString::fromLatin1(themeName(picture)), DrawnPicture(picture));
+}
+
+QIcon ColourSwatch(const QColor &colour)
+{
+    return drawn([colour](QPainter &p, const Ink &ink) {
+        p.setPen(QPen(ink.text, 1));
+        p.setBrush(colour.isValid() ? QBrush(colour) : QBrush(ink.text));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    });
 }
 
 QIcon ProgressPicture(int index)

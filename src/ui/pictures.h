@@ -30,12 +30,30 @@ enum class Picture {
     Cut,
     Copy,
     Paste,
+    StrikeOut,
+    TextColour,
+    Highlight,
+    BulletList,
+    NumberedList,
+    Outdent,
+    Indent,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    AlignJustify,
+    InsertLink,
+    InsertTable,
+    ClearFormatting,
 };
-inline constexpr int PictureCount = int(Picture::Paste) + 1;
+inline constexpr int PictureCount = int(Picture::ClearFormatting) + 1;
 
 QIcon PictureIcon(Picture picture);
 // Our own drawing of a picture, whatever the theme offers.
 QIcon DrawnPicture(Picture picture);
+
+// A colour to choose, as a square of it; no colour ("Automatic") draws the
+// square in the text colour of the palette.
+QIcon ColourSwatch(const QColor &colour);
 
 // The notes list's progress pictures: a ring of nine dots of which picture k
 // shows the first k + 1 reached, clockwise from the top.

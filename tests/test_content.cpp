@@ -195,6 +195,12 @@ void TestContent::joinKeepsTheFormatsOfBothFirstParagraphs()
     QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*q));
     QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*n));
     QVERIFY(describe(*q).join(u'|').contains(QLatin1String("centre")));
+    // An empty first paragraph keeps the size of its mark.
+    const std::unique_ptr<QTextDocument> marked = fromRtf("{\\rtf1\\fs28\\par\\fs20 text\\par}");
+    SplitQuestionAndNote(JoinQuestionAndNote(*marked, *marked), noteBuffer, questionBuffer);
+    QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*marked));
+    QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*marked));
+    QVERIFY(describe(*marked).first().contains(QLatin1String("mark 14")));
     QVERIFY(describe(*n).join(u'|').contains(QLatin1String("right")));
 }
 

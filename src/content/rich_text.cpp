@@ -128,8 +128,10 @@ void InsertWholeDocument(QTextCursor &cursor, const QTextDocument &source)
         first.removeSelectedText();
         return;
     }
-    // Otherwise the first paragraph merged into the one it landed in.
+    // Otherwise the first paragraph merged into the one it landed in, and
+    // takes back its format and its mark (what sizes it when empty).
     first.setBlockFormat(DetachedFormat(source.begin().blockFormat()));
+    first.setBlockCharFormat(DetachedFormat(source.begin().charFormat()));
     const QTextList *list = source.begin().textList();
     if (!list)
         return;

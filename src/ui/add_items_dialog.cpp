@@ -80,7 +80,7 @@ protected:
             return;
         }
         QTextCursor cursor = textCursor();
-        if (PasteIntoNote(cursor, *source)) {
+        if (PasteIntoNote(cursor, *source).inserted) {
             setTextCursor(cursor);
             ensureCursorVisible();
         }

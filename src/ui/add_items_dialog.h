@@ -136,6 +136,7 @@ private:
     QAction *acCut = nullptr;
     QAction *acCopy = nullptr;
     QAction *acPaste = nullptr;
+    QAction *acPastePlainText = nullptr;
     QAction *acUndo = nullptr;
     QAction *acRedo = nullptr;
     QAction *acSelectAll = nullptr;

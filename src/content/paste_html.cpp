@@ -1,6 +1,5 @@
 #include "paste_html.h"
 
-#include "app_error.h"
 #include "html_style.h"
 #include "paste_input.h"
 #include "rtf_picture.h"
@@ -62,11 +61,7 @@ QByteArray pictureBytes(const QString &source)
 {
     if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
         return DecodeDataUrl(source);
-    try {
-        return ReadPastedFile(source);
-    } catch (const AppError &) {
-        return {};
-    }
+    return ReadPastedPictureFile(source);
 }
 
 // Puts each picture in place of the character that stands for it, or

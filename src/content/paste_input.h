@@ -13,6 +13,11 @@ constexpr qint64 MaxPasteBytes = 50LL * 1024 * 1024;
 // AppError naming the file when it cannot be read.
 QByteArray ReadPastedFile(const QString &fileName);
 
+// The same for a picture a pasted page points to: nothing, and no error,
+// when it is not a regular file of PNG, JPEG, GIF or BMP, told by its first
+// bytes before the rest is read.
+QByteArray ReadPastedPictureFile(const QString &fileName);
+
 // The bytes of a data: address (base64 or percent-encoded), or a null array
 // when the text is not one.
 QByteArray DecodeDataUrl(QStringView url);

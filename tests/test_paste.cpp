@@ -255,6 +255,7 @@ private slots:
     void droppedFiles_data();
     void droppedFiles();
     void droppedFilesAreAllOrNothing();
+    void refusesWhatIsTooLarge();
     void hostileHtmlStaysBounded_data();
     void hostileHtmlStaysBounded();
     void reportsPicturesLeftOut();
@@ -693,6 +694,25 @@ void TestPaste::droppedFilesAreAllOrNothing()
     QMimeData web;
     web.setUrls({QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/a.png"))});
     QVERIFY(DroppedFiles(web).isEmpty());
+}
+
+// More than a note takes is refused as a whole, or left for a smaller offer.
+void TestPaste::refusesWhatIsTooLarge()
+{
+    std::unique_ptr<QTextDocument> doc = CreateHiddenEditor();
+    QTextCursor cursor(doc.get());
+    QMimeData huge;
+    huge.setText(QString(26 * 1024 * 1024 + 1, u'x')); // 50 MB of UTF-16, and a byte more
+    QVERIFY_THROWS_EXCEPTION(AppError, PasteIntoNote(cursor, huge));
+    QVERIFY_THROWS_EXCEPTION(AppError, PastePlainTextIntoNote(cursor, huge));
+    QVERIFY(IsRichTextEmpty(*doc));
+
+    QMimeData page;
+    page.setHtml(QStringLiteral("<p>x</p>").repeated(2 * 1024 * 1024 + 1));
+    QVERIFY_THROWS_EXCEPTION(AppError, PasteIntoNote(cursor, page));
+    page.setText(QStringLiteral("the page's text"));
+    QVERIFY(PasteIntoNote(cursor, page).inserted);
+    QCOMPARE(plainText(*doc), QStringLiteral("the page's text"));
 }
 
 void TestPaste::hostileHtmlStaysBounded_data()

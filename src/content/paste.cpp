@@ -120,7 +120,8 @@ public:
         if (!m_mime.hasText())
             return {};
         QString text = m_mime.text();
-        if (text.size() > MaxPasteBytes) {
+        // Counted as the note holds it, in UTF-16.
+        if (text.size() > MaxPasteBytes / 2) {
             m_tooLarge = true;
             return {};
         }
@@ -135,16 +136,17 @@ public:
             return {};
         // The encoding a page gives in its <meta> or byte-order mark, else UTF-8.
         QString html = m_mime.html();
-        if (html.size() > MaxHtmlCharacters)
+        if (html.size() > MaxHtmlCharacters) {
+            m_tooLarge = true;
             return {};
+        }
         return html;
     }
 
     // Nothing was taken, though something was on offer: it was too large.
     [[noreturn]] void refuse() const
     {
-        throw AppError(Tr("What is on the clipboard is larger than %1 MB, more than a note takes.")
-                           .arg(MaxPasteBytes / (1024 * 1024)));
+        throw AppError(Tr("What is on the clipboard is too large to go into a note."));
     }
     bool tooLarge() const { return m_tooLarge; }
 

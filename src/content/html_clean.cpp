@@ -271,7 +271,7 @@ struct Open
     QStringView name;         // the input's name, for one Tags does not know
     Kind kind = Kind::Ignored;
     const char *writes = nullptr; // the element written for it, if any
-    InheritedStyle style;              // what it passes on
+    InheritedStyle style;         // what it passes on
     int table = -1;               // its table in m_tables, or, for a table not written, in m_flat
 };
 
@@ -364,6 +364,11 @@ CleanHtml Cleaner::run()
         markup();
     }
     popTo(0);
+    // White space after everything would end the last paragraph with a space.
+    qsizetype end = m_result.html.size();
+    while (end > 0 && isSpace(m_result.html[end - 1]))
+        --end;
+    m_result.html.truncate(end);
     return std::move(m_result);
 }
 
@@ -547,9 +552,9 @@ void Cleaner::startTag()
         const QStringView content = rawContent(name);
         if (!allSpace(content))
             ensureCell();
-        QString escaped = content.toString();
-        escaped.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;"));
-        appendText(escaped);
+        // The content is text as it stands: its references are no references.
+        QString literal = content.toString();
+        appendText(literal.replace(u'&', QLatin1String("&amp;")));
         return;
     }
     case Kind::Break:
@@ -691,20 +696,23 @@ void Cleaner::text(QStringView text)
         return;
     }
     ensureCell();
-    if (text == u"<")
-        m_result.html += QLatin1String("&lt;");
-    else
-        appendText(text);
+    appendText(text);
 }
 
+// Text as Qt's reader reads it back, character references decoded here so
+// that none can make a character that stands for something else.
 void Cleaner::appendText(QStringView text)
 {
-    if (std::none_of(text.begin(), text.end(), isStrayMark)) {
+    if (!text.contains(u'&') && !text.contains(u'<') && std::none_of(text.begin(), text.end(), isStrayMark)) {
         m_result.html += text;
         return;
     }
-    for (const QChar c : text) {
-        if (!isStrayMark(c))
+    for (const QChar c : DecodeCharacterReferences(text)) {
+        if (c == u'&')
+            m_result.html += QLatin1String("&amp;");
+        else if (c == u'<')
+            m_result.html += QLatin1String("&lt;");
+        else if (!isStrayMark(c))
             m_result.html += c;
     }
 }

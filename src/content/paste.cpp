@@ -40,9 +40,18 @@ const QStringList EmfTypes = {QStringLiteral("image/emf"), QStringLiteral("image
 const QStringList WmfTypes = {QStringLiteral("image/wmf"), QStringLiteral("image/x-wmf"),
                               QStringLiteral("windows/x-wmf")};
 
-// HTML longer than this goes in as its plain text: Qt's reader, even of
-// cleaned HTML, takes about a second for each few million characters.
+// HTML longer than this is not read as HTML, and a smaller offer goes in
+// instead: Qt's reader, even of cleaned HTML, takes seconds for each few
+// million characters.
 constexpr qsizetype MaxHtmlCharacters = 16 * 1024 * 1024;
+
+// CR LF and CR as LF, the line breaks a paste makes paragraphs of.
+QString unixLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
 
 qint32 le32(const QByteArray &d, qsizetype at)
 {
@@ -114,7 +123,7 @@ public:
         return bytes;
     }
 
-    // Plain text, CR LF and CR as LF.
+    // Plain text, its lines ended by LF.
     QString text()
     {
         if (!m_mime.hasText())
@@ -125,9 +134,7 @@ public:
             m_tooLarge = true;
             return {};
         }
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(u'\r', u'\n');
-        return text;
+        return unixLines(std::move(text));
     }
 
     QString html()
@@ -301,27 +308,14 @@ QString htmlText(const QString &html)
 // else it must be UTF-8; a .txt file that is not is read as Windows-1252.
 std::optional<QString> fileText(const QByteArray &bytes, bool textFile)
 {
-    if (const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError() && !text.contains(QChar(0)))
-            return text;
-    } else {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError() && !text.contains(QChar(0)))
-            return text;
-    }
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8),
+                           QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (!decoder.hasError() && !text.contains(QChar(0)))
+        return unixLines(text);
     if (textFile)
-        return CodePage(1252).decode(bytes);
+        return unixLines(CodePage(1252).decode(bytes));
     return std::nullopt;
-}
-
-QString lines(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
 }
 
 } // namespace
@@ -477,7 +471,7 @@ PasteResult DropFilesIntoNote(QTextCursor &cursor, const QStringList &fileNames)
             item.text = decoder(item.bytes);
             item.folder = info.absolutePath();
         } else if (const std::optional<QString> text = fileText(item.bytes, suffix == QLatin1String("txt"))) {
-            item.text = lines(*text);
+            item.text = *text;
         } else {
             throw AppError(Tr("The file \"%1\" cannot go into a note: only pictures, RTF documents, web pages and "
                               "text files can.")

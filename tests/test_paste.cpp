@@ -137,7 +137,8 @@ Shape shapeOf(const QTextDocument &doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         if (const QTextList *list = block.textList(); list && !lists.contains(list)) {
             lists << list;
-            shape.lists += (shape.lists.isEmpty() ? QString() : QStringLiteral(" ")) + listStyleName(list->format().style());
+            shape.lists += (shape.lists.isEmpty() ? QString() : QStringLiteral(" "))
+                         + listStyleName(list->format().style());
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -158,7 +159,8 @@ Shape shapeOf(const QTextDocument &doc)
 
 char *toString(const Shape &s)
 {
-    return QTest::toString(QStringLiteral("blocks %1, lists [%2], table [%3], bold [%4], link [%5], pictures %6, text [%7]")
+    return QTest::toString(QStringLiteral("blocks %1, lists [%2], table [%3], bold [%4], link [%5], pictures %6, "
+                                          "text [%7]")
                                .arg(s.blocks)
                                .arg(s.lists, s.table, s.bold, s.link)
                                .arg(s.pictures)
@@ -346,7 +348,8 @@ void TestPaste::takesTheBestOffer_data()
     QTest::addRow("HTML before text") << QStringList{"text", "html"} << "from HTML" << QByteArray() << 0;
     QTest::addRow("not RTF, so HTML") << QStringList{"fake rtf", "html"} << "from HTML" << QByteArray() << 0;
     // A browser's "Copy Image": its HTML holds nothing but the picture's web address.
-    QTest::addRow("copied web image") << QStringList{"web image html", "png"} << QString(QChar::ObjectReplacementCharacter)
+    QTest::addRow("copied web image") << QStringList{"web image html", "png"}
+                                      << QString(QChar::ObjectReplacementCharacter)
                                       << QByteArray("\\pngblip\\picw4\\pich3") << 0;
     QTest::addRow("web image alone") << QStringList{"web image html"} << QString() << QByteArray() << 1;
     QTest::addRow("PNG kept as its bytes before the decoded image")
@@ -355,7 +358,8 @@ void TestPaste::takesTheBestOffer_data()
     QTest::addRow("JPEG kept as its bytes")
         << QStringList{"jpeg", "text"} << QString(QChar::ObjectReplacementCharacter)
         << QByteArray("\\jpegblip\\picw8\\pich6") << 0;
-    QTest::addRow("decoded image kept as PNG") << QStringList{"image", "text"} << QString(QChar::ObjectReplacementCharacter)
+    QTest::addRow("decoded image kept as PNG") << QStringList{"image", "text"}
+                                               << QString(QChar::ObjectReplacementCharacter)
                                                << QByteArray("\\pngblip\\picw5\\pich5") << 0;
     QTest::addRow("broken PNG, so text") << QStringList{"broken png", "text"} << "from text" << QByteArray() << 0;
 }
@@ -454,7 +458,8 @@ void TestPaste::cleanedHtmlPointsNowhere_data()
     QTest::addRow("background attribute") << "<table background=\"file:///tmp/x.png\"><tr><td>text</td></tr></table>";
     QTest::addRow("background in a style") << "<p style=\"background-image: url(http://example.org/x.png)\">text</p>";
     QTest::addRow("background shorthand") << "<p style=\"background: url('file:///tmp/x.png') red\">text</p>";
-    QTest::addRow("list bullet picture") << "<ul style=\"list-style-image: url(http://example.org/b.png)\"><li>text</ul>";
+    QTest::addRow("list bullet picture")
+        << "<ul style=\"list-style-image: url(http://example.org/b.png)\"><li>text</ul>";
     QTest::addRow("script") << "<script src=\"http://example.org/a.js\">document.write('x')</script>text";
     QTest::addRow("frame") << "<iframe src=\"http://example.org/\">fallback</iframe>text";
     QTest::addRow("object") << "<object data=\"file:///tmp/x.svg\"><embed src=\"http://example.org/x\"></object>text";

@@ -479,7 +479,8 @@ QStringView Cleaner::rawContent(QStringView name)
         m_pos = n;
         return m_in.sliced(start);
     }
-    for (qsizetype at = m_in.indexOf(QLatin1String("</"), start); at >= 0; at = m_in.indexOf(QLatin1String("</"), at + 2)) {
+    const QLatin1String endTagStart("</");
+    for (qsizetype at = m_in.indexOf(endTagStart, start); at >= 0; at = m_in.indexOf(endTagStart, at + 2)) {
         const qsizetype after = at + 2 + name.size();
         if (after <= n && m_in.sliced(at + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0
             && (after == n || isSpace(m_in[after]) || m_in[after] == u'/' || m_in[after] == u'>')) {

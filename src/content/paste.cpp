@@ -34,8 +34,8 @@ namespace {
 const QStringList RtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                               QStringLiteral("text/richtext")};
 const QString HtmlType = QStringLiteral("text/html");
-const QStringList PictureTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-                                  QStringLiteral("image/jpg"), QStringLiteral("image/gif"), QStringLiteral("image/bmp")};
+const QStringList PictureTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/jpg"),
+                                  QStringLiteral("image/gif"), QStringLiteral("image/bmp")};
 const QStringList EmfTypes = {QStringLiteral("image/emf"), QStringLiteral("image/x-emf")};
 const QStringList WmfTypes = {QStringLiteral("image/wmf"), QStringLiteral("image/x-wmf"),
                               QStringLiteral("windows/x-wmf")};

@@ -162,7 +162,8 @@ void takeNoteStyle(QTextDocument &document, QTextCursor &cursor, const QTextChar
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().isImageFormat())
                 continue;
-            if (const std::optional<QTextCharFormat> &style = styleOf(fragment.charFormatIndex(), fragment.charFormat()))
+            const std::optional<QTextCharFormat> &style = styleOf(fragment.charFormatIndex(), fragment.charFormat());
+            if (style)
                 changes.push_back({fragment.position(), fragment.length(), *style});
         }
     }

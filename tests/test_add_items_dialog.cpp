@@ -40,6 +40,8 @@
 #include <QTextList>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
 #include <QWidgetAction>
 
 #include <functional>
@@ -67,8 +69,10 @@ private slots:
     void editCancelLeavesTheNoteAsItWas();
     void editOkWritesTheNoteBack();
     void editOkKeepsAnAnswerThatStartsWithAList();
-    void pasteTakesPicturesAndPlainTextOnly_data();
-    void pasteTakesPicturesAndPlainTextOnly();
+    void pasteKeepsTheShapeOfWhatIsOffered_data();
+    void pasteKeepsTheShapeOfWhatIsOffered();
+    void pasteAsPlainTextTakesTheNoteStyle();
+    void dropsFilesAndTellsOfPicturesLeftOut();
     void newTextTakesTheOptionFontsAndTheFontBoxes();
     void insertedPictureKeepsItsBytes();
     void layoutFollowsTheWindowAndThePane();
@@ -583,30 +587,37 @@ void TestAddItemsDialog::editOkWritesTheNoteBack()
     QCOMPARE(plainTextOf(partsOf(trashed).note), QStringLiteral("written again"));
 }
 
-void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly_data()
+void TestAddItemsDialog::pasteKeepsTheShapeOfWhatIsOffered_data()
 {
     QTest::addColumn<QStringList>("formats");
     QTest::addColumn<QString>("text");     // what the note holds afterwards
+    QTest::addColumn<QStringList>("runs"); // each text run: its text, size, and "b" when bold
     QTest::addColumn<int>("pictures");
     QTest::addColumn<QByteArray>("pictureTag");
 
-    QTest::addRow("text from a word processor")
-        << QStringList{"html", "text"} << "Big bold\nnext" << 0 << QByteArray();
-    QTest::addRow("formatted text only") << QStringList{"html"} << "Big bold\nnext" << 0 << QByteArray();
-    QTest::addRow("CR LF lines") << QStringList{"crlf"} << "one\ntwo" << 0 << QByteArray();
-    QTest::addRow("screenshot") << QStringList{"image"} << QString(QChar::ObjectReplacementCharacter) << 1
-                                << QByteArray("\\pngblip\\picw40\\pich30");
-    QTest::addRow("picture with text") << QStringList{"image", "text", "html"}
-                                       << QString(QChar::ObjectReplacementCharacter) << 1
-                                       << QByteArray("\\pngblip\\picw40\\pich30");
-    QTest::addRow("metafile") << QStringList{"emf", "text"} << QString(QChar::ObjectReplacementCharacter) << 1
-                              << QByteArray("\\emfblip\\picw2000\\pich1000");
+    const QStringList formatted = {"Big 30", "  13", "bold 13 b", "next 13"};
+    QTest::addRow("text from a word processor") << QStringList{"html", "text"} << "Big bold\nnext" << formatted << 0
+                                                << QByteArray();
+    QTest::addRow("formatted text only") << QStringList{"html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
+    QTest::addRow("RTF before HTML") << QStringList{"html", "rtf", "text"} << "RTF first"
+                                     << QStringList{"RTF 9 b", " first 9"} << 0 << QByteArray();
+    QTest::addRow("CR LF lines") << QStringList{"crlf"} << "one\ntwo" << QStringList{"one 13", "two 13"} << 0
+                                 << QByteArray();
+    QTest::addRow("screenshot") << QStringList{"image"} << QString(QChar::ObjectReplacementCharacter) << QStringList()
+                                << 1 << QByteArray("\\pngblip\\picw40\\pich30");
+    QTest::addRow("formatted text with its picture")
+        << QStringList{"image", "text", "html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
+    QTest::addRow("metafile") << QStringList{"emf", "text"} << QString(QChar::ObjectReplacementCharacter)
+                              << QStringList() << 1 << QByteArray("\\emfblip\\picw2000\\pich1000");
 }
 
-void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
+// What a paste puts into the note keeps its shape, in the note's font where
+// HTML sets none: a web page's font families never come along.
+void TestAddItemsDialog::pasteKeepsTheShapeOfWhatIsOffered()
 {
     QFETCH(QStringList, formats);
     QFETCH(QString, text);
+    QFETCH(QStringList, runs);
     QFETCH(int, pictures);
     QFETCH(QByteArray, pictureTag);
     Files files;
@@ -618,7 +629,11 @@ void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
     auto *mime = new QMimeData;
     for (const QString &format : formats) {
         if (format == QLatin1String("html"))
-            mime->setHtml(QStringLiteral("<p><span style=\"font-size:30pt\">Big</span> <b>bold</b></p><p>next</p>"));
+            mime->setHtml(QStringLiteral("<p style=\"font-family: Verdana\"><span style=\"font-size:30pt\">Big</span> "
+                                         "<b>bold</b></p><p>next</p>"));
+        else if (format == QLatin1String("rtf"))
+            mime->setData(QStringLiteral("text/rtf"), "{\\rtf1{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs18{\\b RTF} "
+                                                      "first}");
         else if (format == QLatin1String("text"))
             mime->setText(QStringLiteral("Big bold\nnext"));
         else if (format == QLatin1String("crlf"))
@@ -636,14 +651,23 @@ void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
         QTest::keyClick(d.rveNote, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(d.rveNote->toPlainText(), text);
         QCOMPARE(pictureCount(*d.rveNote->document()), pictures);
-        // Text comes in the note's own style, never the clipboard's.
-        for (const QTextCharFormat &f : runFormats(*d.rveNote->document())) {
-            if (f.isImageFormat())
-                continue;
-            QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
-            QCOMPARE(f.fontPointSize(), 13.0);
-            QVERIFY(f.fontWeight() < QFont::DemiBold);
+        QStringList pasted;
+        for (QTextBlock block = d.rveNote->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat())
+                    continue;
+                QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
+                pasted << it.fragment().text() + u' ' + QString::number(f.fontPointSize())
+                              + (f.fontWeight() >= QFont::DemiBold ? QStringLiteral(" b") : QString());
+            }
         }
+        QCOMPARE(pasted, runs);
+        // One step takes the whole paste back.
+        QTest::keyClick(d.rveNote, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(d.rveNote->document()->isEmpty());
+        QTest::keyClick(d.rveNote, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(d.rveNote->toPlainText(), text);
         d.btnAddAndClose->click();
     });
 
@@ -658,6 +682,88 @@ void TestAddItemsDialog::pasteTakesPicturesAndPlainTextOnly()
         QCOMPARE(Items().GetTitle(firstNote()), QStringLiteral("Picture"));
     }
     QApplication::clipboard()->clear();
+}
+
+// Ctrl+Shift+V and the editor's menu take only the text, in the note's style.
+void TestAddItemsDialog::pasteAsPlainTextTakesTheNoteStyle()
+{
+    AppFolderFixture folder;
+    RecordingBoxes boxes;
+    Options().NoteFont = QFont(QStringLiteral("Liberation Serif"), 13);
+    TAddItemsDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+
+    auto *picture = new QMimeData;
+    picture->setImageData(testImage());
+    QApplication::clipboard()->setMimeData(picture);
+    d.rveNote->setFocus();
+    QTRY_VERIFY(!action(d, "acPastePlainText")->isEnabled());
+    QVERIFY(action(d, "acPaste")->isEnabled());
+
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<h1 style=\"color:red\">Big</h1><ul><li>item</li></ul>"));
+    QApplication::clipboard()->setMimeData(mime);
+    QTRY_VERIFY(action(d, "acPastePlainText")->isEnabled());
+    QTest::keyClick(d.rveNote, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("Big\nitem"));
+    for (const QTextCharFormat &f : runFormats(*d.rveNote->document())) {
+        QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
+        QCOMPARE(f.fontPointSize(), 13.0);
+        QVERIFY(f.fontWeight() < QFont::DemiBold);
+        QCOMPARE(f.foreground().style(), Qt::NoBrush);
+    }
+    QVERIFY(!d.rveNote->document()->begin().next().textList());
+
+    // In the editor's menu, after Paste.
+    const QPoint inside = d.rveNote->viewport()->rect().center();
+    emit d.rveNote->customContextMenuRequested(inside);
+    auto *menu = d.findChild<QMenu *>(QStringLiteral("pmEditor"));
+    QTRY_VERIFY(menu->isVisible());
+    const QList<QAction *> entries = menu->actions();
+    QCOMPARE(entries.indexOf(action(d, "acPastePlainText")), entries.indexOf(action(d, "acPaste")) + 1);
+    menu->hide();
+    QApplication::clipboard()->clear();
+}
+
+// A dropped file goes in as the paste of its kind would; a web page's
+// pictures on the web are left out, and the editor says so.
+void TestAddItemsDialog::dropsFilesAndTellsOfPicturesLeftOut()
+{
+    AppFolderFixture folder;
+    RecordingBoxes boxes;
+    boxes.errorFails = false;
+    const QString page = folder.path() + QStringLiteral("/page.html");
+    writeFile(page, "<p><b>dropped</b> <img src=\"https://example.org/a.png\"><img src=\"https://example.org/b.png\">"
+                    "<img src=\"picture.png\"></p>");
+    writeFile(folder.path() + QStringLiteral("/picture.png"), pngOf(testImage()));
+    const QString binary = folder.path() + QStringLiteral("/data.bin");
+    writeFile(binary, QByteArray("\0\1\2\3", 4));
+    TAddItemsDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+
+    auto drop = [&](const QString &file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint at = d.rveNote->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.rveNote->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.rveNote->viewport(), &dropped);
+    };
+    drop(page);
+    QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("dropped ") + QChar(QChar::ObjectReplacementCharacter));
+    QCOMPARE(pictureCount(*d.rveNote->document()), 1);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("2 pictures on the web were left out."));
+    QCOMPARE(boxes.errors, QStringList());
+
+    drop(binary);
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors.first().contains(QLatin1String("data.bin")), qPrintable(boxes.errors.first()));
+    QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("dropped ") + QChar(QChar::ObjectReplacementCharacter));
 }
 
 void TestAddItemsDialog::newTextTakesTheOptionFontsAndTheFontBoxes()

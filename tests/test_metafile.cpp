@@ -226,7 +226,7 @@ void TestMetafile::showsAPastedMetafile()
     QTextCursor cursor(&doc);
     QMimeData mime;
     mime.setData(QStringLiteral("image/x-emf"), fixture("metafile_chart.emf"));
-    QVERIFY(PasteIntoNote(cursor, mime));
+    QVERIFY(PasteIntoNote(cursor, mime).inserted);
     const QList<QTextImageFormat> pictures = picturesIn(doc);
     QCOMPARE(pictures.size(), 1);
     QVERIFY2(!isPlaceholder(pictures.first()), qPrintable(pictures.first().name()));

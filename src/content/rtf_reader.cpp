@@ -1776,7 +1776,13 @@ void Reader::showPicture(const PictureSource &picture)
         return;
     flushAll();
     ensureParagraph();
-    m_cursor.insertImage(PreparePicture(m_document, picture, m_pixelBudget));
+    QTextImageFormat format = PreparePicture(m_document, picture, m_pixelBudget);
+    // A picture in a hyperlink's result is a link as its text would be.
+    if (const int link = m_stack.back().chr.link; link > 0 && link <= m_links.size()) {
+        format.setAnchor(true);
+        format.setAnchorHref(m_links[link - 1]);
+    }
+    m_cursor.insertImage(format);
     m_paraHasContent = true;
 }
 

@@ -45,6 +45,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -68,7 +69,9 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override
     {
-        return source && (CanPasteIntoNote(*source) || (m_dropping && source->hasFormat(OwnFragmentType)));
+        return source
+            && (CanPasteIntoNote(*source) || (m_dropping && source->hasFormat(OwnFragmentType))
+                || !DroppedFiles(*source).isEmpty());
     }
 
     void insertFromMimeData(const QMimeData *source) override
@@ -80,9 +83,19 @@ protected:
             return;
         }
         QTextCursor cursor = textCursor();
-        if (PasteIntoNote(cursor, *source)) {
-            setTextCursor(cursor);
-            ensureCursorVisible();
+        try {
+            const QStringList files = m_dropping ? DroppedFiles(*source) : QStringList();
+            const PasteResult result =
+                files.isEmpty() ? PasteIntoNote(cursor, *source) : DropFilesIntoNote(cursor, files);
+            if (result.inserted) {
+                setTextCursor(cursor);
+                ensureCursorVisible();
+            }
+            // Pictures left out are told where the paste went, without a box to close.
+            if (const QString report = PasteReport(result); !report.isEmpty())
+                QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), report, this);
+        } catch (const AppError &e) {
+            ShowError(e.message());
         }
     }
 
@@ -237,6 +250,8 @@ void TAddItemsDialog::createActions()
     acCopy->setIcon(DrawnPicture(Picture::Copy));
     acPaste = makeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
     acPaste->setIcon(DrawnPicture(Picture::Paste));
+    acPastePlainText = makeAction(this, "acPastePlainText", Tr("Paste as Plain Te&xt"), QString(),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     acUndo = makeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     acRedo = makeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     acSelectAll = makeAction(this, "acSelectAll", Tr("Select &All"), QString(),
@@ -244,6 +259,14 @@ void TAddItemsDialog::createActions()
     connect(acCut, &QAction::triggered, this, [this] { ActiveEditor()->cut(); });
     connect(acCopy, &QAction::triggered, this, [this] { ActiveEditor()->copy(); });
     connect(acPaste, &QAction::triggered, this, [this] { ActiveEditor()->paste(); });
+    connect(acPastePlainText, &QAction::triggered, this, [this] {
+        QTextCursor cursor = ActiveEditor()->textCursor();
+        const QMimeData *mime = QApplication::clipboard()->mimeData();
+        if (mime && PastePlainTextIntoNote(cursor, *mime)) {
+            ActiveEditor()->setTextCursor(cursor);
+            ActiveEditor()->ensureCursorVisible();
+        }
+    });
     connect(acUndo, &QAction::triggered, this, [this] { ActiveEditor()->undo(); });
     connect(acRedo, &QAction::triggered, this, [this] { ActiveEditor()->redo(); });
     connect(acSelectAll, &QAction::triggered, this, [this] { ActiveEditor()->selectAll(); });
@@ -418,6 +441,7 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
     pmEditor->addAction(acCut);
     pmEditor->addAction(acCopy);
     pmEditor->addAction(acPaste);
+    pmEditor->addAction(acPastePlainText);
     pmEditor->addSeparator();
     pmEditor->addAction(acSelectAll);
     pmEditor->addSeparator();
@@ -866,5 +890,7 @@ void TAddItemsDialog::UpdateEditActions()
     acCut->setEnabled(selection);
     acCopy->setEnabled(selection);
     acPaste->setEnabled(editor->canPaste());
+    const QMimeData *clipboard = QApplication::clipboard()->mimeData();
+    acPastePlainText->setEnabled(!editor->isReadOnly() && clipboard && CanPastePlainTextIntoNote(*clipboard));
     acUndo->setEnabled(editor->document()->isUndoAvailable());
 }

@@ -159,6 +159,7 @@ private:
     QAction *acCut = nullptr;
     QAction *acCopy = nullptr;
     QAction *acPaste = nullptr;
+    QAction *acPastePlainText = nullptr;
     QAction *acUndo = nullptr;
     QAction *acRedo = nullptr;
     QAction *acSelectAll = nullptr;

@@ -201,6 +201,11 @@ void TestContent::joinKeepsTheFormatsOfBothFirstParagraphs()
     QCOMPARE(describe(*fromRtf(questionBuffer)), describe(*marked));
     QCOMPARE(describe(*fromRtf(noteBuffer)), describe(*marked));
     QVERIFY(describe(*marked).first().contains(QLatin1String("mark 14")));
+    // A note that starts with a table gains no empty paragraph in front of it.
+    const std::unique_ptr<QTextDocument> table =
+        fromRtf("{\\rtf1 \\trowd\\cellx1000 \\pard\\intbl a\\cell\\row\\pard after\\par}");
+    SplitQuestionAndNote(JoinQuestionAndNote(*q, *table), noteBuffer, questionBuffer);
+    QCOMPARE(WriteRtf(*fromRtf(noteBuffer)), WriteRtf(*table));
     QVERIFY(describe(*n).join(u'|').contains(QLatin1String("right")));
 }
 

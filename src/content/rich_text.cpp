@@ -168,6 +168,16 @@ void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArra
     QTextBlockFormat format = cursor.blockFormat();
     format.clearProperty(QTextFormat::PageBreakPolicy);
     cursor.setBlockFormat(format);
+    // A note that starts with a table has the page break on the empty
+    // paragraph in front of it, whose mark the content file spells out in the
+    // base font. Written alone, a note leaves that paragraph out; a mark that
+    // says no more than the base font must not keep it.
+    const QTextBlock start = cursor.block();
+    const QTextCharFormat mark = start.charFormat();
+    if (start.length() <= 1 && start.next().isValid() && QTextCursor(start.next()).currentTable()
+        && mark.properties().size() == 2 && mark.fontPointSize() == document->defaultFont().pointSizeF()
+        && mark.fontFamilies().toStringList() == QStringList(document->defaultFont().family()))
+        cursor.setBlockCharFormat(QTextCharFormat());
     note = WriteRtf(*document, k, document->blockCount() - k);
 }
 

@@ -259,11 +259,17 @@ QString LinkAt(const QTextCursor &cursor)
 {
     if (!cursor.hasSelection())
         return cursor.charFormat().isAnchor() ? cursor.charFormat().anchorHref() : QString();
-    QTextCursor probe(cursor.document());
-    for (int p = cursor.selectionStart() + 1; p <= cursor.selectionEnd(); ++p) {
-        probe.setPosition(p);
-        if (probe.charFormat().isAnchor())
-            return probe.charFormat().anchorHref();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    for (QTextBlock block = cursor.document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end)
+                continue;
+            if (fragment.charFormat().isAnchor())
+                return fragment.charFormat().anchorHref();
+        }
     }
     return {};
 }

@@ -497,6 +497,8 @@ void TAddItemsDialog::SetEditMode()
 
 void TAddItemsDialog::LoadContent(const QByteArray &note, const QByteArray &question)
 {
+    // The caret moves with every piece read in; the commands look at it once, after.
+    m_loading = true;
     for (const auto &[editor, rtf] : {std::pair{rveNote, &note}, std::pair{rveQuestion, &question}}) {
         if (rtf->isEmpty())
             continue;
@@ -504,6 +506,8 @@ void TAddItemsDialog::LoadContent(const QByteArray &note, const QByteArray &ques
         editor->moveCursor(QTextCursor::Start);
         editor->document()->clearUndoRedoStacks();
     }
+    m_loading = false;
+    ParagraphStateToActions();
     SetQuestionShown(!question.isEmpty());
 }
 

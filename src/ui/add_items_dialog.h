@@ -141,6 +141,8 @@ private:
     QTextEdit *m_activeEditor = nullptr;
     // Set while the caret's style fills the font boxes: their handlers wait.
     bool m_fillingFontBoxes = false;
+    // Set while a stored note is read into the editors.
+    bool m_loading = false;
     // What the font boxes last acted on, so that leaving a box acts only on new text.
     QString m_fontHandled;
     QString m_sizeHandled;

@@ -281,7 +281,7 @@ void TAddItemsDialog::FillFormatMenu(QMenu *menu)
 void TAddItemsDialog::ParagraphStateToActions()
 {
     const QTextEdit *editor = ActiveEditor();
-    if (!editor || !acAlignLeft)
+    if (!editor || !acAlignLeft || m_loading)
         return;
     const QTextCursor cursor = editor->textCursor();
     const std::optional<ListKind> list = ListKindAt(cursor);

@@ -333,7 +333,17 @@ void TestPaste::keepsTheShapeThroughASave()
     QCOMPARE(result.remotePictures, remote);
     QCOMPARE(result.lostPictures, 0);
     QCOMPARE(shapeOf(*doc), shape);
-    QCOMPARE(shapeOf(*roundTrip(*doc)), shape);
+    const std::unique_ptr<QTextDocument> saved = roundTrip(*doc);
+    QCOMPARE(shapeOf(*saved), shape);
+    // Tables are as wide in the editor as they will be once shown again.
+    QStringList pasted, kept;
+    for (const QTextFrame *frame : doc->rootFrame()->childFrames())
+        if (const auto *table = qobject_cast<const QTextTable *>(frame))
+            pasted << tableOf(*table);
+    for (const QTextFrame *frame : saved->rootFrame()->childFrames())
+        if (const auto *table = qobject_cast<const QTextTable *>(frame))
+            kept << tableOf(*table);
+    QCOMPARE(pasted, kept);
 }
 
 void TestPaste::takesTheBestOffer_data()

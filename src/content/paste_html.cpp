@@ -4,6 +4,7 @@
 #include "paste_input.h"
 #include "rtf_picture.h"
 #include "rtf_table.h"
+#include "rtf_writer.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -221,5 +222,6 @@ void ReadPastedHtml(QTextDocument &document, const CleanHtml &html, const QTextC
     placePictures(document, cursor, html.pictures, target, pixelBudget, lostPictures);
     closeUpAfterTables(document, cursor);
     takeNoteStyle(document, cursor, base);
+    SetWrittenTableWidths(document);
     cursor.endEditBlock();
 }

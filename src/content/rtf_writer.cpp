@@ -473,6 +473,19 @@ void Writer::block(const QTextBlock &block, bool inTable, const char *end)
     m_body.append(end);
 }
 
+// A column's width in twips, as the table is written.
+int columnTwips(const QList<QTextLength> &constraints, int column, int columns)
+{
+    if (column < constraints.size()) {
+        const QTextLength length = constraints[column];
+        if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
+            return std::max(twips(length.rawValue()), 1);
+        if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
+            return std::max(int(std::lround(std::min(length.rawValue(), 100.0) * TableTwips / 100)), 1);
+    }
+    return std::max(TableTwips / std::max(columns, 1), 1);
+}
+
 void Writer::table(const QTextTable &table)
 {
     const int rows = table.rows();
@@ -482,15 +495,7 @@ void Writer::table(const QTextTable &table)
     std::vector<int> edges;
     int edge = 0;
     for (int c = 0; c < columns; ++c) {
-        int width = TableTwips / std::max(columns, 1);
-        if (c < constraints.size()) {
-            const QTextLength length = constraints[c];
-            if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
-                width = twips(length.rawValue());
-            else if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
-                width = int(std::lround(std::min(length.rawValue(), 100.0) * TableTwips / 100));
-        }
-        edge += std::max(width, 1);
+        edge += columnTwips(constraints, c, columns);
         edges.push_back(edge);
     }
     const QByteArray border = format.border() > 0 ? QByteArray("\\brdrs\\brdrw10") : QByteArray("\\brdrnone");
@@ -638,4 +643,23 @@ QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCoun
     Writer writer(document);
     writer.blocks(firstBlock, blockCount);
     return writer.result();
+}
+
+void SetWrittenTableWidths(QTextDocument &document)
+{
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        const QList<QTextLength> constraints = format.columnWidthConstraints();
+        QList<QTextLength> widths;
+        for (int c = 0; c < table->columns(); ++c)
+            widths << QTextLength(QTextLength::FixedLength,
+                                  double(columnTwips(constraints, c, table->columns())) / TwipsPerPixel);
+        if (widths == constraints)
+            continue;
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+    }
 }

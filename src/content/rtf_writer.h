@@ -17,6 +17,11 @@ QByteArray WriteRtf(const QTextDocument &document);
 // Only blockCount paragraphs from firstBlock on (cut to those that exist).
 QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCount);
 
+// Gives every table of the document the column widths its content file
+// will hold (a page's text shared out where it sets none), so that a table
+// looks in the editor as it will once the note is shown again.
+void SetWrittenTableWidths(QTextDocument &document);
+
 // Text as RTF: escapes, \tab, \line, and \uN with an ASCII fallback. In an
 // entry of a font or list table (inTable) only characters are written: a
 // semicolon, which would end the entry, goes as \u59, and the reader drops

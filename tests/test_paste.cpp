@@ -336,14 +336,14 @@ void TestPaste::keepsTheShapeThroughASave()
     const std::unique_ptr<QTextDocument> saved = roundTrip(*doc);
     QCOMPARE(shapeOf(*saved), shape);
     // Tables are as wide in the editor as they will be once shown again.
-    QStringList pasted, kept;
-    for (const QTextFrame *frame : doc->rootFrame()->childFrames())
-        if (const auto *table = qobject_cast<const QTextTable *>(frame))
-            pasted << tableOf(*table);
-    for (const QTextFrame *frame : saved->rootFrame()->childFrames())
-        if (const auto *table = qobject_cast<const QTextTable *>(frame))
-            kept << tableOf(*table);
-    QCOMPARE(pasted, kept);
+    const auto tables = [](const QTextDocument &document) {
+        QStringList out;
+        for (const QTextFrame *frame : document.rootFrame()->childFrames())
+            if (const auto *table = qobject_cast<const QTextTable *>(frame))
+                out << tableOf(*table);
+        return out;
+    };
+    QCOMPARE(tables(*doc), tables(*saved));
 }
 
 void TestPaste::takesTheBestOffer_data()

@@ -168,9 +168,7 @@ QTextCharFormat textFormat(const QTextCursor &cursor)
 {
     QTextCharFormat format = cursor.charFormat();
     if (format.isImageFormat()) {
-        for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName),
-                                   int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight),
-                                   PictureProperty::Data, PictureProperty::Tag})
+        for (const int property : PictureProperties)
             format.clearProperty(property);
     }
     return format;

@@ -96,13 +96,12 @@ QByteArray JoinQuestionAndNote(const QTextDocument &question, const QTextDocumen
     QTextCursor cursor(joint.get());
     cursor.beginEditBlock();
     InsertWholeDocument(cursor, question);
-    QTextBlockFormat noteStart = DetachedFormat(note.begin().blockFormat());
-    noteStart.setPageBreakPolicy(noteStart.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-    cursor.insertBlock(noteStart, DetachedFormat(note.begin().charFormat()));
+    // The note's first paragraph takes its own format there, and the break.
+    cursor.insertBlock();
     const int noteBlock = cursor.blockNumber();
     InsertWholeDocument(cursor, note);
     QTextBlockFormat pageBreak;
-    pageBreak.setPageBreakPolicy(noteStart.pageBreakPolicy());
+    pageBreak.setPageBreakPolicy(note.begin().blockFormat().pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
     QTextCursor(joint->findBlockByNumber(noteBlock)).mergeBlockFormat(pageBreak);
     cursor.endEditBlock();
     return WriteRtf(*joint);

@@ -18,6 +18,11 @@ constexpr int Data = QTextFormat::UserProperty + 0x5201; // QByteArray
 constexpr int Tag = QTextFormat::UserProperty + 0x5202;  // QByteArray, e.g. "\pngblip\picw40\pich30"
 } // namespace PictureProperty
 
+// What makes a character a picture: a format that keeps these is one.
+inline constexpr int PictureProperties[] = {QTextFormat::ObjectType, QTextFormat::ImageName,
+                                            QTextFormat::ImageWidth, QTextFormat::ImageHeight,
+                                            PictureProperty::Data, PictureProperty::Tag};
+
 // What the first bytes of picture data say it is, whatever its tag claims.
 enum class PictureKind { Unknown, Png, Jpeg, Gif, Bmp, Emf, Wmf };
 PictureKind SniffPicture(const QByteArray &data);

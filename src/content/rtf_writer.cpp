@@ -645,21 +645,23 @@ QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCoun
     return writer.result();
 }
 
+void SetWrittenColumnWidths(QTextTable &table)
+{
+    QTextTableFormat format = table.format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    QList<QTextLength> widths;
+    for (int c = 0; c < table.columns(); ++c)
+        widths << QTextLength(QTextLength::FixedLength, double(columnTwips(constraints, c, table.columns())) / TwipsPerPixel);
+    if (widths == constraints)
+        return;
+    format.setColumnWidthConstraints(widths);
+    table.setFormat(format);
+}
+
 void SetWrittenTableWidths(QTextDocument &document)
 {
     for (QTextFrame *frame : document.rootFrame()->childFrames()) {
-        auto *table = qobject_cast<QTextTable *>(frame);
-        if (!table)
-            continue;
-        QTextTableFormat format = table->format();
-        const QList<QTextLength> constraints = format.columnWidthConstraints();
-        QList<QTextLength> widths;
-        for (int c = 0; c < table->columns(); ++c)
-            widths << QTextLength(QTextLength::FixedLength,
-                                  double(columnTwips(constraints, c, table->columns())) / TwipsPerPixel);
-        if (widths == constraints)
-            continue;
-        format.setColumnWidthConstraints(widths);
-        table->setFormat(format);
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            SetWrittenColumnWidths(*table);
     }
 }

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 class QTextDocument;
+class QTextTable;
 
 // The document as RTF: fonts, sizes, colours, bold, italic, underlines,
 // strike-out, superscript and subscript, hidden text, alignment, indents and
@@ -17,9 +18,10 @@ QByteArray WriteRtf(const QTextDocument &document);
 // Only blockCount paragraphs from firstBlock on (cut to those that exist).
 QByteArray WriteRtf(const QTextDocument &document, int firstBlock, int blockCount);
 
-// Gives every table of the document the column widths its content file
-// will hold (a page's text shared out where it sets none), so that a table
-// looks in the editor as it will once the note is shown again.
+// Gives a table, or every table of the document, the column widths its
+// content file will hold (a page's text shared out where it sets none), so
+// that a table looks in the editor as it will once the note is shown again.
+void SetWrittenColumnWidths(QTextTable &table);
 void SetWrittenTableWidths(QTextDocument &document);
 
 // Text as RTF: escapes, \tab, \line, and \uN with an ASCII fallback. In an

@@ -2,6 +2,7 @@
 
 #include "rtf_formats.h"
 #include "rtf_picture.h"
+#include "rtf_writer.h"
 
 #include <QBrush>
 #include <QTextBlock>
@@ -17,9 +18,6 @@ namespace {
 
 // Word processors' nine levels; the RTF list table has as many.
 constexpr int Levels = 9;
-// A page's text is 9,000 twips, 600 pixels, wide; whole pixels per column
-// come back from RTF unchanged.
-constexpr int TablePixels = 600;
 constexpr int MaxTableSide = 50;
 
 QTextListFormat::Style styleOf(ListKind kind, int level)
@@ -117,15 +115,6 @@ std::pair<int, int> linkExtent(const QTextDocument &document, int position, cons
     return {start, end};
 }
 
-void setColumnWidths(QTextTable &table)
-{
-    QTextTableFormat format = table.format();
-    const int columns = table.columns();
-    format.setColumnWidthConstraints(
-        QList<QTextLength>(columns, QTextLength(QTextLength::FixedLength, TablePixels / std::max(columns, 1))));
-    table.setFormat(format);
-}
-
 } // namespace
 
 std::optional<ListKind> ListKindAt(const QTextCursor &cursor)
@@ -204,16 +193,14 @@ void ChangeSelectionFormat(QTextCursor &cursor, const std::function<void(QTextCh
             const QTextCharFormat before = format;
             change(format);
             // What makes a picture or hidden text stays whatever the change.
-            for (const int kept : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName),
-                                   int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight),
-                                   int(QTextFormat::ObjectIndex), RtfProperty::HiddenText}) {
-                if (before.hasProperty(kept))
-                    format.setProperty(kept, before.property(kept));
-            }
-            for (const int kept : {PictureProperty::Data, PictureProperty::Tag}) {
-                if (before.hasProperty(kept))
-                    format.setProperty(kept, before.property(kept));
-            }
+            auto keep = [&](int property) {
+                if (before.hasProperty(property))
+                    format.setProperty(property, before.property(property));
+            };
+            for (const int property : PictureProperties)
+                keep(property);
+            keep(QTextFormat::ObjectIndex);
+            keep(RtfProperty::HiddenText);
             if (format != before)
                 stretches.push_back({from, to, format});
         }
@@ -339,10 +326,9 @@ QTextTable *InsertTable(QTextCursor &cursor, int rows, int columns)
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellPadding(3);
     format.setCellSpacing(0);
-    format.setColumnWidthConstraints(
-        QList<QTextLength>(columns, QTextLength(QTextLength::FixedLength, TablePixels / columns)));
     cursor.beginEditBlock();
     QTextTable *table = cursor.insertTable(rows, columns, format);
+    SetWrittenColumnWidths(*table);
     cursor.endEditBlock();
     return table;
 }
@@ -355,31 +341,25 @@ bool EditTable(QTextCursor &cursor, TableEdit edit)
     const QTextTableCell cell = table->cellAt(cursor);
     const int row = cell.row();
     const int column = cell.column();
+    // Qt removes the whole table with its last row or column.
+    const bool removesTable = (edit == TableEdit::RemoveRow && table->rows() == 1)
+                           || (edit == TableEdit::RemoveColumn && table->columns() == 1);
     cursor.beginEditBlock();
     switch (edit) {
     case TableEdit::RowAbove: table->insertRows(row, 1); break;
     case TableEdit::RowBelow: table->insertRows(row + cell.rowSpan(), 1); break;
     case TableEdit::ColumnLeft: table->insertColumns(column, 1); break;
     case TableEdit::ColumnRight: table->insertColumns(column + cell.columnSpan(), 1); break;
-    case TableEdit::RemoveRow:
-        if (table->rows() == 1) {
-            table->removeRows(0, 1);
-            table = nullptr;
-        } else {
-            table->removeRows(row, 1);
-        }
-        break;
-    case TableEdit::RemoveColumn:
-        if (table->columns() == 1) {
-            table->removeColumns(0, 1);
-            table = nullptr;
-        } else {
-            table->removeColumns(column, 1);
-        }
-        break;
+    case TableEdit::RemoveRow: table->removeRows(row, 1); break;
+    case TableEdit::RemoveColumn: table->removeColumns(column, 1); break;
     }
-    if (table)
-        setColumnWidths(*table);
+    if (!removesTable) {
+        // The columns share the page anew.
+        QTextTableFormat format = table->format();
+        format.clearColumnWidthConstraints();
+        table->setFormat(format);
+        SetWrittenColumnWidths(*table);
+    }
     cursor.endEditBlock();
     return true;
 }

@@ -162,12 +162,6 @@ QString choosePictureFile(QWidget *parent)
                                         Tr("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All files (*)"));
 }
 
-QAction *makeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
-                    const QKeySequence &shortcut = {})
-{
-    return MakeAction(owner, name, caption, hint, shortcut);
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, QPoint place)
 {
     auto *label = new QLabel(caption, parent);
@@ -223,38 +217,38 @@ TAddItemsDialog::~TAddItemsDialog() = default;
 
 void TAddItemsDialog::createActions()
 {
-    acBold = makeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    acBold = MakeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
     acBold->setIcon(DrawnPicture(Picture::Bold));
-    acItalic = makeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
+    acItalic = MakeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
                           QKeySequence(Qt::CTRL | Qt::Key_I));
     acItalic->setIcon(DrawnPicture(Picture::Italic));
-    acUnderline = makeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
+    acUnderline = MakeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
                              QKeySequence(Qt::CTRL | Qt::Key_U));
     acUnderline->setIcon(DrawnPicture(Picture::Underline));
-    acSuperscript = makeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
+    acSuperscript = MakeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
     acSuperscript->setIcon(DrawnPicture(Picture::Superscript));
-    acSubscript = makeAction(this, "acSubscript", Tr("Subscript"), Tr("Subscript"));
+    acSubscript = MakeAction(this, "acSubscript", Tr("Subscript"), Tr("Subscript"));
     acSubscript->setIcon(DrawnPicture(Picture::Subscript));
     for (QAction *a : {acBold, acItalic, acUnderline, acSuperscript, acSubscript}) {
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { ToggleStyle(a); });
     }
-    acInsertPicture = makeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
+    acInsertPicture = MakeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
     acInsertPicture->setIcon(DrawnPicture(Picture::InsertPicture));
     connect(acInsertPicture, &QAction::triggered, this, [this] { InsertPictureExecute(); });
 
-    acCut = makeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    acCut = MakeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     acCut->setIcon(DrawnPicture(Picture::Cut));
-    acCopy = makeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
+    acCopy = MakeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
                         QKeySequence(Qt::CTRL | Qt::Key_C));
     acCopy->setIcon(DrawnPicture(Picture::Copy));
-    acPaste = makeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    acPaste = MakeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
     acPaste->setIcon(DrawnPicture(Picture::Paste));
-    acPastePlainText = makeAction(this, "acPastePlainText", Tr("Paste as Plain Te&xt"), QString(),
+    acPastePlainText = MakeAction(this, "acPastePlainText", Tr("Paste as Plain Te&xt"), QString(),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    acUndo = makeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    acRedo = makeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    acSelectAll = makeAction(this, "acSelectAll", Tr("Select &All"), QString(),
+    acUndo = MakeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    acRedo = MakeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    acSelectAll = MakeAction(this, "acSelectAll", Tr("Select &All"), QString(),
                              QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(acCut, &QAction::triggered, this, [this] { ActiveEditor()->cut(); });
     connect(acCopy, &QAction::triggered, this, [this] { ActiveEditor()->copy(); });

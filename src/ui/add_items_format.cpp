@@ -96,8 +96,8 @@ void TAddItemsDialog::createFormatActions()
     });
 
     // The buttons apply the colour chosen last; their menus choose another.
-    acTextColour = MakeAction(this, "acTextColour", Tr("Text &Colour"), Tr("Text colour"), {});
-    acHighlight = MakeAction(this, "acHighlight", Tr("&Highlight"), Tr("Highlight colour"), {});
+    acTextColour = MakeAction(this, "acTextColour", Tr("Text &Colour"), Tr("Text colour"));
+    acHighlight = MakeAction(this, "acHighlight", Tr("&Highlight"), Tr("Highlight colour"));
     pmTextColour = new QMenu(this);
     pmTextColour->setObjectName(QStringLiteral("pmTextColour"));
     pmHighlight = new QMenu(this);
@@ -191,7 +191,7 @@ void TAddItemsDialog::createFormatActions()
         {&acTableRemoveColumn, {"acTableRemoveColumn", N_("Delete &Column"), TableEdit::RemoveColumn}}};
     for (const auto &[slot, command] : tableCommands) {
         const auto &[name, caption, edit] = command;
-        QAction *action = MakeAction(this, name, Tr(caption), QString(), {});
+        QAction *action = MakeAction(this, name, Tr(caption), QString());
         *slot = action;
         pmTable->addAction(action);
         connect(action, &QAction::triggered, this, [this, edit = edit] {

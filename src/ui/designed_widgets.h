@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 class QAction;
-class QKeySequence;
 class QPushButton;
 class QWidget;
 
@@ -15,7 +15,7 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &captio
 // A command of the window, named for tests to find, its shortcut live
 // wherever the keyboard is in the window.
 QAction *MakeAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
-                    const QKeySequence &shortcut);
+                    const QKeySequence &shortcut = {});
 
 // The room a control needs to show its caption whole: a label, check box or
 // radio button its size hint (a word-wrapped label the height for its width),

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "paths.h"
 #include "program_files.h"
+#include "worker_thread.h"
 
 #include <QFileInfo>
 
@@ -18,5 +19,8 @@ int main(int argc, char **argv)
     if (!line.run)
         return Answer(line);
     TApplication app(argc, argv);
-    return RunProgram(app, nullptr, line);
+    const int code = RunProgram(app, nullptr, line);
+    // A worker held in a system call must not keep the program, and its lock, alive.
+    EndProcessIfWorkersLeft(code);
+    return code;
 }

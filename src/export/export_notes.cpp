@@ -128,7 +128,7 @@ ExportReport ExportNotes(const TCategoryTree &categories, const QString &categor
     for (const QString &id : exportedCategoryIds(categories, categoryId))
         names.insert(id, id.isEmpty() ? QString() : CategoryName(categories, id));
 
-    FileReplacer file(fileName);
+    FileReplacer file(fileName, {}, Durability::Synced, FileAccess::Shared);
     std::optional<ExportPictures> pictures;
     if (html) {
         const QString folder = ExportMediaFolder(fileName);

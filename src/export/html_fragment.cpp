@@ -243,7 +243,7 @@ QString ExportPictures::add(const QTextDocument &document, const QTextImageForma
         const QString fileName = QDir(m_folder).filePath(name);
         // A file of that name holds these very bytes, maybe for an export before: it stays as it is.
         if (!QFileInfo::exists(fileName)) {
-            WriteNewFile(fileName, bytes);
+            WriteNewFile(fileName, bytes, FileAccess::Shared);
             m_written << fileName;
         }
         source = m_reference + name;

@@ -192,7 +192,7 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
 ImportReport ImportQuestionAnswerText(const QString &fileName, const QString &categoryId, bool skipPresent,
                                       const ImportProgress &progress)
 {
-    return ImportQuestionAnswerText(DecodeImportTextCounted(ReadWholeFile(fileName)), categoryId, skipPresent,
+    return ImportQuestionAnswerText(DecodeImportTextCounted(ReadWholeFile(fileName, Links::Follow)), categoryId, skipPresent,
                                     progress);
 }
 

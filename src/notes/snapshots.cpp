@@ -8,6 +8,7 @@
 #include "paths.h"
 #include "translate.h"
 #include "unique_id.h"
+#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -140,19 +143,22 @@ int renameNoReplace(int fromFd, const char *from, int toFd, const char *to)
     return ::renameat(fromFd, from, toFd, to);
 }
 
-// Removes a folder and everything in it, without following links.
-void removeTreeAt(int parentFd, const char *name)
+// Removes a folder and everything in it, without following links; stops
+// early once `stop` is set, leaving the rest for a later removal.
+void removeTreeAt(int parentFd, const char *name, const std::atomic<bool> *stop)
 {
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         if (DIR *dir = ::fdopendir(fd)) {
             while (const dirent *entry = ::readdir(dir)) {
+                if (stop && *stop)
+                    break;
                 if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                     continue;
                 if (entry->d_type == DT_DIR)
-                    removeTreeAt(fd, entry->d_name);
+                    removeTreeAt(fd, entry->d_name, stop);
                 else if (::unlinkat(fd, entry->d_name, 0) != 0 && errno == EISDIR)
-                    removeTreeAt(fd, entry->d_name);
+                    removeTreeAt(fd, entry->d_name, stop);
             }
             ::closedir(dir);
         } else {
@@ -162,63 +168,68 @@ void removeTreeAt(int parentFd, const char *name)
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
-void removeTree(const std::string &path)
+void removeTree(const std::string &path, const std::atomic<bool> *stop = nullptr)
 {
-    removeTreeAt(AT_FDCWD, path.c_str());
+    removeTreeAt(AT_FDCWD, path.c_str(), stop);
 }
 
 // Removes folders nobody needs any more on a thread of its own: freeing a
 // snapshot of a large collection means unlinking a file per note. Folders
-// are hidden before they get here, so nobody sees one half removed; the
-// last removal finishes before the program ends, and a folder left by a
-// crash is removed at the next start.
+// are hidden before they get here, so nobody sees one half removed. At the
+// end of the program the removal stops; a folder left half removed, or by
+// a crash, is removed at the next start.
 class FolderRemover
 {
 public:
     ~FolderRemover()
     {
-        std::thread worker;
+        m_queue->stop = true;
+        WorkerThread worker;
         {
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_queue->mutex);
             worker = std::move(m_thread);
         }
-        if (worker.joinable())
-            worker.join();
     }
     void remove(const QString &folder)
     {
-        const std::lock_guard lock(m_mutex);
-        m_queue.push_back(QFile::encodeName(withoutSlash(folder)).toStdString());
-        if (m_running)
+        const std::lock_guard lock(m_queue->mutex);
+        m_queue->folders.push_back(QFile::encodeName(withoutSlash(folder)).toStdString());
+        if (m_queue->running)
             return;
-        if (m_thread.joinable())
-            m_thread.join();
-        m_running = true;
-        m_thread = std::thread([this] { run(); });
+        // The last thread has taken nothing since it found the queue empty.
+        m_thread.joinAlways();
+        m_queue->running = true;
+        m_thread = WorkerThread([queue = m_queue] { run(*queue); });
     }
 
 private:
-    void run()
+    struct Queue
+    {
+        std::mutex mutex;
+        std::deque<std::string> folders;
+        bool running = false;
+        std::atomic<bool> stop = false;
+    };
+
+    static void run(Queue &queue)
     {
         for (;;) {
             std::string folder;
             {
-                const std::lock_guard lock(m_mutex);
-                if (m_queue.empty()) {
-                    m_running = false;
+                const std::lock_guard lock(queue.mutex);
+                if (queue.folders.empty() || queue.stop) {
+                    queue.running = false;
                     return;
                 }
-                folder = std::move(m_queue.front());
-                m_queue.pop_front();
+                folder = std::move(queue.folders.front());
+                queue.folders.pop_front();
             }
-            removeTree(folder);
+            removeTree(folder, &queue.stop);
         }
     }
 
-    std::mutex m_mutex;
-    std::deque<std::string> m_queue;
-    std::thread m_thread;
-    bool m_running = false;
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
+    WorkerThread m_thread;
 };
 
 FolderRemover &oldFolders()
@@ -240,16 +251,13 @@ public:
     PendingFolder(const PendingFolder &) = delete;
     PendingFolder &operator=(const PendingFolder &) = delete;
 
-    // A new folder "<prefix>XXXXXX" with a mode as the user's umask gives.
+    // A new folder "<prefix>XXXXXX", its owner's alone as mkdtemp makes it.
     void make(const QString &prefix)
     {
         QByteArray name = QFile::encodeName(prefix) + "XXXXXX";
         if (!::mkdtemp(name.data()))
             failWithErrno();
         m_path = QFile::decodeName(name);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(name.constData(), 0777 & ~mask);
     }
     const QString &path() const { return m_path; }
     QString name() const { return fileNameOf(m_path); }
@@ -308,13 +316,20 @@ bool isRegularFile(int folderFd, const dirent *entry)
 
 void copyFile(int fromFd, int toFd, const char *name)
 {
-    const Descriptor in(::openat(fromFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: a pipe put in the file's place since the listing cannot hold the copy up.
+    const Descriptor in(::openat(fromFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ELOOP)
             return;
         failWithErrno();
     }
-    const int out = ::openat(toFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A copy has the mode of what it copies, as a hard link would.
+    struct stat info;
+    if (::fstat(in.get(), &info) != 0)
+        failWithErrno();
+    if (!S_ISREG(info.st_mode))
+        return;
+    const int out = ::openat(toFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
     if (out < 0)
         failWithErrno();
     int error = 0;
@@ -421,11 +436,11 @@ void transferCollection(int fromFd, int toFd)
 // The notes of a table file: its rows, counted without reading the table.
 qsizetype countNotes(int folderFd, const QByteArray &itemsName)
 {
-    const Descriptor fd(::openat(folderFd, itemsName.constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor fd(::openat(folderFd, itemsName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return errno == ENOENT ? 0 : -1;
     struct stat info;
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     if (info.st_size == 0)
         return 0;
@@ -549,7 +564,7 @@ SnapshotInfo finishSnapshot(int backupsFd, const QString &backups, const QString
 
 int makeBackupsFolder(const QString &backups)
 {
-    if (::mkdir(QFile::encodeName(backups).constData(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(backups).constData(), PrivateFolderMode) != 0 && errno != EEXIST)
         failWithErrno();
     return openFolder(backups);
 }

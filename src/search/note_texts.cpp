@@ -25,7 +25,9 @@ NoteTexts ReadNoteTexts(const QString &contentFileName)
         content = ReadWholeFile(contentFileName);
     } catch (const AppError &) {
         // The note shows the same failure when it is opened; the index just has nothing of it.
-        return {};
+        NoteTexts none;
+        none.unreadable = StampOfFile(contentFileName).exists;
+        return none;
     }
     return NoteTextsOf(content);
 }

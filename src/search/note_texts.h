@@ -9,11 +9,13 @@ struct NoteTexts
 {
     QString question;
     QString note;
+    // The file is there but could not be read: not a regular file, no access.
+    bool unreadable = false;
 };
 
 // Of content bytes that are not RTF, or of a damaged file, whatever could be read.
 NoteTexts NoteTextsOf(const QByteArray &content);
-// A missing or unreadable file has no texts.
+// A missing or unreadable file has no texts; an unreadable one says so.
 NoteTexts ReadNoteTexts(const QString &contentFileName);
 
 // What tells whether a note's indexed texts are still its own: its title and

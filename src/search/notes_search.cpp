@@ -1,6 +1,7 @@
 #include "notes_search.h"
 
 #include "app_error.h"
+#include "file_io.h"
 #include "items.h"
 #include "note_texts.h"
 #include "notes_list.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QScopeGuard>
-#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -150,13 +150,30 @@ struct NotesSearch::Build
     // The file failed in use: it is built afresh rather than trusted again.
     bool discard = false;
     std::atomic<bool> stop = false;
+    // Whom the build reports to; none once the owner stopped waiting for it.
+    std::mutex ownerMutex;
+    NotesSearch *owner = nullptr;
+    qsizetype unreadable = 0;
+
+    template<typename Call>
+    void post(Call call)
+    {
+        const std::lock_guard lock(ownerMutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
+    }
+    void release()
+    {
+        const std::lock_guard lock(ownerMutex);
+        owner = nullptr;
+    }
 
     QString contentFile(const QString &id) const { return ItemFileNameIn(dataFolder, id); }
 
-    // Runs on the worker thread; reports through queued calls on the owner.
-    void run(NotesSearch *owner)
+    // Runs on the worker thread; reports through queued calls on the owner,
+    // which are the only use of the owner here.
+    void run()
     {
-        const auto post = [owner](auto call) { QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection); };
         try {
             // The folding table is made here rather than at the first key typed.
             FoldForSearch(QString());
@@ -166,12 +183,12 @@ struct NotesSearch::Build
             try {
                 opened = std::make_unique<SearchIndex>(fileName);
             } catch (const AppError &) {
-                QDir().mkpath(QFileInfo(fallbackFileName).absolutePath());
+                MakePrivateFolder(QFileInfo(fallbackFileName).absolutePath());
                 opened = std::make_unique<SearchIndex>(fallbackFileName);
                 fileName = fallbackFileName;
             }
             SearchIndex &index = *opened;
-            post([owner, name = fileName] { owner->buildOpenedIndex(name); });
+            post([this, name = fileName] { owner->buildOpenedIndex(name); });
             QHash<QString, QString> indexed = index.stamps();
             std::vector<std::pair<size_t, QString>> stale;
             for (size_t i = 0; i < notes.size() && !stop; ++i) {
@@ -180,7 +197,7 @@ struct NotesSearch::Build
                     stale.emplace_back(i, std::move(stamp));
             }
             const qsizetype total = qsizetype(stale.size()) + indexed.size();
-            post([owner, total] { owner->buildMadeProgress(0, total); });
+            post([this, total] { owner->buildMadeProgress(0, total); });
             index.beginBatch();
             for (auto it = indexed.cbegin(); it != indexed.cend() && !stop; ++it)
                 index.remove(it.key());
@@ -198,17 +215,18 @@ struct NotesSearch::Build
                 for (; k < stale.size() && !stop && !batchTime.hasExpired(BatchMs); ++k) {
                     const NoteToCheck &note = notes[stale[k].first];
                     const NoteTexts texts = reader.next();
+                    unreadable += texts.unreadable ? 1 : 0;
                     index.put(note.id, note.title, texts.question, texts.note, stale[k].second);
                     ++done;
                 }
                 index.commitBatch();
-                post([owner, done, total] { owner->buildMadeProgress(done, total); });
+                post([this, done, total] { owner->buildMadeProgress(done, total); });
             }
             if (!stop)
-                post([owner] { owner->buildEnded({}); });
+                post([this, count = unreadable] { owner->buildEnded({}, count); });
         } catch (const std::exception &e) {
             const QString message = ErrorMessage(e);
-            post([owner, message] { owner->buildEnded(message); });
+            post([this, message, count = unreadable] { owner->buildEnded(message, count); });
         }
     }
 };
@@ -251,21 +269,21 @@ NotesSearch::~NotesSearch()
 
 void NotesSearch::stopBuild()
 {
-    if (!m_thread)
+    if (!m_thread.running())
         return;
     m_build->stop = true;
-    joinBuild();
+    // A build held in a system call is let go: it reports to nobody from now on.
+    m_build->release();
+    m_thread.join(WorkerThread::ShutDownWait);
+    m_build.reset();
     // What it posted is of no use now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void NotesSearch::joinBuild()
 {
-    if (!m_thread)
-        return;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    // It posted its end: nothing is left for it to do.
+    m_thread.joinAlways();
     m_build.reset();
 }
 
@@ -295,14 +313,14 @@ void NotesSearch::startBuild(bool discardIndex)
     m_build->fallbackFileName = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
         + QStringLiteral("/Search-%1.index").arg(FolderKey(GetAppFolder()));
     m_build->dataFolder = GetDataFolder();
+    m_build->owner = this;
     const NotesTable &table = Items().Table();
     m_build->notes.reserve(size_t(table.count()));
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
         m_build->notes.push_back({r.uniqueId, r.title});
     }
-    m_thread = QThread::create([build = m_build, this] { build->run(this); });
-    m_thread->start();
+    m_thread = WorkerThread([build = m_build] { build->run(); });
 }
 
 void NotesSearch::buildOpenedIndex(const QString &fileName)
@@ -326,8 +344,9 @@ void NotesSearch::buildMadeProgress(qsizetype done, qsizetype total)
     emit buildProgress(done, total);
 }
 
-void NotesSearch::buildEnded(const QString &failure)
+void NotesSearch::buildEnded(const QString &failure, qsizetype unreadable)
 {
+    m_unreadable = unreadable;
     finishSearchAhead();
     m_rowsKnown = false;
     joinBuild();
@@ -342,8 +361,7 @@ void NotesSearch::buildEnded(const QString &failure)
 
 void NotesSearch::waitForBuild()
 {
-    if (m_thread)
-        m_thread->wait();
+    m_thread.joinAlways();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmark.h"
+#include "worker_thread.h"
 
 #include <QHash>
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class NoteFilter;
-class QThread;
 class SearchIndex;
 
 // Searching the notes store: the full-text index kept beside the collection,
@@ -31,11 +31,14 @@ public:
     // the program stays usable, and searches meanwhile may miss notes.
     // A build already running stops first.
     void start();
-    bool isBuilding() const { return m_thread != nullptr; }
+    bool isBuilding() const { return m_thread.running(); }
     // Why there is no search: the index cannot be made or written, neither
     // beside the collection nor, for read-only media, in the user's cache
     // folder. Empty while it works.
     QString failure() const { return m_failure; }
+    // Notes whose content file the last build could not read (not a regular
+    // file, unreadable): the index has nothing of them.
+    qsizetype unreadableNotes() const { return m_unreadable; }
 
     // Takes up what the notes store changed since the last look: a few
     // notes are indexed at once, many, or a table read anew, by a build.
@@ -68,7 +71,7 @@ private:
     void joinBuild();
     void buildOpenedIndex(const QString &fileName);
     void buildMadeProgress(qsizetype done, qsizetype total);
-    void buildEnded(const QString &failure);
+    void buildEnded(const QString &failure, qsizetype unreadable);
     // Indexes these notes now: changed ones read again, null bookmarks taken out.
     void indexNow(const QHash<QString, Bookmark> &notes);
     Bookmark bookmarkOf(const QString &id);
@@ -79,7 +82,8 @@ private:
     // This thread's connection, opened once a build has checked the file.
     std::unique_ptr<SearchIndex> m_index;
     std::shared_ptr<Build> m_build;
-    QThread *m_thread = nullptr;
+    WorkerThread m_thread;
+    qsizetype m_unreadable = 0;
     // Notes changed while a build runs: indexed again after it, in case it read them before.
     QHash<QString, Bookmark> m_changedDuringBuild;
     // Changes waiting for the index to open.

@@ -1,6 +1,7 @@
 #include "search_index.h"
 
 #include "app_error.h"
+#include "file_io.h"
 #include "search_query.h"
 #include "text_folding.h"
 #include "translate.h"
@@ -10,6 +11,10 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,7 +154,18 @@ SearchIndex::~SearchIndex()
 bool SearchIndex::open(int flags)
 {
     const QByteArray name = QFile::encodeName(m_fileName);
-    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK)
+    // The index holds every note's text: the file is the owner's alone, and
+    // SQLite gives its -wal and -shm files the same mode.
+    const int fd = ::open(name.constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (flags & SQLITE_OPEN_CREATE ? O_CREAT : 0),
+                          PrivateFileMode);
+    if (fd >= 0) {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+            ::fchmod(fd, PrivateFileMode);
+        ::close(fd);
+    }
+    if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
         return false;
     // The file may come from anywhere: its schema may not run code of its own.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

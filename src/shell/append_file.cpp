@@ -1,9 +1,15 @@
 #include "append_file.h"
 
+#include "app_error.h"
+#include "file_io.h"
+#include "translate.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 AppendFile::AppendFile(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -33,9 +39,21 @@ void AppendFile::open()
 {
     if (m_fd >= 0)
         return;
-    m_fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Not through a link, and never waiting for a pipe's reader.
+    m_fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (m_fd < 0)
         FailWrite(m_fileName, errno);
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        close();
+        FailWrite(m_fileName, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close();
+        throw AppError(Tr("Could not write the file \"%1\": it is not a regular file.")
+                           .arg(QDir::toNativeSeparators(m_fileName)));
+    }
 }
 
 void AppendFile::append(const QByteArray &start, const QByteArray &data)

@@ -1,9 +1,12 @@
 #include "collection_lock.h"
 
+#include "app_error.h"
 #include "collection_state.h"
+#include "file_io.h"
 #include "message_boxes.h"
 #include "translate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,10 +85,20 @@ CollectionLock::Result CollectionLock::acquire(const QString &fileName)
     // A folder that cannot be written is read-only, whatever its lock file allows.
     if (::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK | X_OK) != 0)
         return Result::ReadOnly;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, PrivateFileMode);
     // Without a lock file there is no telling who else writes; go on as the only writer.
-    if (fd < 0)
+    if (fd < 0 && errno != ELOOP)
         return isReadOnlyError(errno) ? Result::ReadOnly : Result::Locked;
+    // A pipe, a device or a link in its place would hold the start up or lock something else.
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw AppError(Tr("The collection's lock file \"%1\" is not a regular file. Remove it, then start "
+                          "Ravelstock again.")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    }
     if (!lockWhole(fd)) {
         const int error = errno;
         if (error == EAGAIN || error == EACCES) {

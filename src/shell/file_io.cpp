@@ -3,6 +3,7 @@
 #include "app_error.h"
 #include "huge_pages.h"
 #include "translate.h"
+#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,27 +21,21 @@ namespace {
 
 // Removes files nobody needs any more on a thread of its own, so that the
 // caller does not wait for their blocks to be freed. One removal at a time;
-// the last is finished before the program ends. A name left behind by a
-// crash is replaced, and so freed, at the next save.
+// the program waits a bounded time for the last. A name left behind is
+// replaced, and so freed, at the next save, or tidied at the next start.
 class StaleFileRemover
 {
 public:
-    ~StaleFileRemover()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
     void remove(const QByteArray &name)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_thread.joinable())
-            m_thread.join();
-        m_thread = std::thread([name] { ::unlink(name.constData()); });
+        m_thread.joinAlways();
+        m_thread = WorkerThread([name] { ::unlink(name.constData()); });
     }
 
 private:
     std::mutex m_mutex;
-    std::thread m_thread;
+    WorkerThread m_thread;
 };
 
 StaleFileRemover &staleFiles()
@@ -91,6 +85,18 @@ int syncFolder(const QString &folder, bool wholeFileSystem = false)
     return error == EINVAL || error == EROFS ? 0 : error;
 }
 
+mode_t sharedFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+[[noreturn]] void failRead(const QString &fileName, const QString &reason)
+{
+    throw AppError(Tr("Could not read the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason));
+}
+
 QSet<QString> &deferredFolders()
 {
     static QSet<QString> folders;
@@ -116,16 +122,17 @@ void SyncDeferredWrites()
     }
 }
 
-FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability)
+FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability,
+                           FileAccess access)
     : m_fileName(fileName), m_backupName(backupName), m_durability(durability)
 {
     m_temp = QFile::encodeName(fileName) + ".new-XXXXXX";
+    // mkstemp makes the file 0600, the mode every file of the collection has.
     m_fd = ::mkstemp(m_temp.data());
     if (m_fd < 0)
         FailWrite(fileName, errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(m_fd, 0666 & ~mask);
+    if (access == FileAccess::Shared)
+        ::fchmod(m_fd, sharedFileMode());
 }
 
 FileReplacer::~FileReplacer()
@@ -206,13 +213,15 @@ FileStamp StampOfFile(const QString &fileName)
     return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? stampOf(info) : FileStamp();
 }
 
-void WriteNewFile(const QString &fileName, const QByteArray &data)
+void WriteNewFile(const QString &fileName, const QByteArray &data, FileAccess access)
 {
     const QByteArray name = QFile::encodeName(fileName);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The umask applies to a shared file as to any other program's.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          access == FileAccess::Private ? PrivateFileMode : 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
-            ReplaceFile(fileName, data, QString(), Durability::Deferred);
+            ReplaceFile(fileName, data, QString(), Durability::Deferred, access);
             return;
         }
         FailWrite(fileName, errno);
@@ -226,19 +235,32 @@ void WriteNewFile(const QString &fileName, const QByteArray &data)
     deferredFolders().insert(QFileInfo(fileName).absolutePath());
 }
 
-void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability)
+void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName, Durability durability,
+                 FileAccess access)
 {
-    FileReplacer file(fileName, backupName, durability);
+    FileReplacer file(fileName, backupName, durability, access);
     file.write(data.constData(), size_t(data.size()));
     file.commit();
 }
 
-QByteArray ReadWholeFile(const QString &fileName)
+int OpenRegularFile(const QString &fileName, Links links)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(Tr("Could not read the file \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(fileName).constData(), flags);
+    if (fd < 0)
+        failRead(fileName, errno == ELOOP && links == Links::Refuse ? Tr("it is a symbolic link") : systemError(errno));
+    struct stat info = {};
+    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error == 0 && S_ISREG(info.st_mode))
+        return fd;
+    ::close(fd);
+    failRead(fileName, error ? systemError(error) : S_ISDIR(info.st_mode) ? Tr("it is a folder") : Tr("it is not a regular file"));
+}
+
+QByteArray ReadWholeFile(const QString &fileName, Links links)
+{
+    QFile file;
+    file.open(OpenRegularFile(fileName, links), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // Read straight into a block of the file's size; a file that grows
     // meanwhile is read to its end all the same.
     const qint64 expected = file.size();
@@ -255,7 +277,6 @@ QByteArray ReadWholeFile(const QString &fileName)
     if (file.error() == QFileDevice::NoError && filled == data.size())
         data += file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(Tr("Could not read the file \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        failRead(fileName, file.errorString());
     return data;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,6 +9,13 @@
 enum class Durability {
     Synced,   // before ReplaceFile returns
     Deferred, // at the next SyncDeferredWrites; for many new files at once
+};
+
+// Who may read a file the program writes: the collection's files are the
+// user's alone; an export goes wherever the user put it, for others too.
+enum class FileAccess {
+    Private, // 0600
+    Shared,  // 0666 less the umask, as other programs make files
 };
 
 // Who a file on disk is: the same name may have been given to a new file,
@@ -32,7 +41,7 @@ FileStamp StampOfDescriptor(int fd);
 // name at every moment. A failed sync of the file or its folder is a failure. Throws AppError when the data cannot be
 // written; the old file is then untouched.
 void ReplaceFile(const QString &fileName, const QByteArray &data, const QString &backupName = {},
-                 Durability durability = Durability::Synced);
+                 Durability durability = Durability::Synced, FileAccess access = FileAccess::Private);
 
 // The same for data made piece by piece: written to a new file beside the
 // file as it comes, put in place by commit(). Destroyed without a commit,
@@ -41,7 +50,7 @@ class FileReplacer
 {
 public:
     FileReplacer(const QString &fileName, const QString &backupName = {},
-                 Durability durability = Durability::Synced);
+                 Durability durability = Durability::Synced, FileAccess access = FileAccess::Private);
     ~FileReplacer();
     FileReplacer(const FileReplacer &) = delete;
     FileReplacer &operator=(const FileReplacer &) = delete;
@@ -65,7 +74,7 @@ private:
 // Writes a file that does not exist yet, with deferred durability: no file
 // stands to be lost, so it needs no temporary twin. Should the name be taken
 // after all, the file is replaced as ReplaceFile does. Throws AppError.
-void WriteNewFile(const QString &fileName, const QByteArray &data);
+void WriteNewFile(const QString &fileName, const QByteArray &data, FileAccess access = FileAccess::Private);
 
 // Throws AppError "Could not write the file ...", with the system's reason.
 [[noreturn]] void FailWrite(const QString &fileName, int error);
@@ -74,5 +83,19 @@ void WriteNewFile(const QString &fileName, const QByteArray &data);
 // than one per file.
 void SyncDeferredWrites();
 
-// The whole file; throws AppError naming the file when it cannot be read.
-QByteArray ReadWholeFile(const QString &fileName);
+// Whether the last part of a name may be a symbolic link. The collection's
+// own files never are one, so a link there is refused rather than followed.
+enum class Links {
+    Refuse,
+    Follow,
+};
+
+// Opens a file for reading that must be a regular file: without waiting on
+// a pipe or a device put in its place, and checked on what was opened.
+// Gives the descriptor, or throws AppError naming the file and the problem.
+int OpenRegularFile(const QString &fileName, Links links);
+
+// The whole of a regular file (OpenRegularFile); throws AppError naming the
+// file when it cannot be read.
+QByteArray ReadWholeFile(const QString &fileName, Links links = Links::Refuse);
+

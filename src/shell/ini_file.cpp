@@ -2,6 +2,9 @@
 
 #include "file_io.h"
 
+#include "app_error.h"
+#include "file_io.h"
+
 #include <QFile>
 
 #include <limits>
@@ -23,9 +26,13 @@ bool isSectionLine(const QString &line, QStringView *name = nullptr)
 IniFile::IniFile(const QString &fileName)
     : m_fileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    try {
+        // Missing, or not a file at all: no options are set.
+        file.open(OpenRegularFile(fileName, Links::Refuse), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    } catch (const AppError &) {
         return;
+    }
     // An options file is small; anything far beyond that is not one of ours.
     const QByteArray bytes = file.read(4 * 1024 * 1024);
     QString text = QString::fromUtf8(bytes);

@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 // The folder named on the command line or by a test; empty for the usual one.
@@ -169,10 +172,21 @@ QString ItemFileNameIn(const QString &dataFolder, const QString &uniqueId)
     return dataFolder + uniqueId + QStringLiteral(".rtf");
 }
 
+void MakePrivateFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (qsizetype slash = path.indexOf(u'/', 1); ; slash = path.indexOf(u'/', slash + 1)) {
+        const QByteArray part = QFile::encodeName(slash < 0 ? path : path.left(slash));
+        if (::mkdir(part.constData(), PrivateFolderMode) != 0 && errno != EEXIST)
+            return;
+        if (slash < 0)
+            return;
+    }
+}
+
 void CreateAppFolders()
 {
-    QDir().mkpath(GetAppFolder());
-    QDir().mkpath(GetDataFolder());
+    MakePrivateFolder(GetDataFolder());
 }
 
 QString FolderKey(const QString &folder)

@@ -43,8 +43,16 @@ QString GetItemFileName(const QString &uniqueId);
 // name once rather than asking for it with each note.
 QString ItemFileNameIn(const QString &dataFolder, const QString &uniqueId);
 
-// Makes the program folder and the data folder with any missing parents.
-// A failure shows later, at the first read or write inside them.
+// Every file the program makes in the collection is its owner's alone.
+constexpr unsigned PrivateFileMode = 0600;
+constexpr unsigned PrivateFolderMode = 0700;
+
+// Makes the folder and any missing parents, each made one its owner's alone.
+// A failure shows later, at the first read or write inside.
+void MakePrivateFolder(const QString &folder);
+
+// Makes the program folder and the data folder with any missing parents,
+// each its owner's alone (MakePrivateFolder). A failure shows later, at the first read or write inside them.
 void CreateAppFolders();
 
 // A short name that tells one folder from another, the same for every name

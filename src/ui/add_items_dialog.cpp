@@ -11,6 +11,7 @@
 #include "message_boxes.h"
 #include "options.h"
 #include "paste.h"
+#include "paste_input.h"
 #include "pictures.h"
 #include "rich_text.h"
 #include "rtf_picture.h"
@@ -860,7 +861,7 @@ void TAddItemsDialog::InsertPictureExecute()
     const QString fileName = choosePictureFile(this);
     if (fileName.isEmpty())
         return;
-    const QByteArray data = ReadWholeFile(fileName);
+    const QByteArray data = ReadPastedFile(fileName);
     const QImage image = QImage::fromData(data);
     if (image.isNull())
         throw AppError(Tr("The file \"%1\" is not a picture that can be shown.").arg(fileName));

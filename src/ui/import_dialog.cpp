@@ -364,7 +364,7 @@ void TImportFromCsvDialog::ReadRows(bool preview)
 
     m_model->setTable({});
 
-    const QByteArray bytes = ReadWholeFile(FileName);
+    const QByteArray bytes = ReadWholeFile(FileName, Links::Follow);
     DelimitedTable table;
     try {
         table = ReadDelimitedText(bytes, settings);
@@ -400,7 +400,7 @@ void TImportFromCsvDialog::PreselectFromFile()
     QByteArray bytes;
     DelimitedFileHeader header;
     try {
-        bytes = ReadWholeFile(FileName);
+        bytes = ReadWholeFile(FileName, Links::Follow);
         header = ReadDelimitedHeader(bytes, EncodingName());
     } catch (const AppError &) {
         // The preview tells the user.

@@ -145,7 +145,7 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     QList<ImportedNote> first;
     qsizetype total = 0;
     ImportReport scan;
-    const DecodedText file = DecodeImportTextCounted(ReadWholeFile(fileName));
+    const DecodedText file = DecodeImportTextCounted(ReadWholeFile(fileName, Links::Follow));
     ReadQuestionAnswerText(file.text, [&](const ImportedNote &note) {
         if (note.note.trimmed().isEmpty())
             return;

@@ -627,6 +627,11 @@ void TfrmMain::createStatusBar()
             [this](qsizetype done, qsizetype total) { searchBuildProgress(done, total); });
     connect(m_search.get(), &NotesSearch::buildFinished, this, [this] {
         lblSearchProgress->hide();
+        if (const qsizetype unreadable = m_search->unreadableNotes())
+            statusBar()->showMessage(TrN("The content file of %1 note could not be read, so search cannot find it.",
+                                         "The content files of %1 notes could not be read, so search cannot find them.",
+                                         unreadable)
+                                         .arg(unreadable));
         // What was found while the index was incomplete is looked for again.
         if (!m_searchText.isEmpty())
             RefreshKeepingSelection();

@@ -129,6 +129,20 @@ bool setAppendOnly(const QString &fileName, bool on)
     return done;
 }
 
+// Answers every question with the button given, keeping the texts asked.
+struct ChoiceBoxes : ShownBoxes
+{
+    explicit ChoiceBoxes(int choice) : choice(choice) { SetMessageBoxHandler(this); }
+    ~ChoiceBoxes() override { SetMessageBoxHandler(nullptr); }
+    int askChoice(const QString &, const QString &text, const QStringList &) override
+    {
+        asked << text;
+        return choice;
+    }
+    int choice;
+    QStringList asked;
+};
+
 } // namespace
 
 class TestNotesJournal : public QObject
@@ -143,8 +157,10 @@ private slots:
     void crashPoints_data();
     void crashPoints();
     void tornTailIsCutOffBeforeTheNextAppend();
-    void damageBeforeTheEndStopsTheStart_data();
-    void damageBeforeTheEndStopsTheStart();
+    void damageBeforeTheEndAsksFirst_data();
+    void damageBeforeTheEndAsksFirst();
+    void damagedJournalWaysOn_data();
+    void damagedJournalWaysOn();
     void wholeTableWhereTheJournalCannotServe_data();
     void wholeTableWhereTheJournalCannotServe();
     void journalLeftBesideAWholeTableIsNeverOlder();
@@ -273,7 +289,7 @@ void TestNotesJournal::tornTailIsCutOffBeforeTheNextAppend()
     QCOMPARE(loadedNotes(), expected);
 }
 
-void TestNotesJournal::damageBeforeTheEndStopsTheStart_data()
+void TestNotesJournal::damageBeforeTheEndAsksFirst_data()
 {
     QTest::addColumn<QByteArray>("journal");
     QTest::addColumn<QString>("problem");
@@ -305,7 +321,7 @@ void TestNotesJournal::damageBeforeTheEndStopsTheStart_data()
         << QStringLiteral("the change saved at byte %1 is damaged").arg(firstRecord);
 }
 
-void TestNotesJournal::damageBeforeTheEndStopsTheStart()
+void TestNotesJournal::damageBeforeTheEndAsksFirst()
 {
     QFETCH(QByteArray, journal);
     QFETCH(QString, problem);
@@ -316,19 +332,71 @@ void TestNotesJournal::damageBeforeTheEndStopsTheStart()
     const QByteArray table = readFile(GetItemsFileName());
     writeFile(GetItemsJournalFileName(), journal);
 
+    ChoiceBoxes boxes(2);
     Items().CreateTable();
-    try {
-        Items().Load();
-        QFAIL("a damaged journal was read");
-    } catch (const AppError &e) {
-        const QString expected = QStringLiteral("The notes file \"%1\" cannot be read: %2.")
-                                     .arg(QDir::toNativeSeparators(GetItemsJournalFileName()), problem);
-        QCOMPARE(e.message(), expected);
-    }
+    QVERIFY_THROWS_EXCEPTION(StartCancelled, Items().Load());
+    const QString expected = QStringLiteral("The notes file \"%1\" cannot be read: %2.")
+                                 .arg(QDir::toNativeSeparators(GetItemsJournalFileName()), problem);
+    QCOMPARE(boxes.asked.size(), 1);
+    QVERIFY2(boxes.asked[0].startsWith(expected), qPrintable(boxes.asked[0]));
     QVERIFY(Items().Table().isEmpty());
     // Nothing written over.
     QCOMPARE(readFile(GetItemsFileName()), table);
     QCOMPARE(readFile(GetItemsJournalFileName()), journal);
+}
+
+void TestNotesJournal::damagedJournalWaysOn_data()
+{
+    QTest::addColumn<int>("choice"); // 0 open with the changes before, 1 restore
+    QTest::addColumn<bool>("readOnly");
+    QTest::addRow("open with the changes before the damage") << 0 << false;
+    QTest::addRow("open a read-only collection") << 0 << true;
+    QTest::addRow("restore from backup") << 1 << false;
+}
+
+void TestNotesJournal::damagedJournalWaysOn()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, readOnly);
+    AppFolderFixture folder;
+    Options().SnapshotsKept = 0;
+    const std::vector<Step> steps = dayOfWork();
+    // Steps 2 and 3 appended the journal's first two records; the third is
+    // damaged with whole records after it.
+    const Step &beforeDamage = steps[3];
+    QByteArray journal = *steps.back().files.journal;
+    journal[beforeDamage.files.journal->size() + 30] ^= 0x20;
+    writeFile(GetItemsJournalFileName(), journal);
+    const QByteArray table = readFile(GetItemsFileName());
+    SetCollectionReadOnly(readOnly);
+
+    ChoiceBoxes boxes(choice);
+    Items().CreateTable();
+    if (choice == 1) {
+        QVERIFY_THROWS_EXCEPTION(RestoreRequested, Items().Load());
+        QCOMPARE(readFile(GetItemsJournalFileName()), journal);
+        QCOMPARE(readFile(GetItemsFileName()), table);
+        return;
+    }
+    Items().Load();
+    QCOMPARE(notesInMemory(), beforeDamage.notes);
+    const QStringList aside = QDir(GetDataFolder()).entryList({QStringLiteral("Items.xml.journal.damaged-*")});
+    if (readOnly) {
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(readFile(GetItemsJournalFileName()), journal);
+        QCOMPARE(readFile(GetItemsFileName()), table);
+        return;
+    }
+    // The damaged journal is kept whole; the table holds what came before the damage.
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(GetDataFolder() + aside[0]), journal);
+    QVERIFY(!QFile::exists(GetItemsJournalFileName()));
+    QCOMPARE(loadedNotes(), beforeDamage.notes);
+    // Later saves go on as usual.
+    Items().GradeItem(noteTitled(QStringLiteral("delta")), 5);
+    Items().Save();
+    const QByteArray graded = notesInMemory();
+    QCOMPARE(loadedNotes(), graded);
 }
 
 void TestNotesJournal::wholeTableWhereTheJournalCannotServe_data()

@@ -20,6 +20,7 @@
 
 struct JournalChange;
 struct JournalContents;
+class JournalDamaged;
 struct StatsChart;
 class TfrmMain;
 class TNotesList;
@@ -210,6 +211,12 @@ private:
     void Touch(Bookmark b);
     // Applies the journal read before the table; `named` holds the notes it names.
     void applyJournal(const JournalContents &journal, NotesById &named);
+    // Asks how to go on from a journal damaged before its end: with the
+    // changes before the damage (given back), a backup (RestoreRequested) or
+    // not at all (StartCancelled). Nothing is written before the answer.
+    JournalContents chooseAfterDamagedJournal(const QString &journalName, const JournalDamaged &damage);
+    // Keeps the damaged journal under a name of its own and writes the table whole.
+    void setDamagedJournalAside(const QString &journalName);
     // Takes up the journal of the current data folder when that changed without a load.
     void followJournalName();
     // Nothing counted in the journal yet; compaction at the usual size.

@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include <utility>
 
 namespace {
@@ -91,11 +94,19 @@ void TItems::Load()
     m_journal.adopt(journalName);
     startJournalCount();
     JournalContents journal;
+    bool damagedJournal = false;
     if (m_journal.exists()) {
+        QByteArray bytes;
         try {
-            journal = ParseJournal(ReadWholeFile(journalName));
+            bytes = ReadWholeFile(journalName);
         } catch (const AppError &e) {
             throw AppError(Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), e.message()));
+        }
+        try {
+            journal = ParseJournal(bytes);
+        } catch (const JournalDamaged &e) {
+            journal = chooseAfterDamagedJournal(journalName, e);
+            damagedJournal = true;
         }
     }
     NotesById named = JournalIds(journal.changes);
@@ -107,7 +118,50 @@ void TItems::Load()
     applyJournal(journal, named);
     // A table from its backup or with a change log is written whole, in our own layout.
     m_wholeWriteNeeded = source == TableSource::Backup || cdsItems.loadedFromChangeLog();
-    WriteBackFromBackup(source, [this] { Save(); });
+    if (damagedJournal)
+        setDamagedJournalAside(journalName);
+    else
+        WriteBackFromBackup(source, [this] { Save(); });
+}
+
+JournalContents TItems::chooseAfterDamagedJournal(const QString &journalName, const JournalDamaged &damage)
+{
+    const QString message = Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), damage.message())
+        + QStringLiteral("\n\n")
+        + TrN("The journal holds the changes of the last saves. Ravelstock can open the collection with the %1 "
+              "change saved before the damage, keeping the journal under a new name, or restore a backup.",
+              "The journal holds the changes of the last saves. Ravelstock can open the collection with the %1 "
+              "changes saved before the damage, keeping the journal under a new name, or restore a backup.",
+              qint64(damage.before().changes.size()))
+              .arg(damage.before().changes.size());
+    const int choice = AskChoice(Tr("Damaged Journal"), message,
+                                 {Tr("Open With the Changes Before the Damage"), Tr("Restore From Backup..."), Tr("Quit")});
+    if (choice == 1)
+        throw RestoreRequested();
+    if (choice != 0)
+        throw StartCancelled();
+    return damage.before();
+}
+
+void TItems::setDamagedJournalAside(const QString &journalName)
+{
+    // Nothing more may be appended after the damage: the next save writes the journal anew.
+    m_journalTorn = true;
+    if (IsCollectionReadOnly())
+        return;
+    // The damaged journal stays whole under a name of its own; the table
+    // written whole then holds what was read before the damage.
+    const QString aside = AsideFileName(journalName, QStringLiteral("damaged"));
+    const QByteArray from = QFile::encodeName(journalName);
+    const QByteArray to = QFile::encodeName(aside);
+    try {
+        if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)
+            FailWrite(aside, errno);
+        m_wholeWriteNeeded = true;
+        Save();
+    } catch (const AppError &e) {
+        ShowWarning(e.message());
+    }
 }
 
 void TItems::followJournalName()

@@ -223,9 +223,15 @@ bool recordHeaderFollows(QByteArrayView bytes, qsizetype from)
     return false;
 }
 
-[[noreturn]] void failAt(qint64 offset)
+[[noreturn]] void failAt(qint64 offset, JournalContents &before)
 {
-    throw AppError(Tr("the change saved at byte %1 is damaged").arg(offset));
+    before.tornTail = false;
+    throw JournalDamaged(Tr("the change saved at byte %1 is damaged").arg(offset), std::move(before));
+}
+
+[[noreturn]] void failNotJournal()
+{
+    throw JournalDamaged(Tr("it is not a notes journal"), {});
 }
 
 } // namespace
@@ -264,12 +270,12 @@ JournalContents ParseJournal(QByteArrayView bytes)
     if (bytes.size() < FileStartSize) {
         // A start cut short is an interrupted first write; anything else is not a journal.
         if (QByteArrayView(FileStart, bytes.size()) != bytes)
-            throw AppError(Tr("it is not a notes journal"));
+            failNotJournal();
         contents.tornTail = !bytes.isEmpty();
         return contents;
     }
     if (QByteArrayView(FileStart, FileStartSize) != bytes.first(FileStartSize))
-        throw AppError(Tr("it is not a notes journal"));
+        failNotJournal();
     qsizetype at = FileStartSize;
     contents.validLength = at;
     // Room for about as many changes as the bytes hold, so that they are not moved as they come.
@@ -281,13 +287,17 @@ JournalContents ParseJournal(QByteArrayView bytes)
             && crc(bytes.data() + at + RecordHeaderSize, header.length) == header.payloadCrc;
         if (!whole) {
             if (recordHeaderFollows(bytes, at + 1))
-                failAt(at);
+                failAt(at, contents);
             contents.tornTail = true;
             break;
         }
         // A record that checks was written whole: what it holds must make sense.
-        if (!decodePayload(bytes.sliced(at + RecordHeaderSize, header.length), categories, contents.changes))
-            failAt(at);
+        // A record that decodes only in part adds none of its changes.
+        const size_t changesBefore = contents.changes.size();
+        if (!decodePayload(bytes.sliced(at + RecordHeaderSize, header.length), categories, contents.changes)) {
+            contents.changes.resize(changesBefore);
+            failAt(at, contents);
+        }
         at += RecordHeaderSize + header.length;
         contents.validLength = at;
         ++contents.records;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_error.h"
 #include "notes_by_id.h"
 #include "notes_table.h"
 
@@ -46,8 +47,23 @@ struct JournalContents
     bool tornTail = false;  // bytes after validLength: the remains of an interrupted append
 };
 
-// Reads a whole journal file. Throws AppError describing the damage when the
-// bytes are not a journal, or a record is damaged that is not the last.
+// A journal damaged before its end: the message says where, and the changes
+// of the whole records before the damage come with it.
+class JournalDamaged : public AppError
+{
+public:
+    JournalDamaged(const QString &message, JournalContents before)
+        : AppError(message), m_before(std::move(before))
+    {
+    }
+    const JournalContents &before() const { return m_before; }
+
+private:
+    JournalContents m_before;
+};
+
+// Reads a whole journal file. Throws JournalDamaged describing the damage
+// when the bytes are not a journal, or a record is damaged that is not the last.
 JournalContents ParseJournal(QByteArrayView bytes);
 
 // Applies the changes in their order: a note takes the place of the note of

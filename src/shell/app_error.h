@@ -35,3 +35,12 @@ class StartCancelled : public std::exception
 public:
     const char *what() const noexcept override { return "start cancelled"; }
 };
+
+// The user chose to restore a backup rather than open the collection as it
+// stands (a damaged journal, say): the window offers the backups and then
+// reads the collection again.
+class RestoreRequested : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "restore requested"; }
+};

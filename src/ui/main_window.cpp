@@ -163,7 +163,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     const bool firstStart = !QFile::exists(GetOptionsFileName());
     Options().Load();
     LoadLayout();
-    Items().Load();
+    LoadItemsOrRestore();
     // The index is checked against what was just read while the window opens.
     m_search->start();
     LoadCategories(*m_categories);
@@ -809,8 +809,32 @@ void TfrmMain::ReloadCollection()
         vtreeItemsChange();
         UpdateActions();
     });
-    Items().Load();
+    try {
+        LoadItemsOrRestore();
+    } catch (const StartCancelled &) {
+        // Quit instead of opening what was restored: nothing in memory may be written over it.
+        m_shutDown = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     LoadCategories(*m_categories);
+}
+
+void TfrmMain::LoadItemsOrRestore()
+{
+    for (;;) {
+        try {
+            Items().Load();
+            return;
+        } catch (const RestoreRequested &) {
+            // Without a restore the question comes again.
+            try {
+                RunRestoreDialog(this);
+            } catch (const AppError &e) {
+                ShowWarning(e.message());
+            }
+        }
+    }
 }
 
 void TfrmMain::connectCategoryFocus()

@@ -111,6 +111,9 @@ public:
 
     // Reads the collection from disk again, keeping the focused category.
     void ReloadCollection();
+    // Reads the notes; when the user asks for a backup instead (a damaged
+    // journal), offers the backups and reads again. Throws StartCancelled.
+    void LoadItemsOrRestore();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -67,6 +67,10 @@ public:
     // AppError naming the file and the problem when neither table can be
     // read or the journal is damaged before its end, leaving the table empty.
     void Load();
+    // Removes what interrupted writes left in the collection (see
+    // TidyLeftovers); content files no note names go only when the table
+    // was read whole from its file. Gives the leftovers kept aside.
+    QStringList TidyLeftovers();
     // Puts on disk what changed since the last save: the changed notes are
     // appended to the journal, a few hundred bytes, where it can serve; else,
     // and when nothing changed, Items.xml is written whole (see Compact).
@@ -252,6 +256,8 @@ private:
     bool m_journalTorn = false;
     // The table in memory is not the table on disk with the journal applied.
     bool m_wholeWriteNeeded = false;
+    // Read from Items.xml and a whole journal: every note there is, is known.
+    bool m_loadedWhole = false;
     // Ids that more than one note carries, found at the first save.
     std::optional<QSet<QString>> m_sharedIds;
 };

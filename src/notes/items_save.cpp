@@ -6,6 +6,7 @@
 #include "app_error.h"
 #include "collection_state.h"
 #include "file_io.h"
+#include "leftovers.h"
 #include "message_boxes.h"
 #include "notes_journal.h"
 #include "paths.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <unistd.h>
@@ -87,6 +89,7 @@ std::vector<JournalChange> TItems::ChangedNotes::changes(const NotesTable &table
 
 void TItems::Load()
 {
+    m_loadedWhole = false;
     CreateTable();
     // The journal is read first, so that the table's load finds the notes it names on the way.
     const QString journalName = GetItemsJournalFileName();
@@ -118,10 +121,27 @@ void TItems::Load()
     applyJournal(journal, named);
     // A table from its backup or with a change log is written whole, in our own layout.
     m_wholeWriteNeeded = source == TableSource::Backup || cdsItems.loadedFromChangeLog();
+    m_loadedWhole = source == TableSource::File && !damagedJournal;
     if (damagedJournal)
         setDamagedJournalAside(journalName);
     else
         WriteBackFromBackup(source, [this] { Save(); });
+}
+
+QStringList TItems::TidyLeftovers()
+{
+    if (IsCollectionReadOnly())
+        return {};
+    // Views of the records' ids: the table does not change while the folder is tidied.
+    QSet<QStringView> ids;
+    std::function<bool(QStringView)> namesNote;
+    if (m_loadedWhole) {
+        ids.reserve(cdsItems.count());
+        for (const Bookmark b : cdsItems)
+            ids.insert(cdsItems.record(b).uniqueId);
+        namesNote = [&ids](QStringView id) { return ids.contains(id); };
+    }
+    return ::TidyLeftovers(namesNote).keptAside;
 }
 
 JournalContents TItems::chooseAfterDamagedJournal(const QString &journalName, const JournalDamaged &damage)

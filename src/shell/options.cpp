@@ -89,6 +89,7 @@ void TOptions::SetDefaults()
     CsvImportDelimiterChosen = false;
     SnapshotsKept = DefaultSnapshotsKept;
     CheckSpelling = true;
+    CollectionMadePrivate = false;
     SpellingDictionary.clear();
     CategoriesTreeSizes.clear();
     NotesListSizes.clear();
@@ -111,6 +112,7 @@ void TOptions::Load()
     SnapshotsKept = std::clamp(ini.readInteger(Section, QStringLiteral("SnapshotsKept"), DefaultSnapshotsKept), 0,
                                TOptions::MaxSnapshotsKept);
     CheckSpelling = ini.readBool(Section, QStringLiteral("CheckSpelling"), true);
+    CollectionMadePrivate = ini.readBool(Section, QStringLiteral("CollectionMadePrivate"), false);
     SpellingDictionary = ini.readString(Section, QStringLiteral("SpellingDictionary"), QString());
     CategoriesTreeSizes = readIntList(ini, QStringLiteral("CategoriesTreeSizes"));
     NotesListSizes = readIntList(ini, QStringLiteral("NotesListSizes"));
@@ -142,6 +144,8 @@ void TOptions::Save() const
     if (!SpellingDictionary.isEmpty()
         || ini.readString(Section, QStringLiteral("SpellingDictionary"), absent) != absent)
         ini.writeString(Section, QStringLiteral("SpellingDictionary"), SpellingDictionary);
+    if (CollectionMadePrivate)
+        ini.writeBool(Section, QStringLiteral("CollectionMadePrivate"), true);
     // The layout only once a window left one.
     if (!CategoriesTreeSizes.isEmpty())
         writeIntList(ini, QStringLiteral("CategoriesTreeSizes"), CategoriesTreeSizes);

@@ -42,6 +42,9 @@ public:
     // Spell checking in the note editor, with the dictionary of that name
     // (such as "de_AT"); an empty name follows the program's language.
     bool CheckSpelling = true;
+    // The collection folder was made its owner's alone once; opened up again
+    // since, it is left as its owner wants it.
+    bool CollectionMadePrivate = false;
     QString SpellingDictionary;
     // The due groups the user closed, by number; unset until first stored.
     QList<int> CollapsedGroups;

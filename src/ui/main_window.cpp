@@ -26,6 +26,7 @@
 #include "notes_search.h"
 #include "options.h"
 #include "paths.h"
+#include "privacy.h"
 #include "pictures.h"
 #include "rich_text.h"
 #include "snapshots.h"
@@ -167,6 +168,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     // The index is checked against what was just read while the window opens.
     m_search->start();
     LoadCategories(*m_categories);
+    TidyCollection();
+    MakeCollectionPrivate();
     if (firstStart && !IsCollectionReadOnly() && IsCollectionEmpty(*m_categories)) {
         // A first collection that teaches by being learned; a failure to write it costs only the lesson.
         try {
@@ -614,6 +617,13 @@ void TfrmMain::SaveLayout()
     o.CollapsedGroupsStored = true;
 }
 
+namespace {
+
+// A notice covers the today counts for a while, then they come back.
+constexpr int StatusNoticeMs = 60 * 1000;
+
+} // namespace
+
 void TfrmMain::createStatusBar()
 {
     lblTodayCounts = new QLabel(statusBar());
@@ -631,7 +641,8 @@ void TfrmMain::createStatusBar()
             statusBar()->showMessage(TrN("The content file of %1 note could not be read, so search cannot find it.",
                                          "The content files of %1 notes could not be read, so search cannot find them.",
                                          unreadable)
-                                         .arg(unreadable));
+                                         .arg(unreadable),
+                                     StatusNoticeMs);
         // What was found while the index was incomplete is looked for again.
         if (!m_searchText.isEmpty())
             RefreshKeepingSelection();
@@ -818,6 +829,30 @@ void TfrmMain::ReloadCollection()
         return;
     }
     LoadCategories(*m_categories);
+}
+
+void TfrmMain::TidyCollection()
+{
+    for (const QString &aside : Items().TidyLeftovers())
+        ShowWarning(Tr("A save of \"%1\" was interrupted before it was finished. Ravelstock kept what it had "
+                       "written as \"%2\", in case it holds anything the collection lacks.")
+                        .arg(QDir::toNativeSeparators(aside.left(aside.lastIndexOf(QStringLiteral(".interrupted-")))),
+                             QDir::toNativeSeparators(aside)));
+}
+
+void TfrmMain::MakeCollectionPrivate()
+{
+    if (IsCollectionReadOnly() || Options().CollectionMadePrivate)
+        return;
+    Options().CollectionMadePrivate = true;
+    const QString folder = GetAppFolder();
+    if (!IsOpenToOthers(folder))
+        return;
+    MakePrivate(folder);
+    statusBar()->showMessage(Tr("Other users of this computer could read the collection in \"%1\". It is now "
+                                "readable by you alone.")
+                                 .arg(QDir::toNativeSeparators(folder)),
+                             StatusNoticeMs);
 }
 
 void TfrmMain::LoadItemsOrRestore()

@@ -114,6 +114,10 @@ public:
     // Reads the notes; when the user asks for a backup instead (a damaged
     // journal), offers the backups and reads again. Throws StartCancelled.
     void LoadItemsOrRestore();
+    // What interrupted writes left in the collection goes at the start.
+    void TidyCollection();
+    // A collection folder others can read is made the user's alone, once.
+    void MakeCollectionPrivate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,181 @@
+#include "leftovers.h"
+
+#include "paths.h"
+#include "table_file.h"
+#include "unique_id.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+constexpr char NewMark[] = ".new-";
+constexpr size_t NewMarkSize = sizeof NewMark - 1;
+// mkstemp's six characters.
+constexpr size_t TempSuffixSize = 6;
+
+bool isTempSuffix(const char *s)
+{
+    for (size_t i = 0; i < TempSuffixSize; ++i) {
+        const char c = s[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return s[TempSuffixSize] == '\0';
+}
+
+// The length of the name a temporary file stands in for, or 0 when it is not one.
+size_t tempBaseLength(const char *name, size_t length)
+{
+    if (length <= NewMarkSize + TempSuffixSize)
+        return 0;
+    const size_t base = length - NewMarkSize - TempSuffixSize;
+    if (std::memcmp(name + base, NewMark, NewMarkSize) != 0 || !isTempSuffix(name + base + NewMarkSize))
+        return 0;
+    return base;
+}
+
+bool statAt(int folderFd, const char *name, struct stat &info)
+{
+    return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isRegular(int folderFd, const dirent *entry, struct stat &info)
+{
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+        return false;
+    return statAt(folderFd, entry->d_name, info) && S_ISREG(info.st_mode);
+}
+
+bool newer(const struct stat &a, const struct stat &b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Without a name to read it under, the text of a note is an id of the safe
+// kind followed by ".rtf"; gives the id's length, or 0.
+size_t contentIdLength(const char *name, size_t length)
+{
+    if (length < 5 || length > 14 || std::strcmp(name + length - 4, ".rtf") != 0)
+        return 0;
+    for (size_t i = 0; i + 4 < length; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return 0;
+    }
+    return length - 4;
+}
+
+class FolderTidy
+{
+public:
+    FolderTidy(const QString &folder, LeftoversTidied &result) : m_folder(folder), m_result(result)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~FolderTidy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderTidy(const FolderTidy &) = delete;
+    FolderTidy &operator=(const FolderTidy &) = delete;
+
+    void run(bool isDataFolder, const std::function<bool(QStringView)> &namesNote)
+    {
+        if (m_fd < 0)
+            return;
+        const int listFd = ::dup(m_fd);
+        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return;
+        }
+        // Names are gathered first: removing while listing may skip entries.
+        std::vector<QByteArray> removals;
+        std::vector<std::pair<QByteArray, QByteArray>> asides; // temporary file, the file it stands for
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            const size_t length = std::strlen(name);
+            if (isDataFolder && namesNote && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
+                if (const size_t idLength = contentIdLength(name, length)) {
+                    char16_t id[10];
+                    for (size_t i = 0; i < idLength; ++i)
+                        id[i] = char16_t(name[i]);
+                    if (!namesNote(QStringView(id, qsizetype(idLength))))
+                        removals.emplace_back(name, qsizetype(length));
+                    continue;
+                }
+            }
+            if (isDataFolder && name[0] == '.' && length > 12 && std::strcmp(name + length - 11, ".Backup.old") == 0) {
+                // The previous backup of a table, on its way out when the program ended.
+                struct stat info;
+                if (isRegular(m_fd, entry, info))
+                    removals.emplace_back(name, qsizetype(length));
+                continue;
+            }
+            const size_t base = tempBaseLength(name, length);
+            struct stat info;
+            if (base == 0 || !isRegular(m_fd, entry, info))
+                continue;
+            const QByteArray baseName(name, qsizetype(base));
+            if (mightBeOnlyCopy(baseName, info, isDataFolder))
+                asides.emplace_back(QByteArray(name, qsizetype(length)), baseName);
+            else
+                removals.emplace_back(name, qsizetype(length));
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : removals) {
+            if (::unlinkat(m_fd, name.constData(), 0) == 0)
+                ++m_result.removed;
+        }
+        for (const auto &[temp, base] : asides) {
+            const QString aside = AsideFileName(m_folder + QFile::decodeName(base), QStringLiteral("interrupted"));
+            const QByteArray asideName = QFile::encodeName(aside.mid(m_folder.size()));
+            if (::renameat(m_fd, temp.constData(), m_fd, asideName.constData()) == 0)
+                m_result.keptAside << aside;
+        }
+    }
+
+private:
+    // A table's twin that is newer and larger than the table may hold more
+    // than the table does; with the table or the note's text gone, it is all there is.
+    bool mightBeOnlyCopy(const QByteArray &baseName, const struct stat &temp, bool isDataFolder) const
+    {
+        if (!isDataFolder)
+            return false;
+        const bool table = baseName == "Items.xml" || baseName == "Categories.xml";
+        const bool content = contentIdLength(baseName.constData(), size_t(baseName.size())) != 0;
+        if (!table && !content)
+            return false;
+        struct stat file;
+        if (!statAt(m_fd, baseName.constData(), file))
+            return errno == ENOENT && temp.st_size > 0;
+        return table && newer(temp, file) && temp.st_size > file.st_size;
+    }
+
+    QString m_folder;
+    LeftoversTidied &m_result;
+    int m_fd = -1;
+};
+
+} // namespace
+
+LeftoversTidied TidyLeftovers(const std::function<bool(QStringView id)> &namesNote)
+{
+    LeftoversTidied result;
+    FolderTidy(GetDataFolder(), result).run(true, namesNote);
+    // Options and the personal dictionary are replaced beside the data folder.
+    FolderTidy(GetAppFolder(), result).run(false, {});
+    return result;
+}

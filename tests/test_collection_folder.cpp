@@ -1,0 +1,360 @@
+// A collection folder as crashes, sync tools and other users leave it:
+// leftovers of interrupted writes, pipes in the place of files, workers that
+// cannot end, and files that other users must not read.
+#include "app_error.h"
+#include "export_notes.h"
+#include "main_window.h"
+#include "notes_list_view.h"
+#include "notes_search.h"
+#include "privacy.h"
+#include "snapshots.h"
+#include "window_files_fixture.h"
+#include "worker_thread.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString IdA = QStringLiteral("aaaaaaaaaa");
+
+struct Files : WindowFiles
+{
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) {}
+};
+
+// Three notes of "a", the table written whole twice, so that it has a backup.
+void threeSavedNotes()
+{
+    for (const char *title : {"one", "two", "three"})
+        addNote(IdA, QLatin1String(title), -1);
+    Items().Compact();
+    Items().Save();
+}
+
+// Sets the file's time of change this many seconds from the notes table's.
+void timeBesideTable(const QString &fileName, int seconds)
+{
+    struct stat table;
+    QVERIFY(::stat(QFile::encodeName(GetItemsFileName()).constData(), &table) == 0);
+    struct timespec times[2] = {table.st_mtim, table.st_mtim};
+    times[0].tv_sec += seconds;
+    times[1].tv_sec += seconds;
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0);
+}
+
+void makeFifo(const QString &fileName)
+{
+    QFile::remove(fileName);
+    QVERIFY2(::mkfifo(QFile::encodeName(fileName).constData(), 0600) == 0, qPrintable(fileName));
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Every folder and regular file under the folder, the folder itself included, with its mode.
+QStringList modesUnder(const QString &folder)
+{
+    QStringList modes;
+    modes << QStringLiteral("%1 %2").arg(modeOf(folder), 0, 8).arg(QStringLiteral("."));
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        modes << QStringLiteral("%1 %2").arg(modeOf(path), 0, 8).arg(QDir(folder).relativeFilePath(path));
+    }
+    return modes;
+}
+
+// Makes the note of that title the one on view.
+void showNoteTitled(TfrmMain &window, const QString &title)
+{
+    QAbstractItemModel *list = window.notesView()->model();
+    window.notesView()->expandAll();
+    for (int group = 0; group < list->rowCount(); ++group) {
+        const QModelIndex parent = list->index(group, 0);
+        for (int row = 0; row < list->rowCount(parent); ++row) {
+            if (list->index(row, 0, parent).data().toString() == title) {
+                window.notesView()->setCurrentIndex(list->index(row, 0, parent));
+                return;
+            }
+        }
+    }
+    QFAIL("no such note on view");
+}
+
+} // namespace
+
+class TestCollectionFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { StartWindowTest(); }
+
+    void leftoversAreTidied_data();
+    void leftoversAreTidied();
+    void contentFilesStayWhenTheTableCameFromItsBackup();
+    void specialFilesNeverHang_data();
+    void specialFilesNeverHang();
+    void indexBuildSkipsWhatItCannotRead();
+    void stuckWorkerCannotHoldUpTheEnd();
+    void collectionIsPrivate();
+    void openFolderIsMadePrivateOnce();
+};
+
+void TestCollectionFolder::leftoversAreTidied_data()
+{
+    QTest::addColumn<QString>("name");  // in the data folder; "../" for the collection folder
+    QTest::addColumn<int>("newerBy");   // seconds beside the notes table
+    QTest::addColumn<int>("size");      // bytes; -1 as large as the table and one more
+    QTest::addColumn<QString>("result"); // removed, stays, aside
+
+    QTest::addRow("table's twin, older") << "Items.xml.new-AbC123" << -60 << -1 << "removed";
+    QTest::addRow("table's twin, newer but smaller") << "Items.xml.new-AbC123" << 60 << 100 << "removed";
+    QTest::addRow("table's twin, newer and larger") << "Items.xml.new-AbC123" << 60 << -1 << "aside";
+    QTest::addRow("categories' twin") << "Categories.xml.new-x1Y2z3" << -60 << 10 << "removed";
+    QTest::addRow("journal's twin") << "Items.xml.journal.new-q9W8e7" << 60 << 10 << "removed";
+    QTest::addRow("note text's twin beside the text") << "@0.rtf.new-Rt5Yu6" << 60 << 10 << "removed";
+    QTest::addRow("note text's twin, the text gone") << "zzzzzzzzzz.rtf.new-Rt5Yu6" << 60 << 10 << "aside";
+    QTest::addRow("options' twin") << "../options.ini.new-Op7Io8" << 60 << 10 << "removed";
+    QTest::addRow("previous backup on its way out") << ".Items.xml.Backup.old" << -60 << 10 << "removed";
+    QTest::addRow("text of no note") << "zzzzzzzzzz.rtf" << -60 << 10 << "removed";
+    QTest::addRow("not our temporary name") << "Items.xml.new-AbC12" << 60 << 10 << "stays";
+    QTest::addRow("another program's file") << "notes.txt" << 60 << 10 << "stays";
+    QTest::addRow("text under an unsafe name") << "Zzzzzzzzzz.rtf" << 60 << 10 << "stays";
+}
+
+void TestCollectionFolder::leftoversAreTidied()
+{
+    QFETCH(QString, name);
+    QFETCH(int, newerBy);
+    QFETCH(int, size);
+    QFETCH(QString, result);
+    Files files;
+    threeSavedNotes();
+    // "@0" stands for the first note's id.
+    name.replace(QStringLiteral("@0"), Items().GetUniqueId(*Items().Table().begin()));
+    const QString fileName = QDir::cleanPath(GetDataFolder() + name);
+    const qint64 tableSize = QFileInfo(GetItemsFileName()).size();
+    writeFile(fileName, QByteArray(size < 0 ? tableSize + 1 : size, 'x'));
+    timeBesideTable(fileName, newerBy);
+    const QByteArray table = readFile(GetItemsFileName());
+    const QStringList texts = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
+    files.boxes.warningFails = result != QLatin1String("aside");
+
+    Items().CreateTable();
+    TfrmMain window;
+    QCOMPARE(QFileInfo::exists(fileName), result == QLatin1String("stays"));
+    const QStringList aside = QFileInfo(fileName).dir().entryList({QStringLiteral("*.interrupted-*")});
+    QCOMPARE(aside.size(), result == QLatin1String("aside") ? 1 : 0);
+    QCOMPARE(files.boxes.warnings.size(), aside.size());
+    if (!aside.isEmpty())
+        QVERIFY2(files.boxes.warnings[0].contains(aside[0]), qPrintable(files.boxes.warnings[0]));
+    // The collection itself is untouched.
+    QCOMPARE(Items().Table().count(), 3);
+    QCOMPARE(readFile(GetItemsFileName()), table);
+    QStringList textsNow = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
+    if (result == QLatin1String("stays"))
+        textsNow.removeAll(QFileInfo(fileName).fileName());
+    QCOMPARE(textsNow, texts.filter(QRegularExpression(QStringLiteral("^[a-z0-9]{1,10}\\.rtf$")))
+                           .filter(QRegularExpression(QStringLiteral("^(?!zzzzzzzzzz)"))));
+}
+
+void TestCollectionFolder::contentFilesStayWhenTheTableCameFromItsBackup()
+{
+    Files files;
+    threeSavedNotes();
+    // A note added after the backup was written: only its text tells of it once the table is gone.
+    addNote(IdA, QStringLiteral("four"), -1);
+    Items().Save();
+    QVERIFY(QFile::remove(GetItemsFileName()));
+    QFile::remove(GetItemsJournalFileName());
+    const QStringList texts = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
+    QCOMPARE(texts.size(), 4);
+
+    Items().CreateTable();
+    TfrmMain window;
+    QCOMPARE(QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")}), texts);
+}
+
+void TestCollectionFolder::specialFilesNeverHang_data()
+{
+    QTest::addColumn<QString>("name"); // a pipe in its place
+    QTest::addColumn<bool>("starts");
+    QTest::addRow("notes table") << "Data/Items.xml" << false;
+    QTest::addRow("notes journal") << "Data/Items.xml.journal" << false;
+    QTest::addRow("categories table") << "Data/Categories.xml" << false;
+    QTest::addRow("lock file") << "Data/Collection.lock" << false;
+    QTest::addRow("options") << "options.ini" << true;
+    QTest::addRow("a note's text") << "Data/@0.rtf" << true;
+    QTest::addRow("search index") << "Search.index" << true;
+}
+
+void TestCollectionFolder::specialFilesNeverHang()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, starts);
+    Files files;
+    threeSavedNotes();
+    const QString firstId = Items().GetUniqueId(*Items().Table().begin());
+    name.replace(QStringLiteral("@0"), firstId);
+    const QString fileName = GetAppFolder() + name;
+    makeFifo(fileName);
+    files.boxes.errorFails = false;
+
+    Items().CreateTable();
+    if (!starts) {
+        try {
+            TfrmMain window;
+            QFAIL("the start went on");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(fileName)), qPrintable(e.message()));
+        }
+        return;
+    }
+    {
+        TfrmMain window;
+        window.show();
+        QCOMPARE(Items().Table().count(), 3);
+        showNoteTitled(window, QStringLiteral("one"));
+        if (name.endsWith(QLatin1String(".rtf"))) {
+            QCOMPARE(files.boxes.errors.size(), 1);
+            QVERIFY2(files.boxes.errors[0].contains(QStringLiteral("not a regular file")), qPrintable(files.boxes.errors[0]));
+        } else {
+            QVERIFY(files.boxes.errors.isEmpty());
+        }
+        window.search().waitForBuild();
+        QCoreApplication::processEvents();
+    }
+    // Still a pipe: nothing of the collection was written into it.
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(fileName).constData(), &info) == 0);
+    QVERIFY(S_ISFIFO(info.st_mode) || name == QLatin1String("options.ini") || name == QLatin1String("Search.index"));
+}
+
+void TestCollectionFolder::indexBuildSkipsWhatItCannotRead()
+{
+    Files files;
+    threeSavedNotes();
+    auto it = Items().Table().begin();
+    makeFifo(GetItemFileName(Items().GetUniqueId(*it)));
+    ++it;
+    QVERIFY(::chmod(QFile::encodeName(GetItemFileName(Items().GetUniqueId(*it))).constData(), 0) == 0);
+    const bool root = ::geteuid() == 0;
+
+    NotesSearch search(GetSearchIndexFileName());
+    search.start();
+    search.waitForBuild();
+    QVERIFY(search.failure().isEmpty());
+    // Root reads a file of any mode.
+    QCOMPARE(search.unreadableNotes(), root ? 1 : 2);
+}
+
+void TestCollectionFolder::stuckWorkerCannotHoldUpTheEnd()
+{
+    // A read from a pipe nobody writes stands for a read from a file system that stopped answering.
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const int abandonedBefore = AbandonedWorkers();
+    QElapsedTimer waited;
+    {
+        WorkerThread stuck([fd = pipeFds[0]] {
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
+        });
+        waited.start();
+        QVERIFY(!stuck.join(std::chrono::milliseconds(200)));
+    }
+    QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(AbandonedWorkers(), abandonedBefore + 1);
+    // Set free, it ends on its own.
+    ::close(pipeFds[1]);
+    QTest::qWait(50);
+    ::close(pipeFds[0]);
+
+    WorkerThread quick([] {});
+    QVERIFY(quick.join(WorkerThread::ShutDownWait));
+    QCOMPARE(AbandonedWorkers(), abandonedBefore + 1);
+}
+
+void TestCollectionFolder::collectionIsPrivate()
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    QTemporaryDir parent;
+    SetAppFolderForTesting(parent.path() + QStringLiteral("/collection"));
+    const auto reset = qScopeGuard([] { SetAppFolderForTesting(QString()); });
+    RecordingBoxes boxes;
+    Options().ShowWelcomeDialog = false;
+    const auto exported = [&parent](TfrmMain &window) {
+        ExportNotes(window.categories(), QString(), {}, parent.path() + QStringLiteral("/export.txt"));
+    };
+    {
+        TfrmMain window;
+        addNote(QString(), QStringLiteral("one"), -1);
+        Items().Save();
+        Options().SnapshotsKept = 3;
+        TakeSnapshot();
+        window.search().waitForBuild();
+        exported(window);
+        window.close();
+    }
+    const QString folder = GetAppFolder();
+    QVERIFY(QFile::exists(GetSearchIndexFileName()));
+    // An export goes where the user put it, readable as any other program's file.
+    QCOMPARE(modeOf(parent.path() + QStringLiteral("/export.txt")), 0644u);
+    QVERIFY(!QDir(GetBackupsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    for (const QString &line : modesUnder(folder)) {
+        const bool folderLine = QFileInfo(folder + line.section(u' ', 1)).isDir();
+        QVERIFY2(line.startsWith(folderLine ? QStringLiteral("700 ") : QStringLiteral("600 ")), qPrintable(line));
+    }
+}
+
+void TestCollectionFolder::openFolderIsMadePrivateOnce()
+{
+    Files files;
+    threeSavedNotes();
+    const QString folder = GetAppFolder();
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(GetDataFolder()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(GetItemsFileName()).constData(), 0644) == 0);
+    // Another user's way in is a link: it is not followed.
+    QTemporaryDir outside;
+    QVERIFY(::chmod(QFile::encodeName(outside.path()).constData(), 0755) == 0);
+    QVERIFY(QFile::link(outside.path(), GetDataFolder() + QStringLiteral("elsewhere")));
+
+    Items().CreateTable();
+    {
+        TfrmMain window;
+        QVERIFY2(window.statusBar()->currentMessage().contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(window.statusBar()->currentMessage()));
+        QCOMPARE(modeOf(folder), 0700u);
+        QCOMPARE(modeOf(GetDataFolder()), 0700u);
+        QCOMPARE(modeOf(GetItemsFileName()), 0600u);
+        QCOMPARE(modeOf(outside.path()), 0755u);
+        window.close();
+    }
+    // Opened up again by its owner: left so.
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
+    Items().CreateTable();
+    Options().SetDefaults();
+    {
+        TfrmMain window;
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        QCOMPARE(modeOf(folder), 0750u);
+    }
+}
+
+QTEST_MAIN(TestCollectionFolder)
+#include "test_collection_folder.moc"

@@ -3,6 +3,7 @@
 // cannot end, and files that other users must not read.
 #include "app_error.h"
 #include "export_notes.h"
+#include "leftovers.h"
 #include "main_window.h"
 #include "notes_list_view.h"
 #include "notes_search.h"
@@ -39,14 +40,15 @@ void threeSavedNotes()
     Items().Save();
 }
 
-// Sets the file's time of change this many seconds from the notes table's.
+// Sets the file's time of change: the notes table's five minutes ago, and
+// others this many seconds from the table's. What a start finds was left
+// before it.
 void timeBesideTable(const QString &fileName, int seconds)
 {
-    struct stat table;
-    QVERIFY(::stat(QFile::encodeName(GetItemsFileName()).constData(), &table) == 0);
-    struct timespec times[2] = {table.st_mtim, table.st_mtim};
-    times[0].tv_sec += seconds;
-    times[1].tv_sec += seconds;
+    struct timespec times[2];
+    times[0].tv_sec = ::time(nullptr) - 300 + seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0);
 }
 
@@ -105,6 +107,7 @@ private slots:
     void leftoversAreTidied_data();
     void leftoversAreTidied();
     void contentFilesStayWhenTheTableCameFromItsBackup();
+    void leftoversOfThisRunStay();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
     void indexBuildSkipsWhatItCannotRead();
@@ -148,6 +151,7 @@ void TestCollectionFolder::leftoversAreTidied()
     const QString fileName = QDir::cleanPath(GetDataFolder() + name);
     const qint64 tableSize = QFileInfo(GetItemsFileName()).size();
     writeFile(fileName, QByteArray(size < 0 ? tableSize + 1 : size, 'x'));
+    timeBesideTable(GetItemsFileName(), 0);
     timeBesideTable(fileName, newerBy);
     const QByteArray table = readFile(GetItemsFileName());
     const QStringList texts = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
@@ -155,6 +159,7 @@ void TestCollectionFolder::leftoversAreTidied()
 
     Items().CreateTable();
     TfrmMain window;
+    window.leftovers().finish();
     QCOMPARE(QFileInfo::exists(fileName), result == QLatin1String("stays"));
     const QStringList aside = QFileInfo(fileName).dir().entryList({QStringLiteral("*.interrupted-*")});
     QCOMPARE(aside.size(), result == QLatin1String("aside") ? 1 : 0);
@@ -183,9 +188,28 @@ void TestCollectionFolder::contentFilesStayWhenTheTableCameFromItsBackup()
     const QStringList texts = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
     QCOMPARE(texts.size(), 4);
 
+    for (const QString &text : texts)
+        timeBesideTable(GetDataFolder() + text, -60);
     Items().CreateTable();
     TfrmMain window;
+    window.leftovers().finish();
     QCOMPARE(QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")}), texts);
+}
+
+void TestCollectionFolder::leftoversOfThisRunStay()
+{
+    Files files;
+    threeSavedNotes();
+    Items().CreateTable();
+    TfrmMain window;
+    // Made after the start, as the twin of a save in progress would be.
+    const QString twin = GetItemsFileName() + QStringLiteral(".new-Sv1Ng2");
+    const QString text = GetDataFolder() + QStringLiteral("yyyyyyyyyy.rtf");
+    writeFile(twin, "<DATAPACKET");
+    writeFile(text, "{\\rtf1 new}");
+    window.leftovers().finish();
+    QVERIFY(QFile::exists(twin));
+    QVERIFY(QFile::exists(text));
 }
 
 void TestCollectionFolder::specialFilesNeverHang_data()

@@ -21,6 +21,7 @@
 struct JournalChange;
 struct JournalContents;
 class JournalDamaged;
+struct LeftoversTidy;
 struct StatsChart;
 class TfrmMain;
 class TNotesList;
@@ -67,10 +68,11 @@ public:
     // AppError naming the file and the problem when neither table can be
     // read or the journal is damaged before its end, leaving the table empty.
     void Load();
-    // Removes what interrupted writes left in the collection (see
-    // TidyLeftovers); content files no note names go only when the table
-    // was read whole from its file. Gives the leftovers kept aside.
-    QStringList TidyLeftovers();
+    // What to tidy of the leftovers of interrupted writes (TidyLeftovers),
+    // as of now: content files no note names go only when the table was
+    // read whole from its file.
+    // The ids are taken, gathered once as the table was read: ask once per load.
+    LeftoversTidy TakeLeftoversToTidy();
     // Puts on disk what changed since the last save: the changed notes are
     // appended to the journal, a few hundred bytes, where it can serve; else,
     // and when nothing changed, Items.xml is written whole (see Compact).
@@ -258,6 +260,8 @@ private:
     bool m_wholeWriteNeeded = false;
     // Read from Items.xml and a whole journal: every note there is, is known.
     bool m_loadedWhole = false;
+    // Every note's PackedUniqueId as the table was read, for the tidy.
+    std::vector<quint64> m_loadedIds;
     // Ids that more than one note carries, found at the first save.
     std::optional<QSet<QString>> m_sharedIds;
 };

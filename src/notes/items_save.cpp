@@ -18,7 +18,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QDateTime>
 
 #include <cerrno>
 #include <unistd.h>
@@ -90,6 +90,7 @@ std::vector<JournalChange> TItems::ChangedNotes::changes(const NotesTable &table
 void TItems::Load()
 {
     m_loadedWhole = false;
+    m_loadedIds = {};
     CreateTable();
     // The journal is read first, so that the table's load finds the notes it names on the way.
     const QString journalName = GetItemsJournalFileName();
@@ -115,10 +116,13 @@ void TItems::Load()
     NotesById named = JournalIds(journal.changes);
     const TableSource source =
         LoadTable(GetItemsFileName(), GetItemsBackupFileName(), notesTexts(), [this, &named](QByteArray bytes) {
-            cdsItems.loadPacket(std::move(bytes), &named);
+            m_loadedIds.clear();
+            cdsItems.loadPacket(std::move(bytes), &named, &m_loadedIds);
             return cdsItems.count();
         });
     applyJournal(journal, named);
+    for (const JournalChange &change : journal.changes)
+        m_loadedIds.push_back(PackedUniqueId(change.uniqueId));
     // A table from its backup or with a change log is written whole, in our own layout.
     m_wholeWriteNeeded = source == TableSource::Backup || cdsItems.loadedFromChangeLog();
     m_loadedWhole = source == TableSource::File && !damagedJournal;
@@ -128,20 +132,20 @@ void TItems::Load()
         WriteBackFromBackup(source, [this] { Save(); });
 }
 
-QStringList TItems::TidyLeftovers()
+LeftoversTidy TItems::TakeLeftoversToTidy()
 {
-    if (IsCollectionReadOnly())
-        return {};
-    // Views of the records' ids: the table does not change while the folder is tidied.
-    QSet<QStringView> ids;
-    std::function<bool(QStringView)> namesNote;
-    if (m_loadedWhole) {
-        ids.reserve(cdsItems.count());
-        for (const Bookmark b : cdsItems)
-            ids.insert(cdsItems.record(b).uniqueId);
-        namesNote = [&ids](QStringView id) { return ids.contains(id); };
-    }
-    return ::TidyLeftovers(namesNote).keptAside;
+    LeftoversTidy tidy;
+    tidy.dataFolder = GetDataFolder();
+    tidy.appFolder = GetAppFolder();
+    // A second's margin for the coarse clock of the file system.
+    tidy.olderThanNs = (QDateTime::currentMSecsSinceEpoch() - 1000) * 1000000;
+    // Notes added since have files newer than the tidy looks at; notes
+    // deleted since keep their ids, and so their files, until the next start.
+    if (m_loadedWhole)
+        tidy.noteIds = std::move(m_loadedIds);
+    m_loadedIds = {};
+    m_loadedWhole = false;
+    return tidy;
 }
 
 JournalContents TItems::chooseAfterDamagedJournal(const QString &journalName, const JournalDamaged &damage)

@@ -1,9 +1,9 @@
 #include "leftovers.h"
 
-#include "paths.h"
 #include "table_file.h"
 #include "unique_id.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -55,6 +57,11 @@ bool isRegular(int folderFd, const dirent *entry, struct stat &info)
     return statAt(folderFd, entry->d_name, info) && S_ISREG(info.st_mode);
 }
 
+qint64 modifiedNs(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 bool newer(const struct stat &a, const struct stat &b)
 {
     return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
@@ -90,7 +97,8 @@ public:
     FolderTidy(const FolderTidy &) = delete;
     FolderTidy &operator=(const FolderTidy &) = delete;
 
-    void run(bool isDataFolder, const std::function<bool(QStringView)> &namesNote)
+    // With noteIds sorted.
+    void run(bool isDataFolder, const LeftoversTidy &tidy, const std::atomic<bool> &stop)
     {
         if (m_fd < 0)
             return;
@@ -104,29 +112,32 @@ public:
         // Names are gathered first: removing while listing may skip entries.
         std::vector<QByteArray> removals;
         std::vector<std::pair<QByteArray, QByteArray>> asides; // temporary file, the file it stands for
+        const auto old = [this, &tidy](const dirent *entry, struct stat &info) {
+            return isRegular(m_fd, entry, info) && modifiedNs(info) < tidy.olderThanNs;
+        };
         while (const dirent *entry = ::readdir(dir)) {
+            if (stop)
+                break;
             const char *name = entry->d_name;
             const size_t length = std::strlen(name);
-            if (isDataFolder && namesNote && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
+            struct stat info;
+            if (isDataFolder && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
                 if (const size_t idLength = contentIdLength(name, length)) {
-                    char16_t id[10];
-                    for (size_t i = 0; i < idLength; ++i)
-                        id[i] = char16_t(name[i]);
-                    if (!namesNote(QStringView(id, qsizetype(idLength))))
+                    if (tidy.noteIds && !std::binary_search(tidy.noteIds->begin(), tidy.noteIds->end(),
+                                                            PackedUniqueId(std::string_view(name, idLength)))
+                        && old(entry, info))
                         removals.emplace_back(name, qsizetype(length));
                     continue;
                 }
             }
             if (isDataFolder && name[0] == '.' && length > 12 && std::strcmp(name + length - 11, ".Backup.old") == 0) {
                 // The previous backup of a table, on its way out when the program ended.
-                struct stat info;
-                if (isRegular(m_fd, entry, info))
+                if (old(entry, info))
                     removals.emplace_back(name, qsizetype(length));
                 continue;
             }
             const size_t base = tempBaseLength(name, length);
-            struct stat info;
-            if (base == 0 || !isRegular(m_fd, entry, info))
+            if (base == 0 || !old(entry, info))
                 continue;
             const QByteArray baseName(name, qsizetype(base));
             if (mightBeOnlyCopy(baseName, info, isDataFolder))
@@ -135,6 +146,8 @@ public:
                 removals.emplace_back(name, qsizetype(length));
         }
         ::closedir(dir);
+        if (stop)
+            return;
         for (const QByteArray &name : removals) {
             if (::unlinkat(m_fd, name.constData(), 0) == 0)
                 ++m_result.removed;
@@ -171,11 +184,69 @@ private:
 
 } // namespace
 
-LeftoversTidied TidyLeftovers(const std::function<bool(QStringView id)> &namesNote)
+LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop)
 {
     LeftoversTidied result;
-    FolderTidy(GetDataFolder(), result).run(true, namesNote);
+    if (tidy.noteIds)
+        std::sort(tidy.noteIds->begin(), tidy.noteIds->end());
+    FolderTidy(tidy.dataFolder, result).run(true, tidy, stop);
     // Options and the personal dictionary are replaced beside the data folder.
-    FolderTidy(GetAppFolder(), result).run(false, {});
+    FolderTidy(tidy.appFolder, result).run(false, tidy, stop);
     return result;
+}
+
+struct LeftoversWorker::State
+{
+    std::atomic<bool> stop = false;
+    std::mutex mutex;
+    QObject *context = nullptr;
+    std::function<void(const LeftoversTidied &)> done;
+};
+
+LeftoversWorker::~LeftoversWorker()
+{
+    stop();
+}
+
+void LeftoversWorker::start(LeftoversTidy tidy, QObject *context, std::function<void(const LeftoversTidied &)> done)
+{
+    stop();
+    m_state = std::make_shared<State>();
+    m_state->context = context;
+    m_state->done = std::move(done);
+    m_thread = WorkerThread([state = m_state, tidy = std::move(tidy)]() mutable {
+        const LeftoversTidied result = TidyLeftovers(std::move(tidy), state->stop);
+        const std::lock_guard lock(state->mutex);
+        if (state->context && !state->stop) {
+            QMetaObject::invokeMethod(
+                state->context,
+                [state, result] {
+                    if (!state->stop)
+                        state->done(result);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void LeftoversWorker::stop()
+{
+    if (!m_state)
+        return;
+    m_state->stop = true;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->context = nullptr;
+    }
+    m_thread.join(WorkerThread::ShutDownWait);
+    m_state.reset();
+}
+
+void LeftoversWorker::finish()
+{
+    if (!m_state)
+        return;
+    m_thread.joinAlways();
+    if (m_state->context)
+        QCoreApplication::sendPostedEvents(m_state->context, QEvent::MetaCall);
 }

@@ -1,17 +1,38 @@
 #pragma once
 
+#include "worker_thread.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 // What a crash, a kill or a full disk leaves of the program's own writes in
 // the collection: the temporary twin of a file being replaced
 // ("<name>.new-XXXXXX", as large as the file), the hidden previous backup
 // on its way out (".<backup>.old"), and the content files of notes that no
 // table or journal names any more. Nothing else removes them, so they are
-// tidied at each start.
+// tidied after each start, on a worker: listing a data folder of 100,000
+// notes alone takes longer than the start may wait.
+
+struct LeftoversTidy
+{
+    QString dataFolder;
+    QString appFolder;
+    // Only what was last changed before this time (ns since the epoch) is a
+    // leftover: the program's own writes since the start are not.
+    qint64 olderThanNs = 0;
+    // Every note's PackedUniqueId, when the tables were read whole: content
+    // files of no note among them are removed. Without them (a table read
+    // from its backup, a journal read only up to its damage) they all stay.
+    std::optional<std::vector<quint64>> noteIds;
+};
 
 struct LeftoversTidied
 {
@@ -23,8 +44,28 @@ struct LeftoversTidied
 // Tidies the data folder and the collection folder. A temporary table is
 // kept aside (as "<table>.interrupted-<time>") when the table is missing, or
 // when it is newer and larger than the table; a note's temporary text when
-// the note's file is missing. Every other temporary file is removed. With
-// `namesNote`, content files ("<id>.rtf") whose id it does not know are
-// removed too; without it (a table read from its backup, a journal read only
-// up to its damage) they all stay. Never throws: what cannot be removed stays.
-LeftoversTidied TidyLeftovers(const std::function<bool(QStringView id)> &namesNote);
+// the note's file is missing. Every other temporary file is removed. Stops
+// early once `stop` is set. Never throws: what cannot be removed stays.
+LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop);
+
+// Runs TidyLeftovers on a worker thread; the result comes back to the
+// context's thread. Stopping, or destroying it, asks the worker to stop and
+// waits a bounded time; no result comes after that.
+class LeftoversWorker
+{
+public:
+    LeftoversWorker() = default;
+    ~LeftoversWorker();
+    LeftoversWorker(const LeftoversWorker &) = delete;
+    LeftoversWorker &operator=(const LeftoversWorker &) = delete;
+
+    void start(LeftoversTidy tidy, QObject *context, std::function<void(const LeftoversTidied &)> done);
+    void stop();
+    // Waits for the worker and delivers its result now (tests, benchmarks).
+    void finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    WorkerThread m_thread;
+};

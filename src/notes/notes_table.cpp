@@ -1,5 +1,7 @@
 #include "notes_table.h"
 
+#include "unique_id.h"
+
 #include "app_error.h"
 #include "data_packet.h"
 #include "huge_pages.h"
@@ -204,7 +206,7 @@ QSet<QString> NotesTable::sharedIds() const
 
 // ---------------------------------------------------------------- file
 
-void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted)
+void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted, std::vector<quint64> *ids)
 {
     if (wanted && wanted->empty())
         wanted = nullptr;
@@ -221,6 +223,8 @@ void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted)
 
     NotesTable loaded;
     loaded.m_slots.reserve(size_t(reader.rowCount()));
+    if (ids)
+        ids->reserve(ids->size() + size_t(reader.rowCount()));
     AdviseHugePages(loaded.m_slots.data(), loaded.m_slots.capacity() * sizeof(Slot));
     FloatTextCache easinessTexts;
     // Category ids repeat across thousands of notes; they share one string.
@@ -243,6 +247,8 @@ void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted)
                 break;
             case ColUniqueId:
                 r.uniqueId = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                if (ids)
+                    ids->push_back(PackedUniqueId(text));
                 if (wanted) {
                     Bookmark *b = wanted->find(text);
                     if (b && b->isNull())

@@ -88,7 +88,8 @@ public:
 
     // The table file's bytes; loading throws AppError describing the problem.
     // Finds the notes of `wanted` on the way, while each id is at hand.
-    void loadPacket(QByteArray bytes, NotesById *wanted = nullptr);
+    // With `ids`, every row's PackedUniqueId is added to it on the way.
+    void loadPacket(QByteArray bytes, NotesById *wanted = nullptr, std::vector<quint64> *ids = nullptr);
     QByteArray savePacket() const;
     // The ids that more than one note carries.
     QSet<QString> sharedIds() const;

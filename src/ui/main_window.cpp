@@ -20,6 +20,7 @@
 #include "welcome_dialog.h"
 #include "restore_dialog.h"
 #include "items.h"
+#include "leftovers.h"
 #include "message_boxes.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
@@ -131,7 +132,8 @@ bool sizesFit(const QList<int> &sizes, int count, int screenLength)
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent), m_lock(std::make_unique<CollectionLock>()), m_categories(std::make_unique<TCategoryTree>()),
-      m_notes(std::make_unique<TNotesList>()), m_search(std::make_unique<NotesSearch>(GetSearchIndexFileName()))
+      m_notes(std::make_unique<TNotesList>()), m_search(std::make_unique<NotesSearch>(GetSearchIndexFileName())),
+      m_leftovers(std::make_unique<LeftoversWorker>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setGeometry(firstPlacement());
@@ -794,6 +796,8 @@ void TfrmMain::acFileExportExecute()
 
 void TfrmMain::acFileRestoreExecute()
 {
+    // The data folder is about to change under it.
+    m_leftovers->stop();
     // What is on disk is what the restore keeps as the state before it; a
     // name half typed would otherwise be written over the restored file.
     vtreeCategories->finishEditing();
@@ -833,11 +837,15 @@ void TfrmMain::ReloadCollection()
 
 void TfrmMain::TidyCollection()
 {
-    for (const QString &aside : Items().TidyLeftovers())
-        ShowWarning(Tr("A save of \"%1\" was interrupted before it was finished. Ravelstock kept what it had "
-                       "written as \"%2\", in case it holds anything the collection lacks.")
-                        .arg(QDir::toNativeSeparators(aside.left(aside.lastIndexOf(QStringLiteral(".interrupted-")))),
-                             QDir::toNativeSeparators(aside)));
+    if (IsCollectionReadOnly())
+        return;
+    m_leftovers->start(Items().TakeLeftoversToTidy(), this, [](const LeftoversTidied &tidied) {
+        for (const QString &aside : tidied.keptAside)
+            ShowWarning(Tr("A save of \"%1\" was interrupted before it was finished. Ravelstock kept what it had "
+                           "written as \"%2\", in case it holds anything the collection lacks.")
+                            .arg(QDir::toNativeSeparators(aside.left(aside.lastIndexOf(QStringLiteral(".interrupted-")))),
+                                 QDir::toNativeSeparators(aside)));
+    });
 }
 
 void TfrmMain::MakeCollectionPrivate()

@@ -20,6 +20,7 @@ class QTextBrowser;
 class QTimer;
 class QToolBar;
 class CollectionLock;
+class LeftoversWorker;
 class NotesSearch;
 class TCategoryTree;
 class TCategoryView;
@@ -66,6 +67,7 @@ public:
     // Searching (main_window_search.cpp).
     QLineEdit *searchField() const { return edtSearch; }
     NotesSearch &search() const { return *m_search; }
+    LeftoversWorker &leftovers() const { return *m_leftovers; }
     // Lists the notes of the focused category that match the search field
     // at once, keeping the selection; an empty field lists them all again.
     void ApplySearch();
@@ -183,6 +185,8 @@ private:
     std::unique_ptr<TCategoryTree> m_categories;
     std::unique_ptr<TNotesList> m_notes;
     std::unique_ptr<NotesSearch> m_search;
+    // Tidies what interrupted writes left, after the start.
+    std::unique_ptr<LeftoversWorker> m_leftovers;
     // The search the list shows; empty for none.
     QString m_searchText;
 

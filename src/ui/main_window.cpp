@@ -974,9 +974,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QString link = pane->anchorAt(mouse->position().toPoint());
             // A link to a place in the note itself leads nowhere here.
-            if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#')
-                && !OpenDocument(link))
-                ShowWarning(Tr("The link \"%1\" cannot be opened.").arg(link));
+            if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#'))
+                FollowLink(link);
         }
     }
     return QMainWindow::eventFilter(watched, event);

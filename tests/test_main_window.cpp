@@ -5,6 +5,7 @@
 #include "due_groups.h"
 #include "main_window.h"
 #include "message_boxes.h"
+#include "metafile_render.h"
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
@@ -66,6 +68,7 @@ private slots:
     void showingANoteHoldsTheAnswerBack();
     void clickedLinkOpensOnTheDesktop_data();
     void clickedLinkOpensOnTheDesktop();
+    void metafilesComeInAfterTheNoteShows();
     void questionPaneTakesHalfTheNotePanelOnResize();
     void questionPaneNeverHoldsTheWindowLarge();
     void groupsFromTheKeyboard();
@@ -583,6 +586,48 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QCOMPARE(files.boxes.warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         QVERIFY2(files.boxes.warnings.first().contains(warning), qPrintable(files.boxes.warnings.first().left(300)));
+}
+
+// The size of the one picture the pane shows.
+QSize shownPictureSize(const QTextBrowser *pane)
+{
+    const QTextDocument &doc = *pane->document();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                return PictureImage(doc, format.toImageFormat()).size();
+    return {};
+}
+
+// The note shows before its chart is drawn, with a placeholder in its place;
+// the chart follows, and is there at once when the note is shown again.
+void TestMainWindow::metafilesComeInAfterTheNoteShows()
+{
+    Files files;
+    QFile chart(QStringLiteral(TEST_DATA_DIR "/rtf/metafile_chart_emf.rtf"));
+    QVERIFY(chart.open(QIODevice::ReadOnly));
+    const Bookmark withChart = Items().AddItem(IdA, QStringLiteral("chart"), chart.readAll());
+    const Bookmark plain = addNote(IdA, QStringLiteral("plain"), 0);
+    Items().Save();
+    const QString gate = files.folder.path() + QStringLiteral("/gate");
+    SetMetafileHelper(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'")
+                                                 .arg(gate, QStringLiteral(METAFILE_HELPER))});
+    SetMetafileTimeout(30000);
+    const auto restore = qScopeGuard([] {
+        SetMetafileHelper(QString());
+        SetMetafileTimeout(3000);
+    });
+    TfrmMain w;
+    w.show();
+    SelectNoteById(w.notesList(), Items().GetUniqueId(withChart));
+    QCOMPARE(shownPictureSize(w.notePane()), QSize(48, 48));
+
+    writeFile(gate, QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictureSize(w.notePane()), QSize(302, 227), 30000);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(plain));
+    SelectNoteById(w.notesList(), Items().GetUniqueId(withChart));
+    QCOMPARE(shownPictureSize(w.notePane()), QSize(302, 227));
 }
 
 void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()

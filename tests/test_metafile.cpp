@@ -3,8 +3,11 @@
 // picture or the helper is not what it should be.
 
 #include "metafile_check.h"
+#include "metafile_helper.h"
+#include "metafile_drawing.h"
 #include "metafile_render.h"
 #include "paste.h"
+#include "rich_text.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
@@ -18,7 +21,9 @@
 #include <QTextDocument>
 #include <QtEndian>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace rtftest;
 
@@ -117,6 +122,48 @@ QStringList firstRunThen(const QString &flag, const QString &firstRun)
     return {QStringLiteral("-c"), script};
 }
 
+// A helper that starts only once the gate file is there: until the test
+// opens it, every picture asked of it is still being drawn.
+QStringList gatedHelper(const QString &gate)
+{
+    return {QStringLiteral("-c"),
+            QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'").arg(gate, Helper)};
+}
+
+void openGate(const QString &gate)
+{
+    QFile file(gate);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// The chart EMF shown at a width of its own: each width is a picture of its own.
+QByteArray chartAt(int goalWidth)
+{
+    return "{\\pict\\emfblip\\picw7999\\pich5999\\picwgoal" + QByteArray::number(goalWidth) + "\\pichgoal3401\n"
+         + hexLines(fixture("metafile_chart.emf"), 128) + "}";
+}
+
+QByteArray noteWith(std::initializer_list<int> goalWidths)
+{
+    QByteArray rtf = "{\\rtf1 Chart ";
+    for (const int width : goalWidths)
+        rtf += chartAt(width);
+    return rtf + "\\par}";
+}
+
+QSize drawnSize(int goalWidth)
+{
+    return {int(std::lround(goalWidth / 15.0)), 227};
+}
+
+QList<QSize> imageSizes(const QTextDocument &doc)
+{
+    QList<QSize> sizes;
+    for (const QTextImageFormat &format : picturesIn(doc))
+        sizes << PictureImage(doc, format).size();
+    return sizes;
+}
+
 } // namespace
 
 class TestMetafile : public QObject
@@ -137,6 +184,10 @@ private slots:
     void badInputShowsAPlaceholder();
     void survivesABrokenHelper_data();
     void survivesABrokenHelper();
+    void shownNoteDrawsItsMetafilesLater();
+    void latePicturesOnlyReachDocumentsThatStillShowThem();
+    void shutDownGivesUpThePictureInHand();
+    void splittingANoteDrawsNothing();
 };
 
 void TestMetafile::init()
@@ -408,6 +459,116 @@ void TestMetafile::survivesABrokenHelper()
     SetMetafileTimeout(DrawingTimeoutMs);
     const QImage next = RenderMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60));
     QCOMPARE(next.size(), QSize(80, 60));
+}
+
+// Reading returns at once with placeholders; the pictures come in one after
+// another, and the note shown again takes them from the cache.
+void TestMetafile::shownNoteDrawsItsMetafilesLater()
+{
+    QTemporaryDir folder;
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), gatedHelper(gate));
+    const QSize placeholder(48, 48);
+    const QByteArray note = noteWith({4535, 3000});
+
+    QTextDocument doc;
+    SetMetafileDrawing(doc, MetafileDrawing::Later);
+    QCOMPARE(MetafileDrawingOf(doc), MetafileDrawing::Later);
+    ReadRtf(doc, note);
+    QCOMPARE(imageSizes(doc), (QList<QSize>{placeholder, placeholder}));
+    QCOMPARE(MetafilesWaiting(), 2);
+    for (const QTextImageFormat &format : picturesIn(doc))
+        QVERIFY2(!isPlaceholder(format), "the picture waits under its own name");
+    // Written while it waits, the note keeps its pictures' bytes.
+    QVERIFY(QByteArray(WriteRtf(doc)).replace("\n", "").contains(fixture("metafile_chart.emf").toHex()));
+
+    openGate(gate);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(doc), (QList<QSize>{drawnSize(4535), drawnSize(3000)}), DrawingTimeoutMs);
+    QCOMPARE(MetafilesWaiting(), 0);
+    const QImage drawn = PictureImage(doc, picturesIn(doc).first());
+    QCOMPARE(QColor::fromRgba(drawn.pixel(int(2.25 / 8 * drawn.width()), int(3.75 / 6 * drawn.height()))),
+             QColor(0xdc, 0x14, 0x3c));
+
+    QTextDocument again;
+    SetMetafileDrawing(again, MetafileDrawing::Later);
+    ReadRtf(again, note);
+    QCOMPARE(MetafilesWaiting(), 0);
+    QCOMPARE(imageSizes(again), imageSizes(doc));
+}
+
+// A document read again, cleared or deleted before its pictures come: the
+// picture being drawn is kept for later, those only queued are never drawn.
+void TestMetafile::latePicturesOnlyReachDocumentsThatStillShowThem()
+{
+    QTemporaryDir folder;
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), gatedHelper(gate));
+    const QByteArray emf = fixture("metafile_chart.emf");
+
+    QTextDocument shown;
+    SetMetafileDrawing(shown, MetafileDrawing::Later);
+    ReadRtf(shown, noteWith({4500, 3000}));
+    QCoreApplication::processEvents(); // the first goes to the helper, the second waits
+    auto deleted = std::make_unique<QTextDocument>();
+    SetMetafileDrawing(*deleted, MetafileDrawing::Later);
+    ReadRtf(*deleted, noteWith({4500, 2400}));
+    QTextDocument cleared;
+    SetMetafileDrawing(cleared, MetafileDrawing::Later);
+    ReadRtf(cleared, noteWith({1800}));
+    QCOMPARE(MetafilesWaiting(), 4);
+
+    ReadRtf(shown, noteWith({1500}));
+    deleted.reset();
+    cleared.clear();
+    openGate(gate);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(shown), QList<QSize>{drawnSize(1500)}, DrawingTimeoutMs);
+    QTRY_COMPARE(MetafilesWaiting(), 0);
+    QVERIFY(CachedMetafile(PictureKind::Emf, emf, drawnSize(4500)).has_value());
+    for (const int width : {3000, 2400, 1800})
+        QVERIFY2(!CachedMetafile(PictureKind::Emf, emf, drawnSize(width)), qPrintable(QString::number(width)));
+    QVERIFY(cleared.isEmpty());
+}
+
+// The program ends without waiting for a picture that hangs its helper.
+void TestMetafile::shutDownGivesUpThePictureInHand()
+{
+    QTemporaryDir folder;
+    const QString started = folder.filePath(QStringLiteral("started"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec sleep 600").arg(started)});
+    SetMetafileTimeout(600000);
+    MetafileHelper helper;
+    std::atomic<bool> done = false;
+    std::optional<QImage> answer = QImage(1, 1, QImage::Format_ARGB32);
+    std::thread drawing([&] {
+        answer = RenderMetafileWith(helper, PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60));
+        done = true;
+    });
+    QTRY_VERIFY(QFile::exists(started));
+    helper.shutDown();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    drawing.join();
+    QVERIFY(!answer);
+    QVERIFY(!RenderMetafileWith(helper, PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60)));
+    QVERIFY(!CachedMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60)));
+}
+
+// Showing a note splits its content file first; that reading is written
+// again at once and must neither wait for a helper nor change the picture.
+void TestMetafile::splittingANoteDrawsNothing()
+{
+    QTemporaryDir folder;
+    const QString started = folder.filePath(QStringLiteral("started"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec '%2'").arg(started, Helper)});
+    const QByteArray emf = fixture("metafile_chart.emf");
+    QByteArray note;
+    QByteArray question;
+    SplitQuestionAndNote(noteWith({4535}), note, question);
+    QVERIFY(!QFile::exists(started));
+    QVERIFY(question.isEmpty());
+    QVERIFY(note.contains("{\\pict\\emfblip" + ChartWords));
+    QVERIFY(QByteArray(note).replace("\n", "").replace("\r", "").contains(emf.toHex()));
+    QCOMPARE(imageSizes(*read(note)), QList<QSize>{drawnSize(4535)});
 }
 
 QTEST_MAIN(TestMetafile)

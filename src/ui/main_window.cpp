@@ -21,6 +21,7 @@
 #include "restore_dialog.h"
 #include "items.h"
 #include "message_boxes.h"
+#include "metafile_drawing.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
 #include "notes_search.h"
@@ -84,6 +85,8 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     pane->setOpenExternalLinks(false);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                   | Qt::LinksAccessibleByMouse);
+    // A note shows at once; its metafiles are drawn in as they come.
+    SetMetafileDrawing(*pane->document(), MetafileDrawing::Later);
     // A link's text may say anything: where it leads shows before it is followed.
     QObject::connect(pane, &QTextBrowser::highlighted, pane, [pane](const QUrl &url) {
         QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);

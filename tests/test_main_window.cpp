@@ -5,6 +5,7 @@
 #include "due_groups.h"
 #include "main_window.h"
 #include "message_boxes.h"
+#include "metafile_render.h"
 #include "modal_dialog.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
@@ -66,6 +68,7 @@ private slots:
     void showingANoteHoldsTheAnswerBack();
     void clickedLinkOpensOnTheDesktop_data();
     void clickedLinkOpensOnTheDesktop();
+    void metafilesComeInAfterTheNoteShows();
     void questionPaneTakesHalfTheNotePanelOnResize();
     void questionPaneNeverHoldsTheWindowLarge();
     void groupsFromTheKeyboard();
@@ -506,18 +509,37 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
 
 void TestMainWindow::clickedLinkOpensOnTheDesktop_data()
 {
-    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("rtf"); // "$DIR" stands for the data folder
     QTest::addColumn<QString>("word");
     QTest::addColumn<QUrl>("opened");
+    QTest::addColumn<QString>("question"); // part of the question asked, or none asked
+    QTest::addColumn<QString>("warning");  // part of the warning shown, or none shown
     QTest::addRow("address in the text") << QByteArray("{\\rtf1 read https://example.org/page\\par}")
-                                         << QStringLiteral("example") << QUrl(QStringLiteral("https://example.org/page"));
+                                         << QStringLiteral("example") << QUrl(QStringLiteral("https://example.org/page"))
+                                         << QString() << QString();
     QTest::addRow("www. without a scheme") << QByteArray("{\\rtf1 see www.debian.org\\par}")
-                                           << QStringLiteral("debian") << QUrl(QStringLiteral("http://www.debian.org"));
+                                           << QStringLiteral("debian") << QUrl(QStringLiteral("http://www.debian.org"))
+                                           << QString() << QString();
     QTest::addRow("e-mail address") << QByteArray("{\\rtf1 write to bob@example.org\\par}")
-                                    << QStringLiteral("bob") << QUrl(QStringLiteral("mailto:bob@example.org"));
+                                    << QStringLiteral("bob") << QUrl(QStringLiteral("mailto:bob@example.org"))
+                                    << QString() << QString();
     QTest::addRow("relative target cannot open")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"notes/list.txt\"}{\\fldrslt the list}}\\par}")
-        << QStringLiteral("list") << QUrl();
+        << QStringLiteral("list") << QUrl() << QString()
+        << QStringLiteral("The link \"notes/list.txt\" cannot be opened.");
+    QTest::addRow("file asks first, and stays shut when declined")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"file://$DIR/plan.txt\"}{\\fldrslt the plan}}\\par}")
+        << QStringLiteral("plan") << QUrl() << QStringLiteral("$DIR/plan.txt") << QString();
+    QTest::addRow("detected file: address asks first")
+        << QByteArray("{\\rtf1 see file://$DIR/plan.txt\\par}") << QStringLiteral("plan") << QUrl()
+        << QStringLiteral("$DIR/plan.txt") << QString();
+    QTest::addRow("script refused, its address shown")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt click me}}\\par}")
+        << QStringLiteral("click") << QUrl() << QString() << QStringLiteral("javascript:alert(1)");
+    QTest::addRow("address too long to keep, refused rather than cut")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.org/") + QByteArray(100000, 'a')
+               + QByteArray("\"}{\\fldrslt long}}\\par}")
+        << QStringLiteral("long") << QUrl() << QString() << QStringLiteral("characters long");
 }
 
 void TestMainWindow::clickedLinkOpensOnTheDesktop()
@@ -525,7 +547,13 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, word);
     QFETCH(QUrl, opened);
+    QFETCH(QString, question);
+    QFETCH(QString, warning);
     Files files;
+    const QString folder = files.folder.path();
+    writeFile(folder + QStringLiteral("/plan.txt"), "the plan\n");
+    rtf.replace("$DIR", folder.toUtf8());
+    question.replace(QLatin1String("$DIR"), folder);
     const Bookmark b = Items().AddItem(IdA, QStringLiteral("link"), rtf);
     Items().Save();
     TfrmMain w;
@@ -536,25 +564,70 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QTextBrowser *pane = w.notePane();
     QTextCursor inLink = pane->document()->find(word);
     QVERIFY(!inLink.isNull());
+    // Inside the word, not at its edge, where the link may end.
+    inLink.setPosition(inLink.selectionStart() + 2);
     const QPoint point = pane->cursorRect(inLink).center();
     QVERIFY(!pane->anchorAt(point).isEmpty());
 
     UrlCatcher catcher;
-    const QStringList schemes{"http", "https", "mailto", "file"};
+    const QStringList schemes{"http", "https", "mailto", "file", "javascript"};
     for (const QString &scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     files.boxes.warnings.clear();
+    files.boxes.questions.clear();
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(2, pane->viewport()->height() - 2));
     for (const QString &scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
-    if (opened.isValid()) {
-        QCOMPARE(catcher.urls, QList<QUrl>{opened});
-        QCOMPARE(files.boxes.warnings, QStringList());
-    } else {
-        QCOMPARE(catcher.urls, QList<QUrl>());
-        QCOMPARE(files.boxes.warnings, QStringList{QStringLiteral("The link \"notes/list.txt\" cannot be opened.")});
-    }
+    QCOMPARE(catcher.urls, opened.isValid() ? QList<QUrl>{opened} : QList<QUrl>());
+    QCOMPARE(files.boxes.questions.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty())
+        QVERIFY2(files.boxes.questions.first().contains(question), qPrintable(files.boxes.questions.first()));
+    QCOMPARE(files.boxes.warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(files.boxes.warnings.first().contains(warning), qPrintable(files.boxes.warnings.first().left(300)));
+}
+
+// The size of the one picture the pane shows.
+QSize shownPictureSize(const QTextBrowser *pane)
+{
+    const QTextDocument &doc = *pane->document();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                return PictureImage(doc, format.toImageFormat()).size();
+    return {};
+}
+
+// The note shows before its chart is drawn, with a placeholder in its place;
+// the chart follows, and is there at once when the note is shown again.
+void TestMainWindow::metafilesComeInAfterTheNoteShows()
+{
+    Files files;
+    QFile chart(QStringLiteral(TEST_DATA_DIR "/rtf/metafile_chart_emf.rtf"));
+    QVERIFY(chart.open(QIODevice::ReadOnly));
+    const Bookmark withChart = Items().AddItem(IdA, QStringLiteral("chart"), chart.readAll());
+    const Bookmark plain = addNote(IdA, QStringLiteral("plain"), 0);
+    Items().Save();
+    const QString gate = files.folder.path() + QStringLiteral("/gate");
+    SetMetafileHelper(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'")
+                                                 .arg(gate, QStringLiteral(METAFILE_HELPER))});
+    SetMetafileTimeout(30000);
+    const auto restore = qScopeGuard([] {
+        SetMetafileHelper(QString());
+        SetMetafileTimeout(3000);
+    });
+    TfrmMain w;
+    w.show();
+    SelectNoteById(w.notesList(), Items().GetUniqueId(withChart));
+    QCOMPARE(shownPictureSize(w.notePane()), QSize(48, 48));
+
+    writeFile(gate, QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictureSize(w.notePane()), QSize(302, 227), 30000);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(plain));
+    SelectNoteById(w.notesList(), Items().GetUniqueId(withChart));
+    QCOMPARE(shownPictureSize(w.notePane()), QSize(302, 227));
 }
 
 void TestMainWindow::questionPaneTakesHalfTheNotePanelOnResize()

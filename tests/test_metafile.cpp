@@ -3,8 +3,11 @@
 // picture or the helper is not what it should be.
 
 #include "metafile_check.h"
+#include "metafile_helper.h"
+#include "metafile_drawing.h"
 #include "metafile_render.h"
 #include "paste.h"
+#include "rich_text.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
@@ -18,7 +21,9 @@
 #include <QTextDocument>
 #include <QtEndian>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace rtftest;
 
@@ -117,6 +122,201 @@ QStringList firstRunThen(const QString &flag, const QString &firstRun)
     return {QStringLiteral("-c"), script};
 }
 
+// A helper that starts only once the gate file is there: until the test
+// opens it, every picture asked of it is still being drawn.
+QStringList gatedHelper(const QString &gate)
+{
+    return {QStringLiteral("-c"),
+            QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'").arg(gate, Helper)};
+}
+
+void openGate(const QString &gate)
+{
+    QFile file(gate);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// The chart EMF shown at a width of its own: each width is a picture of its own.
+QByteArray chartAt(int goalWidth)
+{
+    return "{\\pict\\emfblip\\picw7999\\pich5999\\picwgoal" + QByteArray::number(goalWidth) + "\\pichgoal3401\n"
+         + hexLines(fixture("metafile_chart.emf"), 128) + "}";
+}
+
+QByteArray noteWith(std::initializer_list<int> goalWidths)
+{
+    QByteArray rtf = "{\\rtf1 Chart ";
+    for (const int width : goalWidths)
+        rtf += chartAt(width);
+    return rtf + "\\par}";
+}
+
+QSize drawnSize(int goalWidth)
+{
+    return {int(std::lround(goalWidth / 15.0)), 227};
+}
+
+QList<QSize> imageSizes(const QTextDocument &doc)
+{
+    QList<QSize> sizes;
+    for (const QTextImageFormat &format : picturesIn(doc))
+        sizes << PictureImage(doc, format).size();
+    return sizes;
+}
+
+// Little-endian fields, as metafiles and bitmaps spell them.
+QByteArray le16s(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (const int v : values)
+        out += char(v & 0xff), out += char((v >> 8) & 0xff);
+    return out;
+}
+
+QByteArray le32s(std::initializer_list<qint64> values)
+{
+    QByteArray out;
+    for (const qint64 v : values)
+        for (int i = 0; i < 4; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    return out;
+}
+
+// A BITMAPINFOHEADER; its colour table and pixels follow it.
+QByteArray bitmapHeader(qint64 width, qint64 height, int bitCount, int compression = 0, qint64 colours = 0)
+{
+    return le32s({40, width, height}) + le16s({1, bitCount}) + le32s({compression, 0, 0, 0, colours, 0});
+}
+
+// A WMF without placeable header whose one record, before the end, is `function` with `params`.
+QByteArray wmfOf(int function, const QByteArray &params)
+{
+    QByteArray record = params;
+    if (record.size() % 2)
+        record += '\0';
+    const qint64 recordWords = 3 + record.size() / 2;
+    record = le32s({recordWords}) + le16s({function}) + record;
+    const qint64 words = 9 + recordWords + 3;
+    return le16s({1, 9, 0x0300}) + le32s({words}) + le16s({0}) + le32s({recordWords}) + le16s({0}) + record
+         + le32s({3}) + le16s({0});
+}
+
+const QByteArray Copy = le32s({0x00CC0020});
+// The fields of META_DIBSTRETCHBLT between the raster operation and the bitmap.
+const QByteArray StretchPlaces = le16s({2, 2, 0, 0, 100, 100, 0, 0});
+
+QByteArray dibStretchBlt(const QByteArray &bitmap)
+{
+    return wmfOf(0x0B41, Copy + StretchPlaces + bitmap);
+}
+
+// The chart EMF with one more record before its end.
+QByteArray emfWith(const QByteArray &record)
+{
+    QByteArray emf = fixture("metafile_chart.emf");
+    const qsizetype eof = lastEmfRecord(emf);
+    emf.insert(eof, record);
+    emf = withLe32(emf, 48, quint32(emf.size()));
+    return withLe32(emf, 52, qFromLittleEndian<quint32>(emf.constData() + 52) + 1);
+}
+
+// EMR_STRETCHDIBITS of a bitmap whose header and colours are `header`, its pixels `bits`.
+QByteArray stretchDiBits(const QByteArray &header, const QByteArray &bits, qint64 bitsAt = -1)
+{
+    const qint64 fixed = 80;
+    const qint64 size = fixed + header.size() + bits.size();
+    return le32s({81, size, 0, 0, 100, 100, 0, 0, 0, 0, 2, 2, fixed, header.size(),
+                  bitsAt < 0 ? fixed + header.size() : bitsAt, bits.size(), 0, 0x00CC0020, 100, 100})
+         + header + bits;
+}
+
+// The bitmap records a picture may hold, honest and lying; the 130-byte file
+// that made libwmf ask for 4 GB among them.
+void addBitmapRows()
+{
+    const QByteArray pixels2x2 = QByteArray(16, '\x7f');
+    QTest::addRow("WMF bitmap claiming 65535 x 65535, the file")
+        << false << fixture("huge_bitmap.wmf") << false;
+    QTest::addRow("WMF bitmap of 2 x 2") << false << dibStretchBlt(bitmapHeader(2, 2, 32) + pixels2x2) << true;
+    QTest::addRow("WMF bitmap claiming 65535 x 65535")
+        << false << dibStretchBlt(bitmapHeader(65535, 65535, 32) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap one row short") << false << dibStretchBlt(bitmapHeader(2, 3, 32) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap with padded rows") << false
+                                                 << dibStretchBlt(bitmapHeader(3, 2, 24) + QByteArray(24, 'p')) << true;
+    QTest::addRow("WMF bitmap without its rows' padding")
+        << false << dibStretchBlt(bitmapHeader(3, 2, 24) + QByteArray(18, 'p')) << false;
+    QTest::addRow("WMF bitmap from the top") << false << dibStretchBlt(bitmapHeader(2, -2, 32) + pixels2x2) << true;
+    QTest::addRow("WMF bitmap from the top, claiming 65535 rows")
+        << false << dibStretchBlt(bitmapHeader(2, -65535, 32) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap of no width") << false << dibStretchBlt(bitmapHeader(0, 2, 32) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap header of a wrong size")
+        << false << dibStretchBlt(withLe32(bitmapHeader(2, 2, 32), 0, 20) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap of an unknown depth") << false << dibStretchBlt(bitmapHeader(2, 2, 7) + pixels2x2)
+                                                    << false;
+    QTest::addRow("WMF bitmap claiming four thousand million colours")
+        << false << dibStretchBlt(bitmapHeader(2, 2, 32, 0, 0xffffffff) + pixels2x2) << false;
+    QTest::addRow("WMF bitmap with its colour table")
+        << false << dibStretchBlt(bitmapHeader(8, 2, 1) + QByteArray(8, 'c') + QByteArray(8, 'b')) << true;
+    QTest::addRow("WMF bitmap without its colour table")
+        << false << dibStretchBlt(bitmapHeader(8, 2, 1) + QByteArray(8, 'b')) << false;
+    QTest::addRow("WMF run-length bitmap of 16 x 16")
+        << false << dibStretchBlt(bitmapHeader(16, 16, 8, 1) + QByteArray(1024, 'c') + le16s({0x0110, 0x0100}))
+        << true;
+    QTest::addRow("WMF run-length bitmap claiming 65535 x 65535")
+        << false << dibStretchBlt(bitmapHeader(65535, 65535, 8, 1) + QByteArray(1024, 'c') + le16s({0x0110, 0x0100}))
+        << false;
+    QTest::addRow("WMF bitmap all there, but of more pixels than any picture")
+        << false << dibStretchBlt(bitmapHeader(20000, 1000, 1) + QByteArray(8, 'c') + QByteArray(2500 * 1000, 'b'))
+        << false;
+    QTest::addRow("WMF old-style bitmap header") << false
+                                                 << dibStretchBlt(le32s({12}) + le16s({2, 2, 1, 24}) + QByteArray(16, 'p'))
+                                                 << true;
+    QTest::addRow("WMF old-style bitmap header claiming 65535 x 65535")
+        << false << dibStretchBlt(le32s({12}) + le16s({65535, 65535, 1, 24}) + QByteArray(16, 'p')) << false;
+    QTest::addRow("META_DIBBITBLT claiming 65535 x 65535")
+        << false << wmfOf(0x0940, Copy + le16s({0, 0, 2, 2, 0, 0}) + bitmapHeader(65535, 65535, 32) + pixels2x2)
+        << false;
+    QTest::addRow("META_DIBBITBLT without a bitmap") << false << wmfOf(0x0940, Copy + le16s({0, 0, 0, 2, 2, 0, 0}))
+                                                     << true;
+    QTest::addRow("META_STRETCHDIB claiming 65535 x 65535")
+        << false << wmfOf(0x0F43, Copy + le16s({0}) + StretchPlaces + bitmapHeader(65535, 65535, 32) + pixels2x2)
+        << false;
+    QTest::addRow("META_STRETCHDIB of 2 x 2")
+        << false << wmfOf(0x0F43, Copy + le16s({0}) + StretchPlaces + bitmapHeader(2, 2, 32) + pixels2x2) << true;
+    QTest::addRow("META_SETDIBTODEV with the two scan lines it names")
+        << false << wmfOf(0x0D33, le16s({0, 2, 0, 0, 0, 1000, 2, 0, 0}) + bitmapHeader(2, 1000, 32) + pixels2x2)
+        << true;
+    QTest::addRow("META_SETDIBTODEV naming more scan lines than it carries")
+        << false << wmfOf(0x0D33, le16s({0, 1000, 0, 0, 0, 1000, 2, 0, 0}) + bitmapHeader(2, 1000, 32) + pixels2x2)
+        << false;
+    QTest::addRow("META_DIBCREATEPATTERNBRUSH claiming 65535 x 65535")
+        << false << wmfOf(0x0142, le16s({3, 0}) + bitmapHeader(65535, 65535, 32) + pixels2x2) << false;
+    QTest::addRow("META_DIBCREATEPATTERNBRUSH of 2 x 2")
+        << false << wmfOf(0x0142, le16s({3, 0}) + bitmapHeader(2, 2, 32) + pixels2x2) << true;
+    QTest::addRow("META_STRETCHBLT with a 16-bit bitmap")
+        << false << wmfOf(0x0B23, Copy + StretchPlaces + le16s({0, 2, 2, 8}) + QByteArray("\x01\x20", 2) + pixels2x2)
+        << true;
+    QTest::addRow("META_STRETCHBLT with a 16-bit bitmap claiming 32767 rows")
+        << false
+        << wmfOf(0x0B23, Copy + StretchPlaces + le16s({0, 2, 32767, 8}) + QByteArray("\x01\x20", 2) + pixels2x2)
+        << false;
+    QTest::addRow("WMF bitmap record cut before its bitmap") << false << wmfOf(0x0F43, Copy + le16s({0, 2, 2}))
+                                                             << false;
+
+    QTest::addRow("EMF bitmap of 2 x 2") << true << emfWith(stretchDiBits(bitmapHeader(2, 2, 32), pixels2x2)) << true;
+    QTest::addRow("EMF bitmap claiming 65535 x 65535")
+        << true << emfWith(stretchDiBits(bitmapHeader(65535, 65535, 32), pixels2x2)) << false;
+    QTest::addRow("EMF bitmap with fewer pixels than it claims")
+        << true << emfWith(stretchDiBits(bitmapHeader(2, 3, 32), pixels2x2)) << false;
+    QTest::addRow("EMF bitmap whose pixels lie outside its record")
+        << true << emfWith(stretchDiBits(bitmapHeader(2, 2, 32), pixels2x2, 0x7ffffff0)) << false;
+    QTest::addRow("EMF bitmap record cut short") << true << emfWith(le32s({81, 20, 0, 0, 0})) << false;
+    QTest::addRow("EMR_BITBLT without a source")
+        << true << emfWith(le32s({76, 100, 0, 0, 2, 2, 0, 0, 2, 2, 0x00F00021, 0, 0, 0x3f800000, 0, 0, 0x3f800000, 0, 0,
+                                  0, 0, 0, 0, 0, 0}))
+        << true;
+}
+
 } // namespace
 
 class TestMetafile : public QObject
@@ -137,6 +337,10 @@ private slots:
     void badInputShowsAPlaceholder();
     void survivesABrokenHelper_data();
     void survivesABrokenHelper();
+    void shownNoteDrawsItsMetafilesLater();
+    void latePicturesOnlyReachDocumentsThatStillShowThem();
+    void shutDownGivesUpThePictureInHand();
+    void splittingANoteDrawsNothing();
 };
 
 void TestMetafile::init()
@@ -298,6 +502,7 @@ void TestMetafile::checksInput_data()
     QTest::addRow("WMF without an end record") << false << withLe16(bare, lastWmfRecord(bare, 0) + 4, 0x0102) << false;
     QTest::addRow("RTF's fake metafile") << false << metafileBytes(1) << false;
     QTest::addRow("nothing") << false << QByteArray() << false;
+    addBitmapRows();
 }
 
 // The walk over headers and records that stands between outside bytes and the libraries.
@@ -339,6 +544,8 @@ void TestMetafile::badInputShowsAPlaceholder_data()
          at += 2 * qsizetype(qFromLittleEndian<quint32>(wmf.constData() + at)))
         lyingWmf = withLe16(lyingWmf, at + 6, 0x7fff);
     QTest::addRow("WMF records full of huge numbers") << QByteArray("\\wmetafile8") << lyingWmf << true;
+    QTest::addRow("WMF bitmap claiming 65535 x 65535") << QByteArray("\\wmetafile8") << fixture("huge_bitmap.wmf")
+                                                       << false;
 }
 
 // Bytes that fail the checks show the placeholder; of well-formed records
@@ -408,6 +615,116 @@ void TestMetafile::survivesABrokenHelper()
     SetMetafileTimeout(DrawingTimeoutMs);
     const QImage next = RenderMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60));
     QCOMPARE(next.size(), QSize(80, 60));
+}
+
+// Reading returns at once with placeholders; the pictures come in one after
+// another, and the note shown again takes them from the cache.
+void TestMetafile::shownNoteDrawsItsMetafilesLater()
+{
+    QTemporaryDir folder;
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), gatedHelper(gate));
+    const QSize placeholder(48, 48);
+    const QByteArray note = noteWith({4535, 3000});
+
+    QTextDocument doc;
+    SetMetafileDrawing(doc, MetafileDrawing::Later);
+    QCOMPARE(MetafileDrawingOf(doc), MetafileDrawing::Later);
+    ReadRtf(doc, note);
+    QCOMPARE(imageSizes(doc), (QList<QSize>{placeholder, placeholder}));
+    QCOMPARE(MetafilesWaiting(), 2);
+    for (const QTextImageFormat &format : picturesIn(doc))
+        QVERIFY2(!isPlaceholder(format), "the picture waits under its own name");
+    // Written while it waits, the note keeps its pictures' bytes.
+    QVERIFY(QByteArray(WriteRtf(doc)).replace("\n", "").contains(fixture("metafile_chart.emf").toHex()));
+
+    openGate(gate);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(doc), (QList<QSize>{drawnSize(4535), drawnSize(3000)}), DrawingTimeoutMs);
+    QCOMPARE(MetafilesWaiting(), 0);
+    const QImage drawn = PictureImage(doc, picturesIn(doc).first());
+    QCOMPARE(QColor::fromRgba(drawn.pixel(int(2.25 / 8 * drawn.width()), int(3.75 / 6 * drawn.height()))),
+             QColor(0xdc, 0x14, 0x3c));
+
+    QTextDocument again;
+    SetMetafileDrawing(again, MetafileDrawing::Later);
+    ReadRtf(again, note);
+    QCOMPARE(MetafilesWaiting(), 0);
+    QCOMPARE(imageSizes(again), imageSizes(doc));
+}
+
+// A document read again, cleared or deleted before its pictures come: the
+// picture being drawn is kept for later, those only queued are never drawn.
+void TestMetafile::latePicturesOnlyReachDocumentsThatStillShowThem()
+{
+    QTemporaryDir folder;
+    const QString gate = folder.filePath(QStringLiteral("gate"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), gatedHelper(gate));
+    const QByteArray emf = fixture("metafile_chart.emf");
+
+    QTextDocument shown;
+    SetMetafileDrawing(shown, MetafileDrawing::Later);
+    ReadRtf(shown, noteWith({4500, 3000}));
+    QCoreApplication::processEvents(); // the first goes to the helper, the second waits
+    auto deleted = std::make_unique<QTextDocument>();
+    SetMetafileDrawing(*deleted, MetafileDrawing::Later);
+    ReadRtf(*deleted, noteWith({4500, 2400}));
+    QTextDocument cleared;
+    SetMetafileDrawing(cleared, MetafileDrawing::Later);
+    ReadRtf(cleared, noteWith({1800}));
+    QCOMPARE(MetafilesWaiting(), 4);
+
+    ReadRtf(shown, noteWith({1500}));
+    deleted.reset();
+    cleared.clear();
+    openGate(gate);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(shown), QList<QSize>{drawnSize(1500)}, DrawingTimeoutMs);
+    QTRY_COMPARE(MetafilesWaiting(), 0);
+    QVERIFY(CachedMetafile(PictureKind::Emf, emf, drawnSize(4500)).has_value());
+    for (const int width : {3000, 2400, 1800})
+        QVERIFY2(!CachedMetafile(PictureKind::Emf, emf, drawnSize(width)), qPrintable(QString::number(width)));
+    QVERIFY(cleared.isEmpty());
+}
+
+// The program ends without waiting for a picture that hangs its helper.
+void TestMetafile::shutDownGivesUpThePictureInHand()
+{
+    QTemporaryDir folder;
+    const QString started = folder.filePath(QStringLiteral("started"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec sleep 600").arg(started)});
+    SetMetafileTimeout(600000);
+    MetafileHelper helper;
+    std::atomic<bool> done = false;
+    std::optional<QImage> answer = QImage(1, 1, QImage::Format_ARGB32);
+    std::thread drawing([&] {
+        answer = RenderMetafileWith(helper, PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60));
+        done = true;
+    });
+    QTRY_VERIFY(QFile::exists(started));
+    helper.shutDown();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    drawing.join();
+    QVERIFY(!answer);
+    QVERIFY(!RenderMetafileWith(helper, PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60)));
+    QVERIFY(!CachedMetafile(PictureKind::Emf, fixture("metafile_chart.emf"), QSize(80, 60)));
+}
+
+// Showing a note splits its content file first; that reading is written
+// again at once and must neither wait for a helper nor change the picture.
+void TestMetafile::splittingANoteDrawsNothing()
+{
+    QTemporaryDir folder;
+    const QString started = folder.filePath(QStringLiteral("started"));
+    SetMetafileHelper(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec '%2'").arg(started, Helper)});
+    const QByteArray emf = fixture("metafile_chart.emf");
+    QByteArray note;
+    QByteArray question;
+    SplitQuestionAndNote(noteWith({4535}), note, question);
+    QVERIFY(!QFile::exists(started));
+    QVERIFY(question.isEmpty());
+    QVERIFY(note.contains("{\\pict\\emfblip" + ChartWords));
+    QVERIFY(QByteArray(note).replace("\n", "").replace("\r", "").contains(emf.toHex()));
+    QCOMPARE(imageSizes(*read(note)), QList<QSize>{drawnSize(4535)});
 }
 
 QTEST_MAIN(TestMetafile)

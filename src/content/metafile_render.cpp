@@ -1,17 +1,17 @@
 #include "metafile_render.h"
 
+#include "metafile_helper.h"
 #include "metafile_protocol.h"
 
 #include <QCache>
 #include <QHashFunctions>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -111,143 +111,6 @@ bool receiveAll(int fd, void *buffer, size_t length, Clock::time_point deadline)
     return transferAll(fd, length, POLLIN, deadline, [&](size_t at, size_t left) { return recv(fd, p + at, left, 0); });
 }
 
-class Helper
-{
-public:
-    ~Helper() { stop(); }
-
-    void setProgram(const QString &program, const QStringList &arguments)
-    {
-        stop();
-        m_program = program;
-        m_arguments = arguments;
-    }
-
-    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
-
-    QImage render(Kind kind, const QByteArray &data, QSize size)
-    {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
-        if (m_served >= PicturesPerHelper)
-            stop();
-        for (;;) {
-            const bool fresh = m_pid < 0;
-            if (fresh && !start())
-                return {};
-            ++m_served;
-            QImage image;
-            switch (exchange(kind, data, size, deadline, image)) {
-            case Outcome::Answered: return image;
-            case Outcome::Gone:
-                // A helper that ended since its last picture gets one successor.
-                stop();
-                if (fresh)
-                    return {};
-                continue;
-            case Outcome::Broken: stop(); return {};
-            }
-        }
-    }
-
-    void stop()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        m_fd = -1;
-        m_pid = -1;
-        m_served = 0;
-    }
-
-private:
-    enum class Outcome { Answered, Gone, Broken };
-
-    bool start()
-    {
-        const QString program = m_program.isEmpty() ? defaultProgram() : m_program;
-        if (program.isEmpty())
-            return false;
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-            return false;
-
-        std::vector<QByteArray> words{QFile::encodeName(program)};
-        for (const QString &argument : m_arguments)
-            words.push_back(argument.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed != 0) {
-            close(fds[0]);
-            return false;
-        }
-        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-        m_pid = pid;
-        m_fd = fds[0];
-        return true;
-    }
-
-    Outcome exchange(Kind kind, const QByteArray &data, QSize size, Clock::time_point deadline, QImage &image)
-    {
-        Header request = {};
-        std::memcpy(request.magic, Magic, sizeof Magic);
-        request.code = kind;
-        request.width = std::uint32_t(size.width());
-        request.height = std::uint32_t(size.height());
-        request.size = std::uint32_t(data.size());
-        if (!sendAll(m_fd, &request, sizeof request, deadline))
-            return Outcome::Gone;
-        if (!sendAll(m_fd, data.constData(), size_t(data.size()), deadline))
-            return Outcome::Broken;
-        Header answer = {};
-        if (!receiveAll(m_fd, &answer, sizeof answer, deadline) || std::memcmp(answer.magic, Magic, sizeof Magic) != 0)
-            return Outcome::Broken;
-        if (answer.code == Failed && answer.size == 0)
-            return Outcome::Answered;
-        if (answer.code != Drawn || answer.width != request.width || answer.height != request.height
-            || answer.size != std::uint64_t(answer.width) * answer.height * 4)
-            return Outcome::Broken;
-        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-        if (drawn.isNull() || drawn.sizeInBytes() != qsizetype(answer.size)
-            || !receiveAll(m_fd, drawn.bits(), answer.size, deadline))
-            return Outcome::Broken;
-        image = drawn;
-        return Outcome::Answered;
-    }
-
-    QString m_program;
-    QStringList m_arguments;
-    int m_timeoutMs = DefaultTimeoutMs;
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    int m_served = 0;
-};
-
 // A picture drawn before. The bytes are shared with the note, not copied,
 // and hashed far faster than a digest of them would be made.
 struct CacheKey
@@ -264,59 +127,266 @@ size_t qHash(const CacheKey &key, size_t seed = 0)
     return qHashMulti(seed, key.data, int(key.kind), key.size.width(), key.size.height());
 }
 
-struct State
+// Which helper program runs, the same for every helper of the process.
+struct HelperSettings
 {
-    QMutex mutex;
-    Helper helper;
-    // Failures are kept too: a picture that hung the helper once would again.
-    QCache<CacheKey, QImage> cache{CacheKilobytes};
+    std::mutex mutex;
+    QString program;
+    QStringList arguments;
+    int timeoutMs = DefaultTimeoutMs;
+    quint64 generation = 1; // counts changes of program
 };
 
-State &state()
+HelperSettings &settings()
 {
-    static State s;
+    static HelperSettings s;
     return s;
+}
+
+struct Cache
+{
+    std::mutex mutex;
+    // Failures are kept too: a picture that hung the helper once would again.
+    QCache<CacheKey, QImage> pictures{CacheKilobytes};
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+// The helper of RenderMetafile's callers.
+struct Shared
+{
+    std::mutex mutex;
+    MetafileHelper helper;
+};
+
+Shared &shared()
+{
+    static Shared s;
+    return s;
+}
+
+bool acceptable(PictureKind kind, const QByteArray &data, QSize size)
+{
+    return (kind == PictureKind::Emf || kind == PictureKind::Wmf) && !data.isEmpty()
+        && data.size() <= qsizetype(MaxInputBytes) && size.width() >= 0 && size.height() >= 0
+        && SizeAllowed(std::uint32_t(size.width()), std::uint32_t(size.height()));
+}
+
+CacheKey keyOf(PictureKind kind, const QByteArray &data, QSize size)
+{
+    return {data, kind == PictureKind::Emf ? Emf : Wmf, size};
 }
 
 } // namespace
 
+std::optional<QImage> MetafileHelper::render(Kind kind, const QByteArray &data, QSize size)
+{
+    QString program;
+    QStringList arguments;
+    int timeoutMs = DefaultTimeoutMs;
+    {
+        HelperSettings &s = settings();
+        const std::lock_guard lock(s.mutex);
+        if (s.generation != m_programGeneration) {
+            stop();
+            m_programGeneration = s.generation;
+        }
+        program = s.program.isEmpty() ? defaultProgram() : s.program;
+        arguments = s.arguments;
+        timeoutMs = s.timeoutMs;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (m_served >= PicturesPerHelper)
+        stop();
+    QImage image;
+    for (;;) {
+        const bool fresh = m_pid < 0;
+        if (fresh && !start(program, arguments))
+            break;
+        ++m_served;
+        const Outcome outcome = exchange(kind, data, size, deadline, image);
+        if (outcome == Outcome::Answered)
+            break;
+        stop();
+        // A helper that ended since its last picture gets one successor.
+        if (outcome == Outcome::Broken || fresh)
+            break;
+    }
+    const std::lock_guard lock(m_pidMutex);
+    if (m_shutDown)
+        return std::nullopt;
+    return image;
+}
+
+void MetafileHelper::stop()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    m_served = 0;
+    const std::lock_guard lock(m_pidMutex);
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    m_pid = -1;
+}
+
+void MetafileHelper::shutDown()
+{
+    const std::lock_guard lock(m_pidMutex);
+    m_shutDown = true;
+    // Its socket then closes, and the picture in hand fails at once.
+    if (m_pid > 0)
+        kill(m_pid, SIGKILL);
+}
+
+bool MetafileHelper::start(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty())
+        return false;
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const std::lock_guard lock(m_pidMutex);
+    if (m_shutDown)
+        return false;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed != 0) {
+        close(fds[0]);
+        return false;
+    }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    m_pid = pid;
+    m_fd = fds[0];
+    return true;
+}
+
+MetafileHelper::Outcome MetafileHelper::exchange(Kind kind, const QByteArray &data, QSize size,
+                                                 Clock::time_point deadline, QImage &image)
+{
+    Header request = {};
+    std::memcpy(request.magic, Magic, sizeof Magic);
+    request.code = kind;
+    request.width = std::uint32_t(size.width());
+    request.height = std::uint32_t(size.height());
+    request.size = std::uint32_t(data.size());
+    if (!sendAll(m_fd, &request, sizeof request, deadline))
+        return Outcome::Gone;
+    if (!sendAll(m_fd, data.constData(), size_t(data.size()), deadline))
+        return Outcome::Broken;
+    Header answer = {};
+    if (!receiveAll(m_fd, &answer, sizeof answer, deadline) || std::memcmp(answer.magic, Magic, sizeof Magic) != 0)
+        return Outcome::Broken;
+    if (answer.code == Failed && answer.size == 0)
+        return Outcome::Answered;
+    if (answer.code != Drawn || answer.width != request.width || answer.height != request.height
+        || answer.size != std::uint64_t(answer.width) * answer.height * 4)
+        return Outcome::Broken;
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull() || drawn.sizeInBytes() != qsizetype(answer.size)
+        || !receiveAll(m_fd, drawn.bits(), answer.size, deadline))
+        return Outcome::Broken;
+    image = drawn;
+    return Outcome::Answered;
+}
+
+std::optional<QImage> RenderMetafileWith(MetafileHelper &helper, PictureKind kind, const QByteArray &data, QSize size)
+{
+    if (!acceptable(kind, data, size))
+        return QImage();
+    const CacheKey key = keyOf(kind, data, size);
+    Cache &c = cache();
+    {
+        const std::lock_guard lock(c.mutex);
+        if (const QImage *cached = c.pictures.object(key))
+            return *cached;
+    }
+    const std::optional<QImage> image = helper.render(key.kind, data, size);
+    if (image) {
+        const std::lock_guard lock(c.mutex);
+        // The key keeps the picture's bytes alive too, so they count.
+        c.pictures.insert(key, new QImage(*image), std::max<qsizetype>(1, (image->sizeInBytes() + data.size()) / 1024));
+    }
+    return image;
+}
+
 QImage RenderMetafile(PictureKind kind, const QByteArray &data, QSize size)
 {
-    if ((kind != PictureKind::Emf && kind != PictureKind::Wmf) || data.isEmpty()
-        || data.size() > qsizetype(MaxInputBytes) || size.width() < 0 || size.height() < 0
-        || !SizeAllowed(std::uint32_t(size.width()), std::uint32_t(size.height())))
-        return {};
-    const Kind helperKind = kind == PictureKind::Emf ? Emf : Wmf;
-    const CacheKey key{data, helperKind, size};
+    Shared &s = shared();
+    const std::lock_guard lock(s.mutex);
+    return RenderMetafileWith(s.helper, kind, data, size).value_or(QImage());
+}
 
-    State &s = state();
-    const QMutexLocker lock(&s.mutex);
-    if (const QImage *cached = s.cache.object(key))
+std::optional<QImage> CachedMetafile(PictureKind kind, const QByteArray &data, QSize size)
+{
+    if (!acceptable(kind, data, size))
+        return QImage();
+    Cache &c = cache();
+    const std::lock_guard lock(c.mutex);
+    if (const QImage *cached = c.pictures.object(keyOf(kind, data, size)))
         return *cached;
-    QImage image = s.helper.render(helperKind, data, size);
-    // The key keeps the picture's bytes alive too, so they count.
-    s.cache.insert(key, new QImage(image), std::max<qsizetype>(1, (image.sizeInBytes() + data.size()) / 1024));
-    return image;
+    return std::nullopt;
 }
 
 void SetMetafileHelper(const QString &program, const QStringList &arguments)
 {
-    State &s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.helper.setProgram(program, arguments);
-    s.cache.clear();
+    {
+        HelperSettings &s = settings();
+        const std::lock_guard lock(s.mutex);
+        s.program = program;
+        s.arguments = arguments;
+        ++s.generation;
+    }
+    {
+        Shared &s = shared();
+        const std::lock_guard lock(s.mutex);
+        s.helper.stop();
+    }
+    ClearMetafileCache();
 }
 
 void SetMetafileTimeout(int milliseconds)
 {
-    State &s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.helper.setTimeout(std::max(1, milliseconds));
+    HelperSettings &s = settings();
+    const std::lock_guard lock(s.mutex);
+    s.timeoutMs = std::max(1, milliseconds);
 }
 
 void ClearMetafileCache()
 {
-    State &s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.cache.clear();
+    Cache &c = cache();
+    const std::lock_guard lock(c.mutex);
+    c.pictures.clear();
 }

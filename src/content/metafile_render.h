@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // EMF and WMF pictures are drawn by the helper program ravelstock-metafile
 // (src/metafile), never in this process: the libraries that read them are
 // old C code, and a picture is bytes from anywhere. One helper serves the
@@ -21,9 +23,14 @@
 // bytes and size, come from a small cache.
 QImage RenderMetafile(PictureKind kind, const QByteArray &data, QSize size);
 
+// A picture drawn before (a null image for one that could not be drawn),
+// without waiting for any helper; nothing when it has not been tried.
+std::optional<QImage> CachedMetafile(PictureKind kind, const QByteArray &data, QSize size);
+
 // The helper is looked for beside the program and in its libexec folder,
 // unless a program is set here (tests run others in its place; an empty
-// one goes back to looking). Stops the running helper and empties the cache.
+// one goes back to looking). Stops the running helpers, each before its next
+// picture, and empties the cache.
 void SetMetafileHelper(const QString &program, const QStringList &arguments = {});
 
 // How long one picture may take, helper start included; 3 seconds unless set.

@@ -2,6 +2,7 @@
 
 #include "app_error.h"
 #include "file_io.h"
+#include "metafile_drawing.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
 #include "translate.h"
@@ -151,6 +152,8 @@ void InsertWholeDocument(QTextCursor &cursor, const QTextDocument &source)
 void SplitQuestionAndNote(const QByteArray &content, QByteArray &note, QByteArray &question)
 {
     const std::unique_ptr<QTextDocument> document = CreateHiddenEditor();
+    // Written again at once: a metafile goes back as it came, drawn or not.
+    SetMetafileDrawing(*document, MetafileDrawing::Never);
     try {
         ReadRtf(*document, content);
     } catch (const AppError &) {

@@ -1,5 +1,6 @@
 #include "rtf_picture.h"
 
+#include "metafile_drawing.h"
 #include "metafile_render.h"
 
 #include <QBuffer>
@@ -185,9 +186,22 @@ QTextImageFormat prepareMetafile(QTextDocument &document, const PictureSource &s
     existing.setName(name);
     QImage image = PictureImage(document, existing);
     const qint64 pixels = qint64(size.width()) * size.height();
+    const MetafileDrawing drawing = MetafileDrawingOf(document);
+    // Not drawn, a picture still spends its pixels, so that the others fare as they would.
     if (image.isNull() && pixels <= pixelBudget) {
         pixelBudget -= pixels;
-        image = RenderMetafile(kind, source.data, size);
+        std::optional<QImage> drawn;
+        if (drawing == MetafileDrawing::Never)
+            drawn = QImage();
+        if (drawing == MetafileDrawing::Later) {
+            drawn = CachedMetafile(kind, source.data, size);
+            // Shown at once: the placeholder stands under the picture's own name until it comes.
+            if (!drawn && RequestMetafile(document, kind, source.data, size, name)) {
+                document.addResource(QTextDocument::ImageResource, QUrl(name), placeholder());
+                return pictureFormat(name, shown, source.data, source.tag);
+            }
+        }
+        image = drawn ? *drawn : RenderMetafile(kind, source.data, size);
         if (!image.isNull())
             document.addResource(QTextDocument::ImageResource, QUrl(name), image);
     }

@@ -3,7 +3,8 @@
 // The checks a picture passes before libemf2svg or libwmf reads it. Both
 // libraries are old C code that trusts the sizes a file states; here every
 // header and record is walked first, so that what they get is at least a
-// well-formed chain of records that ends where it says.
+// well-formed chain of records that ends where it says, whose bitmaps hold
+// the pixels their headers claim and no more than a picture could show.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,9 @@
 #include "desktop.h"
 
+#include "link_policy.h"
+#include "message_boxes.h"
+#include "translate.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,8 +33,25 @@ QUrl LinkAddress(const QString &target)
 
 bool OpenDocument(const QString &target)
 {
-    const QUrl url = LinkAddress(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    const LinkDecision decision = DecideLink(target);
+    return decision.action == LinkAction::Open && QDesktopServices::openUrl(decision.address);
+}
+
+void FollowLink(const QString &target)
+{
+    LinkDecision decision = DecideLink(target);
+    if (decision.action == LinkAction::Ask) {
+        if (!AskYesNo(Tr("Open Link"), decision.text))
+            return;
+        // The file may have changed while the question was open.
+        decision = DecideLink(target);
+    }
+    if (decision.action == LinkAction::Refuse) {
+        ShowWarning(decision.text);
+        return;
+    }
+    if (!QDesktopServices::openUrl(decision.address))
+        ShowWarning(Tr("The link \"%1\" cannot be opened.").arg(target));
 }
 
 bool IsPrimaryMouseButtonDown()

@@ -10,9 +10,14 @@
 // the desktop could open: the answer is then an invalid QUrl.
 QUrl LinkAddress(const QString &target);
 
-// Hands a link's address (LinkAddress) to the desktop's default program.
-// False when the target names nothing or the desktop could not open it.
+// Hands a web or mail address (LinkAddress) to the desktop's default
+// program. False when the target names nothing, is anything else (a file, a
+// scheme of its own; see DecideLink) or the desktop could not open it.
 bool OpenDocument(const QString &target);
+
+// A click on a link in a note: opens it, asks first, or says why not, as
+// DecideLink has it; the boxes go through the message-box seam.
+void FollowLink(const QString &target);
 
 // True while the primary mouse button is held (the windowing system has
 // already applied a left-handed swap).

@@ -22,6 +22,7 @@
 #include "items.h"
 #include "leftovers.h"
 #include "message_boxes.h"
+#include "metafile_drawing.h"
 #include "notes_list.h"
 #include "notes_list_view.h"
 #include "notes_search.h"
@@ -86,6 +87,8 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     pane->setOpenExternalLinks(false);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                   | Qt::LinksAccessibleByMouse);
+    // A note shows at once; its metafiles are drawn in as they come.
+    SetMetafileDrawing(*pane->document(), MetafileDrawing::Later);
     // A link's text may say anything: where it leads shows before it is followed.
     QObject::connect(pane, &QTextBrowser::highlighted, pane, [pane](const QUrl &url) {
         QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);
@@ -1046,9 +1049,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QString link = pane->anchorAt(mouse->position().toPoint());
             // A link to a place in the note itself leads nowhere here.
-            if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#')
-                && !OpenDocument(link))
-                ShowWarning(Tr("The link \"%1\" cannot be opened.").arg(link));
+            if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#'))
+                FollowLink(link);
         }
     }
     return QMainWindow::eventFilter(watched, event);

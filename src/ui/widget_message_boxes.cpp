@@ -13,17 +13,35 @@ QWidget *owner()
     return QApplication::activeWindow();
 }
 
+// The texts name files, notes and links, which may hold anything: never read
+// as HTML (a link in the box would open unchecked), and selectable, so that
+// an address the program would not open can be copied.
+void plainText(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void showOk(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, owner());
+    plainText(box);
+    box.exec();
+}
+
 } // namespace
 
 bool WidgetMessageBoxes::askYesNo(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
+    plainText(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 int WidgetMessageBoxes::askChoice(const QString &caption, const QString &text, const QStringList &buttons)
 {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, owner());
+    plainText(box);
     QList<QAbstractButton *> added;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const bool last = i + 1 == buttons.size();
@@ -40,15 +58,15 @@ int WidgetMessageBoxes::askChoice(const QString &caption, const QString &text, c
 
 void WidgetMessageBoxes::showWarning(const QString &text)
 {
-    QMessageBox::warning(owner(), AppTitle, text);
+    showOk(QMessageBox::Warning, text);
 }
 
 void WidgetMessageBoxes::showInformation(const QString &text)
 {
-    QMessageBox::information(owner(), AppTitle, text);
+    showOk(QMessageBox::Information, text);
 }
 
 void WidgetMessageBoxes::showError(const QString &message)
 {
-    QMessageBox::critical(owner(), AppTitle, message);
+    showOk(QMessageBox::Critical, message);
 }

@@ -3,7 +3,7 @@
 // figure is what the start waits for (the tidy runs on a worker), beside the
 // start of the main window on the same collection; the worker's own time is
 // shown on stderr, as tidy_leftovers_100_worker. The ids the tidy needs are
-// gathered while the table is read, inside the figure table_load_100k.
+// gathered while the table is read, and so are part of the start it is timed beside.
 
 #include "figures.h"
 #include "table_generator.h"

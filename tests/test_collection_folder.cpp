@@ -108,6 +108,8 @@ private slots:
     void leftoversAreTidied();
     void contentFilesStayWhenTheTableCameFromItsBackup();
     void leftoversOfThisRunStay();
+    void textsStayBesideATableKeptAside_data();
+    void textsStayBesideATableKeptAside();
     void specialFilesNeverHang_data();
     void specialFilesNeverHang();
     void indexBuildSkipsWhatItCannotRead();
@@ -209,6 +211,35 @@ void TestCollectionFolder::leftoversOfThisRunStay()
     writeFile(text, "{\\rtf1 new}");
     window.leftovers().finish();
     QVERIFY(QFile::exists(twin));
+    QVERIFY(QFile::exists(text));
+}
+
+void TestCollectionFolder::textsStayBesideATableKeptAside_data()
+{
+    QTest::addColumn<QString>("aside");
+    QTest::addRow("damaged journal") << "Items.xml.journal.damaged-20261214-101010";
+    QTest::addRow("damaged table") << "Items.xml.damaged-20261214-101010";
+    QTest::addRow("table changed elsewhere") << "Items.xml.changed-elsewhere-20261214-101010";
+    QTest::addRow("table twin kept aside now") << "Items.xml.new-Kp3Ng4";
+}
+
+void TestCollectionFolder::textsStayBesideATableKeptAside()
+{
+    QFETCH(QString, aside);
+    Files files;
+    threeSavedNotes();
+    files.boxes.warningFails = false;
+    timeBesideTable(GetItemsFileName(), 0);
+    // A note only the copy kept aside may name.
+    const QString text = GetDataFolder() + QStringLiteral("zzzzzzzzzz.rtf");
+    writeFile(text, "{\\rtf1 only here}");
+    timeBesideTable(text, 0);
+    writeFile(GetDataFolder() + aside, QByteArray(QFileInfo(GetItemsFileName()).size() + 1, 'x'));
+    timeBesideTable(GetDataFolder() + aside, 60);
+
+    Items().CreateTable();
+    TfrmMain window;
+    window.leftovers().finish();
     QVERIFY(QFile::exists(text));
 }
 

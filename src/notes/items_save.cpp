@@ -150,14 +150,19 @@ LeftoversTidy TItems::TakeLeftoversToTidy()
 
 JournalContents TItems::chooseAfterDamagedJournal(const QString &journalName, const JournalDamaged &damage)
 {
-    const QString message = Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), damage.message())
-        + QStringLiteral("\n\n")
-        + TrN("The journal holds the changes of the last saves. Ravelstock can open the collection with the %1 "
+    const qsizetype before = qsizetype(damage.before().changes.size());
+    const QString wayOn = before == 0
+        ? Tr("The journal holds the changes of the last saves, and the damage is in the first of them. Ravelstock "
+             "can open the collection as its table holds it, keeping the journal under a new name, or restore a "
+             "backup.")
+        : TrN("The journal holds the changes of the last saves. Ravelstock can open the collection with the %1 "
               "change saved before the damage, keeping the journal under a new name, or restore a backup.",
               "The journal holds the changes of the last saves. Ravelstock can open the collection with the %1 "
               "changes saved before the damage, keeping the journal under a new name, or restore a backup.",
-              qint64(damage.before().changes.size()))
-              .arg(damage.before().changes.size());
+              before)
+              .arg(before);
+    const QString message = Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), damage.message())
+        + QStringLiteral("\n\n") + wayOn;
     const int choice = AskChoice(Tr("Damaged Journal"), message,
                                  {Tr("Open With the Changes Before the Damage"), Tr("Restore From Backup..."), Tr("Quit")});
     if (choice == 1)

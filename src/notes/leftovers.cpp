@@ -111,6 +111,9 @@ public:
         }
         // Names are gathered first: removing while listing may skip entries.
         std::vector<QByteArray> removals;
+        std::vector<QByteArray> orphans;
+        // A table or journal kept aside for the user may name notes the table does not.
+        bool asideSeen = false;
         std::vector<std::pair<QByteArray, QByteArray>> asides; // temporary file, the file it stands for
         const auto old = [this, &tidy](const dirent *entry, struct stat &info) {
             return isRegular(m_fd, entry, info) && modifiedNs(info) < tidy.olderThanNs;
@@ -126,7 +129,13 @@ public:
                     if (tidy.noteIds && !std::binary_search(tidy.noteIds->begin(), tidy.noteIds->end(),
                                                             PackedUniqueId(std::string_view(name, idLength)))
                         && old(entry, info))
-                        removals.emplace_back(name, qsizetype(length));
+                        orphans.emplace_back(name, qsizetype(length));
+                    continue;
+                }
+                if (std::strncmp(name, "Items.xml.", 10) == 0
+                    && (std::strstr(name, ".damaged-") || std::strstr(name, ".changed-elsewhere-")
+                        || std::strstr(name, ".interrupted-"))) {
+                    asideSeen = true;
                     continue;
                 }
             }
@@ -140,14 +149,18 @@ public:
             if (base == 0 || !old(entry, info))
                 continue;
             const QByteArray baseName(name, qsizetype(base));
-            if (mightBeOnlyCopy(baseName, info, isDataFolder))
+            if (mightBeOnlyCopy(baseName, info, isDataFolder)) {
                 asides.emplace_back(QByteArray(name, qsizetype(length)), baseName);
+                asideSeen = asideSeen || baseName == "Items.xml";
+            }
             else
                 removals.emplace_back(name, qsizetype(length));
         }
         ::closedir(dir);
         if (stop)
             return;
+        if (!asideSeen)
+            removals.insert(removals.end(), orphans.begin(), orphans.end());
         for (const QByteArray &name : removals) {
             if (::unlinkat(m_fd, name.constData(), 0) == 0)
                 ++m_result.removed;

@@ -30,7 +30,8 @@ struct LeftoversTidy
     qint64 olderThanNs = 0;
     // Every note's PackedUniqueId, when the tables were read whole: content
     // files of no note among them are removed. Without them (a table read
-    // from its backup, a journal read only up to its damage) they all stay.
+    // from its backup, a journal read only up to its damage), or while a
+    // table or journal kept aside for the user is there, they all stay.
     std::optional<std::vector<quint64>> noteIds;
 };
 

@@ -129,6 +129,9 @@ void takeSettings(QTextDocument &document, const QTextDocument &like)
     document.setUseDesignMetrics(like.useDesignMetrics());
     document.setDefaultCursorMoveStyle(like.defaultCursorMoveStyle());
     document.setBaseUrl(like.baseUrl());
+    // Without the view's width, the layout made when the view takes the
+    // document lays its first paragraphs out unwrapped, each as one long line.
+    document.setPageSize(like.pageSize());
 }
 
 } // namespace

@@ -44,7 +44,7 @@ bool ReadNoteForView(QTextDocument &document, const NoteRtf &note, const QColor 
 class WholeNoteReader
 {
 public:
-    // The new document takes its settings (fonts, margins, indents) from `like`.
+    // The new document takes its settings (fonts, margins, indents, width) from `like`.
     // Throws AppError when the note is not RTF.
     WholeNoteReader(const NoteRtf &note, const QColor &linkColour, const QTextDocument &like);
     ~WholeNoteReader();

@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -95,6 +96,11 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     });
     return pane;
 }
+
+// A note of this much RTF is taller than the pane, and its scroll bar is on
+// from the start: a bar that comes after the first layout narrows the pane,
+// and the view lays out again all it had laid out, a long table whole.
+constexpr qint64 ScrolledNoteBytes = 32 << 10;
 
 // A role rather than a colour: the pane follows the application's palette,
 // a dark theme and a change of theme included.
@@ -520,6 +526,8 @@ void TfrmMain::vtreeItemsChange()
     if (IsSingleNoteSelected()) {
         const Bookmark b = m_notes->bookmark(m_notes->selectionModel()->currentIndex());
         try {
+            if (Items().Table().isValid(b))
+                FitNoteScrollBar(QFileInfo(Items().ContentFileName(b)).size());
             shown = Items().Table().isValid(b)
                 && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer, m_wholeNote);
         } catch (const std::exception &e) {
@@ -528,6 +536,8 @@ void TfrmMain::vtreeItemsChange()
         }
     }
     if (shown) {
+        if (!m_answerBuffer.isEmpty())
+            FitNoteScrollBar(0);
         rvQuestion->setVisible(!IsRichTextEmpty(*rvQuestion->document()));
         // Under a question the pane holds the answer, once it is revealed.
         rvNote->setAccessibleName(rvQuestion->isHidden() ? Tr("Note") : Tr("Answer"));
@@ -543,12 +553,18 @@ void TfrmMain::vtreeItemsChange()
         rvNote->clear();
         m_answerBuffer = {};
         m_wholeNote = {};
+        FitNoteScrollBar(0);
         rvNote->setEnabled(false);
         setPaneColour(rvNote, QPalette::Button);
         HideReviewButtons();
     }
     if (!error.isEmpty())
         ShowError(error);
+}
+
+void TfrmMain::FitNoteScrollBar(qint64 rtfBytes)
+{
+    rvNote->setVerticalScrollBarPolicy(rtfBytes > ScrolledNoteBytes ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
 void TfrmMain::OfferWholeNote()

@@ -164,6 +164,8 @@ private:
     bool edtSearchKey(const QKeyEvent *key);
     void acNoteLearnExecute();
     void btnShowAnswerClick();
+    // Before a note of so much RTF goes into the note pane.
+    void FitNoteScrollBar(qint64 rtfBytes);
     // The note pane shows the first part of a large note: the whole is read
     // a slice at a time while the window goes on answering, then shown.
     void OfferWholeNote();

@@ -296,6 +296,7 @@ void TfrmMain::acNoteUndoGradeExecute()
 void TfrmMain::btnShowAnswerClick()
 {
     StopWholeNote();
+    FitNoteScrollBar(m_answerBuffer.rtf.size());
     if (ReadNoteForView(*rvNote->document(), m_answerBuffer, QGuiApplication::palette().color(QPalette::Link)))
         m_wholeNote = m_answerBuffer;
     OfferWholeNote();

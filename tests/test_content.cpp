@@ -150,6 +150,7 @@ private slots:
     void detectLinksStylesTheAddressesOnly();
     void detectLinksReusesItsStyle();
     void linkStyleComesAndGoes();
+    void viewShowsLongParagraphsInPieces_data();
     void viewShowsLongParagraphsInPieces();
     void wholeNoteReadInSlicesIsTheNoteReadAtOnce_data();
     void wholeNoteReadInSlicesIsTheNoteReadAtOnce();
@@ -659,10 +660,19 @@ void TestContent::symbolFontCharacters()
         QCOMPARE(uint(SymbolToUnicode(symbolFont, 0xF000 + code)), expected);
 }
 
+void TestContent::viewShowsLongParagraphsInPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("words") << QStringLiteral("word ").repeated(30000) + QStringLiteral("https://example.org/end");
+    // Pieces end where they must, but never between the halves of a character.
+    QTest::addRow("no spaces") << QStringLiteral("漢😀").repeated(50000) + QStringLiteral(" https://example.org/end");
+}
+
 // Qt lays out a paragraph in one go: one of a hundred thousand characters is
 // shown as several, which read as the one did.
 void TestContent::viewShowsLongParagraphsInPieces()
 {
+    QFETCH(QString, text);
     std::unique_ptr<QTextDocument> source = CreateHiddenEditor();
     QTextCursor cursor(source.get());
     QTextBlockFormat spaced;
@@ -670,7 +680,6 @@ void TestContent::viewShowsLongParagraphsInPieces()
     spaced.setBottomMargin(8);
     cursor.setBlockFormat(spaced);
     cursor.createList(QTextListFormat::ListDisc);
-    const QString text = QStringLiteral("word ").repeated(30000) + QStringLiteral("https://example.org/end");
     cursor.insertText(text);
     cursor.insertBlock(QTextBlockFormat());
     cursor.insertText(QStringLiteral("after"));
@@ -686,6 +695,7 @@ void TestContent::viewShowsLongParagraphsInPieces()
     QTextBlock block = view->begin();
     for (; block.isValid() && block.text() != QLatin1String("after"); block = block.next()) {
         QVERIFY(block.length() <= 1 << 16);
+        QVERIFY(!block.text().front().isLowSurrogate());
         const QTextBlockFormat format = block.blockFormat();
         const bool first = block == view->begin();
         QCOMPARE(block.textList() != nullptr, first);
@@ -693,7 +703,7 @@ void TestContent::viewShowsLongParagraphsInPieces()
         QCOMPARE(format.bottomMargin(), block.next().text() == QLatin1String("after") ? 8.0 : 0.0);
         joined += block.text();
     }
-    QCOMPARE(view->blockCount(), 5);
+    QVERIFY(view->blockCount() >= 5);
     QCOMPARE(joined, text);
     QCOMPARE(view->begin().textList()->count(), 1);
     const QTextCursor address = view->find(QStringLiteral("https://example.org/end"));

@@ -35,9 +35,10 @@ std::vector<qsizetype> pieceStarts(const QString &text)
     std::vector<qsizetype> starts;
     for (qsizetype start = 0; text.size() - start > LongestShownParagraph;) {
         qsizetype next = start + ShownPiece;
-        const qsizetype space = text.indexOf(u' ', next);
-        if (space >= 0 && space < next + SpaceSearch)
-            next = space + 1;
+        // Text without spaces, as Chinese or Japanese has it, is broken where the piece ends.
+        const qsizetype space = QStringView(text).sliced(next, SpaceSearch).indexOf(u' ');
+        if (space >= 0)
+            next += space + 1;
         else if (text.at(next).isLowSurrogate())
             ++next;
         starts.push_back(next);

@@ -16,6 +16,8 @@
 #include "paths.h"
 #include "rtf_picture.h"
 #include "rtf_reader.h"
+#include "rtf_writer.h"
+#include "shown_note.h"
 #include "test_notes_list_fixture.h"
 #include "translate.h"
 #include "window_files_fixture.h"
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFragment>
@@ -69,6 +72,7 @@ private slots:
     void editCancelLeavesTheNoteAsItWas();
     void editOkWritesTheNoteBack();
     void editOkKeepsAnAnswerThatStartsWithAList();
+    void editingALargeNoteEditsAllOfIt();
     void pasteKeepsTheShapeOfWhatIsOffered_data();
     void pasteKeepsTheShapeOfWhatIsOffered();
     void pasteAsPlainTextTakesTheNoteStyle();
@@ -537,6 +541,35 @@ void TestAddItemsDialog::editOkKeepsAnAnswerThatStartsWithAList()
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->format().style(), QTextListFormat::ListDisc);
     QCOMPARE(note.begin().text(), QStringLiteral("apple"));
+}
+
+// The pane shows the first part of a note too large to show at once; the
+// editor takes the whole from its file, and writes the whole back.
+void TestAddItemsDialog::editingALargeNoteEditsAllOfIt()
+{
+    Files files;
+    SetWholeNoteBytesForTesting(4000);
+    const auto reset = qScopeGuard([] { SetWholeNoteBytesForTesting(std::nullopt); });
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1 of the note").arg(i);
+    const QString text = lines.join(u'\n');
+    const Bookmark b = Items().AddItem(IdA, QStringLiteral("large"), WriteRtf(*PlainTextToRichText(text)));
+    Items().Save();
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(b));
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btnShowWholeNote"))->isVisible());
+    QVERIFY(w.notePane()->toPlainText().size() < text.size());
+
+    runEditor(w, "acNoteEdit", [&](TAddItemsDialog &d) {
+        QCOMPARE(d.rveNote->toPlainText(), text);
+        d.rveNote->moveCursor(QTextCursor::End);
+        type(d.rveNote, QStringLiteral(" and more"));
+        d.btnOK->click();
+    });
+    QCOMPARE(plainTextOf(partsOf(b).note), text + QStringLiteral(" and more"));
 }
 
 void TestAddItemsDialog::editOkWritesTheNoteBack()

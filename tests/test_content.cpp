@@ -4,14 +4,19 @@
 #include "rtf_picture.h"
 #include "rtf_reader.h"
 #include "rtf_writer.h"
+#include "shown_note.h"
 #include "symbol_fonts.h"
 #include "test_rtf_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 
 #include <iconv.h>
@@ -93,6 +98,31 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &layout)
     return doc;
 }
 
+// About 600 KB of RTF: paragraphs with an address now and then, some bold,
+// a table, and a paragraph of 100,000 characters.
+std::unique_ptr<QTextDocument> largeNote()
+{
+    std::unique_ptr<QTextDocument> doc = CreateHiddenEditor();
+    QTextCursor cursor(doc.get());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int p = 0; p < 6000; ++p) {
+        if (p > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("paragraph %1 with words and https://example.org/%1 in it").arg(p),
+                          p % 3 ? QTextCharFormat() : bold);
+        if (p == 3000) {
+            QTextTable *table = cursor.insertTable(2, 2);
+            for (int c = 0; c < 4; ++c)
+                table->cellAt(c / 2, c % 2).firstCursorPosition().insertText(QStringLiteral("cell %1").arg(c));
+            cursor.movePosition(QTextCursor::End);
+        }
+        if (p == 4000)
+            cursor.insertText(QStringLiteral(" long").repeated(20000));
+    }
+    return doc;
+}
+
 } // namespace
 
 class TestContent : public QObject
@@ -120,6 +150,10 @@ private slots:
     void detectLinksStylesTheAddressesOnly();
     void detectLinksReusesItsStyle();
     void linkStyleComesAndGoes();
+    void viewShowsLongParagraphsInPieces_data();
+    void viewShowsLongParagraphsInPieces();
+    void wholeNoteReadInSlicesIsTheNoteReadAtOnce_data();
+    void wholeNoteReadInSlicesIsTheNoteReadAtOnce();
     void singleByteCodePagesAgreeWithIconv_data();
     void singleByteCodePagesAgreeWithIconv();
     void symbolFontCharacters_data();
@@ -624,6 +658,98 @@ void TestContent::symbolFontCharacters()
     // Word and LibreOffice write the same glyph as a private-use character.
     if (symbolFont != SymbolFont::OpenSymbol && code >= 0x20 && code <= 0xFF)
         QCOMPARE(uint(SymbolToUnicode(symbolFont, 0xF000 + code)), expected);
+}
+
+void TestContent::viewShowsLongParagraphsInPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("words") << QStringLiteral("word ").repeated(30000) + QStringLiteral("https://example.org/end");
+    // Pieces end where they must, but never between the halves of a character.
+    QTest::addRow("no spaces") << QStringLiteral("漢😀").repeated(50000) + QStringLiteral(" https://example.org/end");
+}
+
+// Qt lays out a paragraph in one go: one of a hundred thousand characters is
+// shown as several, which read as the one did.
+void TestContent::viewShowsLongParagraphsInPieces()
+{
+    QFETCH(QString, text);
+    std::unique_ptr<QTextDocument> source = CreateHiddenEditor();
+    QTextCursor cursor(source.get());
+    QTextBlockFormat spaced;
+    spaced.setTopMargin(6);
+    spaced.setBottomMargin(8);
+    cursor.setBlockFormat(spaced);
+    cursor.createList(QTextListFormat::ListDisc);
+    cursor.insertText(text);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("after"));
+
+    // As on view: the layout is there, and the read leaves it for later.
+    std::unique_ptr<QTextDocument> view = CreateHiddenEditor();
+    view->setTextWidth(400);
+    view->documentLayout();
+    QVERIFY(!ReadNoteForView(*view, {WriteRtf(*source), 0}, Qt::blue));
+    QCOMPARE(view->lastBlock().layout()->lineCount(), 0);
+
+    QString joined;
+    QTextBlock block = view->begin();
+    for (; block.isValid() && block.text() != QLatin1String("after"); block = block.next()) {
+        QVERIFY(block.length() <= 1 << 16);
+        QVERIFY(!block.text().front().isLowSurrogate());
+        const QTextBlockFormat format = block.blockFormat();
+        const bool first = block == view->begin();
+        QCOMPARE(block.textList() != nullptr, first);
+        QCOMPARE(format.topMargin(), first ? 6.0 : 0.0);
+        QCOMPARE(format.bottomMargin(), block.next().text() == QLatin1String("after") ? 8.0 : 0.0);
+        joined += block.text();
+    }
+    QVERIFY(view->blockCount() >= 5);
+    QCOMPARE(joined, text);
+    QCOMPARE(view->begin().textList()->count(), 1);
+    const QTextCursor address = view->find(QStringLiteral("https://example.org/end"));
+    QCOMPARE(address.charFormat().anchorHref(), QStringLiteral("https://example.org/end"));
+}
+
+void TestContent::wholeNoteReadInSlicesIsTheNoteReadAtOnce_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addRow("a note") << false;
+    QTest::addRow("an answer after its question") << true;
+}
+
+void TestContent::wholeNoteReadInSlicesIsTheNoteReadAtOnce()
+{
+    QFETCH(bool, question);
+    const auto reset = qScopeGuard([] { SetWholeNoteBytesForTesting(std::nullopt); });
+    const std::unique_ptr<QTextDocument> note = largeNote();
+    const QByteArray noteRtf = WriteRtf(*note);
+    NoteRtf shown{noteRtf, 0};
+    if (question) {
+        shown.rtf = JoinQuestionAndNote(*PlainTextToRichText(QStringLiteral("the question\nof two lines")), *note);
+        shown.firstBlock = 2;
+    }
+    // What a note of this size shows at once; an answer as its own RTF.
+    const std::unique_ptr<QTextDocument> atOnce = CreateHiddenEditor();
+    QVERIFY(!ReadNoteForView(*atOnce, {noteRtf, 0}, Qt::blue));
+
+    const std::unique_ptr<QTextDocument> like = CreateHiddenEditor();
+    WholeNoteReader reader(shown, Qt::blue, *like);
+    QVERIFY(!reader.takeDocument());
+    int slices = 1;
+    while (!reader.readOn())
+        ++slices;
+    QVERIFY(slices > 2);
+    const std::unique_ptr<QTextDocument> whole = reader.takeDocument();
+    QVERIFY(whole);
+    QCOMPARE(describe(*whole), describe(*atOnce));
+
+    // Too large to show at once: the first part, up to a paragraph's end.
+    SetWholeNoteBytesForTesting(shown.rtf.size() - 1);
+    const std::unique_ptr<QTextDocument> part = CreateHiddenEditor();
+    QVERIFY(ReadNoteForView(*part, shown, Qt::blue));
+    const QString partText = part->toPlainText();
+    QVERIFY(partText.size() < whole->toPlainText().size() / 5);
+    QVERIFY(whole->toPlainText().startsWith(partText + u'\n'));
 }
 
 QTEST_MAIN(TestContent)

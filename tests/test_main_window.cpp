@@ -13,6 +13,7 @@
 #include "options.h"
 #include "paths.h"
 #include "shown_boxes.h"
+#include "shown_note.h"
 #include "single_instance.h"
 #include "url_catcher.h"
 #include "window_files_fixture.h"
@@ -66,6 +67,8 @@ private slots:
     void rightClickSelectsOnlyOutsideTheSelection();
     void deletingATrashedCategoryForGoodLeavesNoFocus();
     void showingANoteHoldsTheAnswerBack();
+    void largeNoteShowsItsFirstPartUntilAsked_data();
+    void largeNoteShowsItsFirstPartUntilAsked();
     void clickedLinkOpensOnTheDesktop_data();
     void clickedLinkOpensOnTheDesktop();
     void metafilesComeInAfterTheNoteShows();
@@ -505,6 +508,71 @@ void TestMainWindow::showingANoteHoldsTheAnswerBack()
     list.selectionModel()->select(list.index(0, 0, list.groupRow(GroupDue)),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QVERIFY(!w.notePane()->isEnabled());
+}
+
+void TestMainWindow::largeNoteShowsItsFirstPartUntilAsked_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addRow("a note") << false;
+    QTest::addRow("the answer to a question") << true;
+}
+
+// A note too large to show at once shows its first part, and the whole on
+// request, read while the window goes on answering; its file stays as it was.
+void TestMainWindow::largeNoteShowsItsFirstPartUntilAsked()
+{
+    QFETCH(bool, question);
+    Files files;
+    SetWholeNoteBytesForTesting(4000);
+    const auto reset = qScopeGuard([] { SetWholeNoteBytesForTesting(std::nullopt); });
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1 of the note").arg(i);
+    lines << QStringLiteral("the end at https://example.org/end");
+    const QString text = lines.join(u'\n');
+    const auto note = PlainTextToRichText(text);
+    const Bookmark large = Items().AddItem(
+        IdA, QStringLiteral("large"),
+        question ? JoinQuestionAndNote(*PlainTextToRichText(QStringLiteral("the question")), *note) : WriteRtf(*note));
+    const Bookmark other = addNote(IdA, QStringLiteral("other"), 0);
+    Items().Save();
+    const QByteArray stored = readFile(Items().ContentFileName(large));
+    TfrmMain w;
+    w.show();
+    focusCategory(w, IdA);
+    auto *whole = w.findChild<QPushButton *>(QStringLiteral("btnShowWholeNote"));
+    QVERIFY(whole);
+    const auto showLarge = [&] {
+        SelectNoteById(w.notesList(), Items().GetUniqueId(large));
+        if (question) {
+            QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("the question"));
+            QVERIFY(whole->isHidden());
+            w.findChild<QPushButton *>(QStringLiteral("btnShowAnswer"))->click();
+        }
+    };
+    showLarge();
+    QVERIFY(whole->isVisible());
+    QCOMPARE(whole->text(), QStringLiteral("Show the whole note"));
+    const QString first = w.notePane()->toPlainText();
+    QVERIFY(!first.isEmpty() && first.size() < text.size() / 2);
+    QVERIFY(text.startsWith(first + u'\n'));
+
+    // The reading waits for the event loop; another note taken meanwhile stays on view.
+    whole->click();
+    QVERIFY(!whole->isEnabled());
+    QCOMPARE(w.notePane()->toPlainText(), first);
+    SelectNoteById(w.notesList(), Items().GetUniqueId(other));
+    QTest::qWait(50);
+    QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("other note"));
+    QVERIFY(whole->isHidden());
+
+    showLarge();
+    whole->click();
+    QTRY_VERIFY(whole->isHidden());
+    QCOMPARE(w.notePane()->toPlainText(), text);
+    const QTextCursor address = w.notePane()->document()->find(QStringLiteral("https://example.org/end"));
+    QCOMPARE(address.charFormat().anchorHref(), QStringLiteral("https://example.org/end"));
+    QCOMPARE(readFile(Items().ContentFileName(large)), stored);
 }
 
 void TestMainWindow::clickedLinkOpensOnTheDesktop_data()

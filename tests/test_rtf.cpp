@@ -5,11 +5,14 @@
 #include "rtf_writer.h"
 #include "test_rtf_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -248,6 +251,11 @@ private slots:
     void survivesBadInput_data();
     void survivesBadInput();
     void refusesWhatIsNotRtf();
+    void readsInSlicesAsAtOnce();
+    void readsTheFirstPartOnly_data();
+    void readsTheFirstPartOnly();
+    void readsLongTablesWhole();
+    void leavesTheLayoutOfADocumentOnViewForLater();
     void insertsAtTheCursor();
     void writesEscapesAndUnicode();
     void writesPicturesAsTheyCame();
@@ -606,6 +614,105 @@ void TestRtf::refusesWhatIsNotRtf()
     QVERIFY_THROWS_EXCEPTION(AppError, ReadRtf(doc, QByteArray()));
     QVERIFY(!IsRtf("{\\rt"));
     QVERIFY(IsRtf("  {\\rtf1}"));
+}
+
+// However the slices fall, within a word, a picture or a table, the
+// document is the one a read at once makes.
+void TestRtf::readsInSlicesAsAtOnce()
+{
+    for (quint32 seed = 1; seed <= 120; ++seed) {
+        QTextDocument doc;
+        generate(doc, seed);
+        const QByteArray rtf = WriteRtf(doc);
+        const std::unique_ptr<QTextDocument> atOnce(read(rtf));
+        for (const qsizetype slice : {1, 97}) {
+            QTextDocument sliced;
+            sliced.setDefaultFont(atOnce->defaultFont());
+            RtfSliceReader reader(sliced, rtf);
+            int slices = 1;
+            while (!reader.readOn(slice))
+                ++slices;
+            QVERIFY(slice > 1 || slices > 1);
+            QCOMPARE(describe(sliced), describe(*atOnce));
+        }
+    }
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("old"));
+    QVERIFY_THROWS_EXCEPTION(AppError, RtfSliceReader(doc, "plain text"));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("old"));
+}
+
+void TestRtf::readsTheFirstPartOnly_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<QByteArray>("expected"); // RTF of what the part holds
+    QTest::addColumn<bool>("cut");
+
+    const QByteArray three = "{\\rtf1 one\\par two\\par three\\par}";
+    QTest::addRow("up to the paragraph end after the limit")
+        << three << qsizetype(12) << QByteArray("{\\rtf1 one\\par}") << true;
+    QTest::addRow("a limit past the end") << three << qsizetype(1000) << three << false;
+    const QByteArray row = "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row";
+    QTest::addRow("a table up to the end of a row")
+        << "{\\rtf1 " + row + row + row + "\\pard after\\par}" << qsizetype(40) << "{\\rtf1 " + row + "}" << true;
+    const QByteArray words = QByteArray("word ").repeated(100);
+    QTest::addRow("a paragraph that goes on, in its text")
+        << "{\\rtf1 " + words + "\\par}" << qsizetype(50) << "{\\rtf1 " + words.left(93) + "}" << true;
+    const QByteArray picture =
+        pict("\\pngblip\\picw20\\pich10", imageBytes(testImage(20, 10, Qt::blue), "PNG"), 1 << 20);
+    QTest::addRow("a picture whole")
+        << "{\\rtf1 a\\par " + picture + "\\par b\\par}" << qsizetype(20) << "{\\rtf1 a\\par " + picture + "\\par}"
+        << true;
+}
+
+void TestRtf::readsTheFirstPartOnly()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(qsizetype, bytes);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, cut);
+    QTextDocument part;
+    part.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QCOMPARE(ReadRtfFirstPart(part, rtf, bytes), cut);
+    const std::unique_ptr<QTextDocument> whole(read(expected));
+    QCOMPARE(describe(part), describe(*whole));
+}
+
+// Rows beyond the first hundred and some, and a merge across them.
+void TestRtf::readsLongTablesWhole()
+{
+    QByteArray rtf = "{\\rtf1 ";
+    for (int r = 0; r < 300; ++r) {
+        rtf += "\\trowd";
+        if (r > 126 && r <= 130)
+            rtf += "\\clvmrg";
+        rtf += "\\cellx1500\\cellx3000\\pard\\intbl";
+        rtf += r > 126 && r <= 130 ? QByteArray("\\cell ") : " r" + QByteArray::number(r) + "\\cell ";
+        rtf += "c" + QByteArray::number(r) + "\\cell\\row\n";
+    }
+    rtf += "\\pard after\\par}";
+    const std::unique_ptr<QTextDocument> doc(read(rtf));
+    const QStringList lines = describe(*doc);
+    QCOMPARE(lines.at(1), QStringLiteral("table 300x2 [100 100] 126,0:5x1"));
+    QCOMPARE(lines.mid(lines.size() - 5), (QStringList{QStringLiteral("  Arial 12: r299"), QStringLiteral("P cell 299,1"),
+                                                       QStringLiteral("  Arial 12: c299"), QStringLiteral("P"),
+                                                       QStringLiteral("  Arial 12: after")}));
+}
+
+// A view lays out a document read as new a screen at a time, as it does
+// after setHtml; laid out all at once, a note of megabytes would hold the
+// window for seconds.
+void TestRtf::leavesTheLayoutOfADocumentOnViewForLater()
+{
+    QTextDocument doc;
+    doc.setTextWidth(400);
+    QTextCursor(&doc).insertText(QStringLiteral("shown before"));
+    doc.documentLayout();
+    ReadRtf(doc, "{\\rtf1 " + QByteArray("a paragraph of some words\\par ").repeated(5000) + "}");
+    QCOMPARE(doc.blockCount(), 5000);
+    QVERIFY(doc.begin().layout()->lineCount() > 0);
+    QCOMPARE(doc.lastBlock().layout()->lineCount(), 0);
 }
 
 void TestRtf::insertsAtTheCursor()

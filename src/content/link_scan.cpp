@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -131,9 +132,16 @@ bool HasStandardLinkColour(const QTextCharFormat &format)
 
 void DetectLinks(QTextDocument &viewer, const QColor &linkColour)
 {
+    DetectLinks(viewer, linkColour, viewer.begin(), INT_MAX);
+}
+
+QTextBlock DetectLinks(QTextDocument &viewer, const QColor &linkColour, QTextBlock from, qsizetype characters)
+{
     std::vector<PendingLink> pending;
     std::vector<std::pair<int, int>> standard; // links the note holds, of the standard colour
-    for (QTextBlock block = viewer.begin(); block.isValid(); block = block.next()) {
+    QTextBlock block = from;
+    for (qsizetype seen = 0; block.isValid() && seen < characters; block = block.next()) {
+        seen += block.length();
         // A run is the stretch of one style; Qt may hold it in several fragments.
         QString run;
         int runStart = 0;
@@ -166,7 +174,7 @@ void DetectLinks(QTextDocument &viewer, const QColor &linkColour)
         scanRun();
     }
     if (pending.empty() && standard.empty())
-        return;
+        return block;
     UrlScan scan(viewer, linkColour);
     QTextCursor cursor(&viewer);
     cursor.beginEditBlock();
@@ -186,4 +194,5 @@ void DetectLinks(QTextDocument &viewer, const QColor &linkColour)
         cursor.setCharFormat(format);
     }
     cursor.endEditBlock();
+    return block;
 }

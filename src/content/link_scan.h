@@ -4,8 +4,8 @@
 #include <QList>
 #include <QStringView>
 
+class QTextBlock;
 class QTextCharFormat;
-
 class QTextDocument;
 
 // A stretch of a text run that reads as a web or e-mail address.
@@ -46,3 +46,6 @@ bool HasStandardLinkColour(const QTextCharFormat &format);
 // links whose target is their own text, and gives every link of the
 // standard colour the colour given, the theme's. For display copies only.
 void DetectLinks(QTextDocument &viewer, const QColor &linkColour);
+// The same for the paragraphs from `from` on, until about `characters` of
+// text are looked at; gives the paragraph to go on from, invalid at the end.
+QTextBlock DetectLinks(QTextDocument &viewer, const QColor &linkColour, QTextBlock from, qsizetype characters);

@@ -286,8 +286,22 @@ public:
     }
 
     void run();
+    // Reads tokens until `until` is passed or the RTF ends; true once it is
+    // read to its end, and all that is open is closed.
+    bool runUntil(const char *until);
+    bool readOn(qsizetype bytes) { return runUntil(m_p + std::min<qsizetype>(bytes, m_end - m_p)); }
+    // Reads up to a paragraph end after about `bytes` of the RTF and ends the
+    // document there; true when something was left out.
+    bool runFirstPart(qsizetype bytes);
 
 private:
+    // Ends the document where reading stopped, closing what is open.
+    void stop();
+    // In the document's own text, outside pictures: reading may stop here.
+    bool inText() const;
+    // Between paragraphs of the text and outside table rows.
+    bool betweenParagraphs() const;
+
     // tokens
     void control();
     void word(std::string_view name, bool hasParam, int param);
@@ -351,6 +365,7 @@ private:
     QTextDocument &m_document;
     const char *m_p;
     const char *m_end;
+    bool m_done = false;
     std::vector<State> m_stack;
     size_t m_overflow = 0;
     int m_ucSkip = 0;
@@ -491,7 +506,12 @@ QString hyperlinkTarget(const QString &instruction)
 
 void Reader::run()
 {
-    while (m_p < m_end) {
+    runUntil(m_end);
+}
+
+bool Reader::runUntil(const char *until)
+{
+    while (!m_done && m_p < m_end && m_p < until) {
         const char c = *m_p++;
         switch (c) {
         case '{':
@@ -499,7 +519,7 @@ void Reader::run()
             break;
         case '}':
             if (!closeGroup())
-                return;
+                m_done = true;
             break;
         case '\\':
             control();
@@ -512,9 +532,44 @@ void Reader::run()
             break;
         }
     }
+    if (m_done)
+        return true;
+    if (m_p < m_end)
+        return false;
     // Cut short: close what is open, keeping what was read.
+    stop();
+    return true;
+}
+
+bool Reader::runFirstPart(qsizetype bytes)
+{
+    const char *const soft = m_p + std::min<qsizetype>(bytes, m_end - m_p);
+    // A paragraph that goes on and on ends the part within its text.
+    const char *const hard = soft + std::min<qsizetype>(bytes, m_end - soft);
+    for (const char *until = soft; !runUntil(until); until = m_p + 1) {
+        if (m_p >= soft && inText() && ((m_paragraphs > 0 && betweenParagraphs()) || m_p >= hard)) {
+            stop();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Reader::stop()
+{
     while (!m_stack.empty())
         closeGroup();
+    m_done = true;
+}
+
+bool Reader::inText() const
+{
+    return !m_stack.empty() && m_stack.back().dest == Dest::Text && !m_pictureActive && m_overflow == 0;
+}
+
+bool Reader::betweenParagraphs() const
+{
+    return !m_paraOpen && !m_inCell && !(m_table && m_table->rowOpen());
 }
 
 void Reader::control()
@@ -1853,40 +1908,109 @@ bool IsRtf(const QByteArray &bytes)
     return rtfStart(bytes) != nullptr;
 }
 
-void ReadRtf(QTextDocument &document, const QByteArray &rtf)
+namespace {
+
+// The document's undo history is off while it is filled; the fill is one
+// edit block, which begins before the document is cleared: a view then
+// takes the whole document as new and lays it out a screen at a time,
+// instead of all of it at once when the block ends.
+class Refill
 {
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.clear();
-    if (IsRtf(rtf)) {
-        QTextCursor cursor(&document);
-        InsertRtf(cursor, rtf);
+public:
+    explicit Refill(QTextDocument &document)
+        : m_document(document), m_undo(document.isUndoRedoEnabled()), m_cursor(&document)
+    {
+        document.setUndoRedoEnabled(false);
+        m_cursor.beginEditBlock();
+        document.clear();
     }
-    document.setUndoRedoEnabled(undo);
+    ~Refill() { end(); }
+    QTextCursor &cursor() { return m_cursor; }
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_cursor.endEditBlock();
+        m_document.setUndoRedoEnabled(m_undo);
+    }
+
+private:
+    QTextDocument &m_document;
+    bool m_undo;
+    QTextCursor m_cursor;
+    bool m_ended = false;
+};
+
+void throwUnlessRtf(const QByteArray &rtf)
+{
     if (!IsRtf(rtf))
         throw AppError(Tr("The text is not in Rich Text Format (RTF), so it cannot be shown."));
 }
 
+} // namespace
+
+void ReadRtf(QTextDocument &document, const QByteArray &rtf)
+{
+    Refill refill(document);
+    if (IsRtf(rtf))
+        Reader(refill.cursor(), rtf).run();
+    refill.end();
+    throwUnlessRtf(rtf);
+}
+
+bool ReadRtfFirstPart(QTextDocument &document, const QByteArray &rtf, qsizetype bytes)
+{
+    Refill refill(document);
+    bool cut = false;
+    if (IsRtf(rtf))
+        cut = Reader(refill.cursor(), rtf).runFirstPart(bytes);
+    refill.end();
+    throwUnlessRtf(rtf);
+    return cut;
+}
+
 void ReadRtfText(QTextDocument &document, const QByteArray &rtf)
 {
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.clear();
-    if (IsRtf(rtf)) {
-        // No pixels to spend: every picture stays a placeholder, neither decoded nor drawn.
-        QTextCursor cursor(&document);
-        Reader reader(cursor, rtf, 0);
-        reader.run();
+    Refill refill(document);
+    // No pixels to spend: every picture stays a placeholder, neither decoded nor drawn.
+    if (IsRtf(rtf))
+        Reader(refill.cursor(), rtf, 0).run();
+}
+
+struct RtfSliceReader::Parts
+{
+    Parts(QTextDocument &document, const QByteArray &rtf) : rtf(rtf), refill(document), reader(refill.cursor(), this->rtf)
+    {
     }
-    document.setUndoRedoEnabled(undo);
+    const QByteArray rtf;
+    Refill refill;
+    Reader reader;
+};
+
+RtfSliceReader::RtfSliceReader(QTextDocument &document, const QByteArray &rtf)
+{
+    throwUnlessRtf(rtf);
+    m_parts = std::make_unique<Parts>(document, rtf);
+}
+
+RtfSliceReader::~RtfSliceReader() = default;
+
+bool RtfSliceReader::readOn(qsizetype bytes)
+{
+    if (m_done)
+        return true;
+    m_done = m_parts->reader.readOn(bytes);
+    if (m_done)
+        m_parts->refill.end();
+    return m_done;
 }
 
 void InsertRtf(QTextCursor &cursor, const QByteArray &rtf)
 {
     if (!cursor.document())
         return;
-    if (!IsRtf(rtf))
-        throw AppError(Tr("The text is not in Rich Text Format (RTF), so it cannot be shown."));
+    throwUnlessRtf(rtf);
     cursor.beginEditBlock();
     Reader reader(cursor, rtf);
     reader.run();

@@ -16,6 +16,7 @@ constexpr int DefaultCellWidth = 1440;
 // small file cannot make millions of cells.
 constexpr int MaxColumns = 63;
 constexpr qint64 MaxCells = 20000;
+constexpr int MaxRowBatch = 128;
 
 QTextTableFormat tableFormat()
 {
@@ -72,10 +73,11 @@ int RtfTableBuilder::gridIndex(int edge)
     m_edges.insert(it, edge);
     // Column k is split (or, past the last edge, added): its left part
     // keeps the text, the new column k + 1 is the right part.
-    if (k + 1 >= m_table->columns())
+    if (k + 1 >= m_columnCount)
         m_table->appendColumns(1);
     else
         m_table->insertColumns(k + 1, 1);
+    ++m_columnCount;
     for (std::vector<PlacedCell> &row : m_rows) {
         for (PlacedCell &cell : row) {
             if (cell.column > k)
@@ -91,16 +93,20 @@ void RtfTableBuilder::startRow()
 {
     if (!m_table) {
         m_table = m_cursor.insertTable(1, 1, tableFormat());
+        m_rowsAdded = m_columnCount = 1;
         m_gridLeft = m_left;
         m_edges.push_back(m_definition.empty() ? m_left + DefaultCellWidth : m_definition.front().right);
-    } else {
-        m_table->appendRows(1);
+    } else if (m_rowCount == m_rowsAdded) {
+        const int batch = std::min(m_rowsAdded, MaxRowBatch);
+        m_table->appendRows(batch);
+        m_rowsAdded += batch;
     }
+    ++m_rowCount;
     m_rows.emplace_back();
     int next = 0;
     for (const RtfCellDefinition &definition : m_definition) {
         const int last = std::max(gridIndex(definition.right), next);
-        if (last >= m_table->columns())
+        if (last >= m_columnCount)
             break;
         m_rows.back().push_back({next, last - next + 1, definition.mergedWithLeft, definition.mergedWithAbove});
         next = last + 1;
@@ -119,22 +125,23 @@ QTextCursor RtfTableBuilder::nextCell()
     if (m_cellInRow >= int(row.size())) {
         // More cells than the row defines: each gets a column of its own.
         const int column = row.empty() ? 0 : row.back().column + row.back().span;
-        if (column >= m_table->columns()) {
-            if (m_table->columns() >= MaxColumns) {
+        if (column >= m_columnCount) {
+            if (m_columnCount >= MaxColumns) {
                 // Read on into the row's last cell.
-                QTextCursor cursor = m_table->cellAt(m_table->rows() - 1, m_table->columns() - 1).lastCursorPosition();
+                QTextCursor cursor = m_table->cellAt(m_rowCount - 1, m_columnCount - 1).lastCursorPosition();
                 return cursor;
             }
             m_edges.push_back(m_edges.back() + DefaultCellWidth);
             m_table->appendColumns(1);
+            ++m_columnCount;
         }
         row.push_back({column, 1, false, false});
     }
     const PlacedCell cell = row[size_t(m_cellInRow++)];
     m_covered = cell.mergedWithAbove || cell.mergedWithLeft;
-    if (qint64(m_table->rows()) * m_table->columns() >= MaxCells)
+    if (qint64(m_rowCount) * m_columnCount >= MaxCells)
         m_full = true;
-    return m_table->cellAt(m_table->rows() - 1, cell.column).firstCursorPosition();
+    return m_table->cellAt(m_rowCount - 1, cell.column).firstCursorPosition();
 }
 
 void RtfTableBuilder::endRow()
@@ -178,6 +185,8 @@ QTextCursor RtfTableBuilder::finish()
 {
     if (!m_table)
         return m_cursor;
+    if (m_rowsAdded > m_rowCount)
+        m_table->removeRows(m_rowCount, m_rowsAdded - m_rowCount);
     // A cell marked as merged with its left neighbour widens that one.
     for (std::vector<PlacedCell> &row : m_rows) {
         for (size_t i = row.size(); i-- > 1;) {

@@ -60,6 +60,13 @@ private:
 
     QTextCursor m_cursor;
     QTextTable *m_table = nullptr;
+    // Qt rebuilds a table's grid on the first look after rows are added,
+    // which row by row would cost the square of the rows: rows are added in
+    // batches, the ones left unused removed at the end, and the counts kept
+    // here.
+    int m_rowCount = 0;  // rows in use
+    int m_rowsAdded = 0; // rows the table has
+    int m_columnCount = 0;
     std::vector<RtfCellDefinition> m_definition;
     int m_left = 0;
     int m_gridLeft = 0;

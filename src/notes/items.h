@@ -19,6 +19,7 @@
 #include <vector>
 
 struct JournalChange;
+struct NoteRtf;
 struct JournalContents;
 class JournalDamaged;
 struct LeftoversTidy;
@@ -169,8 +170,11 @@ public:
 
     // Loads a note into the two panes: the question, and either the note or,
     // when there is a question, nothing, the note held back in the answer
-    // buffer. Links are live. False, changing nothing, without a content file.
-    bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, QByteArray &answerBuffer); // src/ui
+    // buffer. Links are live. A note too large to show at once shows its
+    // first part, and `whole` keeps what shows all of it (empty otherwise).
+    // False, changing nothing, without a content file.
+    bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, NoteRtf &answerBuffer,
+                  NoteRtf &whole); // src/ui
 
     // The note editor (src/ui). Adding: each note goes to the category the
     // editor names as the user stores it, shows in the list at once and is

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -49,6 +50,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -82,6 +85,9 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     auto *pane = new QTextBrowser(parent);
     pane->setObjectName(QLatin1String(name));
     pane->setReadOnly(true);
+    // Text that names no font shows in the notes' base font, as it was
+    // written when the note was stored.
+    pane->setFont(NoteDefaultFont());
     // Links go to the desktop, never into the pane itself.
     pane->setOpenLinks(false);
     pane->setOpenExternalLinks(false);
@@ -95,6 +101,11 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     });
     return pane;
 }
+
+// A note of this much RTF is taller than the pane, and its scroll bar is on
+// from the start: a bar that comes after the first layout narrows the pane,
+// and the view lays out again all it had laid out, a long table whole.
+constexpr qint64 ScrolledNoteBytes = 32 << 10;
 
 // A role rather than a colour: the pane follows the application's palette,
 // a dark theme and a change of theme included.
@@ -348,6 +359,13 @@ void TfrmMain::createLayout()
     rvQuestion->hide();
     rvNote = makePane("rvNote", pnlNote);
     rvNote->setAccessibleName(Tr("Note"));
+    btnShowWholeNote = new QPushButton(Tr("Show the whole note"), pnlNote);
+    btnShowWholeNote->setObjectName(QStringLiteral("btnShowWholeNote"));
+    btnShowWholeNote->hide();
+    connect(btnShowWholeNote, &QPushButton::clicked, this, [this] { btnShowWholeNoteClick(); });
+    tmrWholeNote = new QTimer(this);
+    tmrWholeNote->setInterval(0);
+    connect(tmrWholeNote, &QTimer::timeout, this, [this] { ReadWholeNoteOn(); });
     pnlButtons = new QWidget(pnlNote);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedHeight(24);
@@ -356,6 +374,7 @@ void TfrmMain::createLayout()
     // shown in a large window must not hold the window at that size.
     noteLayout->addWidget(rvQuestion, 1);
     noteLayout->addWidget(rvNote, 1);
+    noteLayout->addWidget(btnShowWholeNote, 0, Qt::AlignLeft);
     noteLayout->addWidget(pnlButtons);
     // A click on a link hands its own text to the desktop.
     for (QTextBrowser *pane : {rvQuestion, rvNote})
@@ -509,24 +528,30 @@ bool TfrmMain::IsSingleNoteSelected() const
 
 void TfrmMain::vtreeItemsChange()
 {
+    StopWholeNote();
     bool shown = false;
     QString error;
     if (IsSingleNoteSelected()) {
         const Bookmark b = m_notes->bookmark(m_notes->selectionModel()->currentIndex());
         try {
+            if (Items().Table().isValid(b))
+                FitNoteScrollBar(QFileInfo(Items().ContentFileName(b)).size());
             shown = Items().Table().isValid(b)
-                && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer);
+                && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer, m_wholeNote);
         } catch (const std::exception &e) {
             // Nothing of the note before may stay on view, nor its buttons take keys for this one.
             error = ErrorMessage(e);
         }
     }
     if (shown) {
+        if (!m_answerBuffer.isEmpty())
+            FitNoteScrollBar(0);
         rvQuestion->setVisible(!IsRichTextEmpty(*rvQuestion->document()));
         // Under a question the pane holds the answer, once it is revealed.
         rvNote->setAccessibleName(rvQuestion->isHidden() ? Tr("Note") : Tr("Answer"));
         rvNote->setEnabled(true);
         setPaneColour(rvNote, QPalette::Base);
+        OfferWholeNote();
         HideReviewButtons();
         ShowReviewButtons();
         HighlightMatches();
@@ -534,13 +559,70 @@ void TfrmMain::vtreeItemsChange()
         rvQuestion->hide();
         rvQuestion->clear();
         rvNote->clear();
-        m_answerBuffer.clear();
+        m_answerBuffer = {};
+        m_wholeNote = {};
+        FitNoteScrollBar(0);
         rvNote->setEnabled(false);
         setPaneColour(rvNote, QPalette::Button);
         HideReviewButtons();
     }
     if (!error.isEmpty())
         ShowError(error);
+}
+
+void TfrmMain::FitNoteScrollBar(qint64 rtfBytes)
+{
+    rvNote->setVerticalScrollBarPolicy(rtfBytes > ScrolledNoteBytes ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+}
+
+void TfrmMain::OfferWholeNote()
+{
+    btnShowWholeNote->setEnabled(true);
+    btnShowWholeNote->setVisible(!m_wholeNote.isEmpty());
+}
+
+void TfrmMain::StopWholeNote()
+{
+    tmrWholeNote->stop();
+    m_wholeNoteReader.reset();
+    m_wholeNote = {};
+    btnShowWholeNote->hide();
+}
+
+void TfrmMain::btnShowWholeNoteClick()
+{
+    if (m_wholeNote.isEmpty() || m_wholeNoteReader)
+        return;
+    try {
+        m_wholeNoteReader = std::make_unique<WholeNoteReader>(m_wholeNote, QGuiApplication::palette().color(QPalette::Link),
+                                                              *rvNote->document());
+    } catch (const AppError &e) {
+        ShowError(e.message());
+        return;
+    }
+    btnShowWholeNote->setEnabled(false);
+    tmrWholeNote->start();
+}
+
+void TfrmMain::ReadWholeNoteOn()
+{
+    try {
+        if (!m_wholeNoteReader || !m_wholeNoteReader->readOn())
+            return;
+    } catch (const std::exception &e) {
+        StopWholeNote();
+        ShowError(ErrorMessage(e));
+        return;
+    }
+    std::unique_ptr<QTextDocument> whole = m_wholeNoteReader->takeDocument();
+    StopWholeNote();
+    // The pane deletes only a document it made itself; one read here goes here.
+    const QPointer<QTextDocument> old = rvNote->document();
+    whole->setParent(rvNote);
+    rvNote->setDocument(whole.release());
+    if (old && old->parent() == rvNote)
+        delete old;
+    HighlightMatches();
 }
 
 void TfrmMain::HideReviewButtons()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmark.h"
+#include "shown_note.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,7 +47,7 @@ public:
     QTextBrowser *notePane() const { return rvNote; }
     QWidget *buttonPanel() const { return pnlButtons; }
     // The answer of the shown question-and-answer note, until it is revealed.
-    QByteArray &AnswerBuffer() { return m_answerBuffer; }
+    NoteRtf &AnswerBuffer() { return m_answerBuffer; }
 
     // Refills the notes list for the category row (invalid: an empty list).
     void vtreeCategoriesFocusChanged(const QModelIndex &node);
@@ -172,12 +173,22 @@ private:
     bool edtSearchKey(const QKeyEvent *key);
     void acNoteLearnExecute();
     void btnShowAnswerClick();
+    // Before a note of so much RTF goes into the note pane.
+    void FitNoteScrollBar(qint64 rtfBytes);
+    // The note pane shows the first part of a large note: the whole is read
+    // a slice at a time while the window goes on answering, then shown.
+    void OfferWholeNote();
+    void StopWholeNote();
+    void btnShowWholeNoteClick();
+    void ReadWholeNoteOn();
     void btnGradeClick(const QPushButton *button);
     void btnLearnAheadClick();
     void vtreeCategoriesNotesDropped(const QModelIndex &target);
     void vtreeCategoriesCategoryDropped(const QModelIndex &target);
 
-    QByteArray m_answerBuffer;
+    NoteRtf m_answerBuffer;
+    NoteRtf m_wholeNote; // the note whose first part the note pane shows
+    std::unique_ptr<WholeNoteReader> m_wholeNoteReader;
     QSize m_questionSizedFor; // the window size the question pane was last sized for
     bool m_shutDown = false;
     bool m_unattended = false;
@@ -233,6 +244,8 @@ private:
     QWidget *pnlNote = nullptr;
     QTextBrowser *rvQuestion = nullptr;
     QTextBrowser *rvNote = nullptr;
+    QPushButton *btnShowWholeNote = nullptr;
+    QTimer *tmrWholeNote = nullptr;
     QWidget *pnlButtons = nullptr;
     QLabel *lblGradeAnswer = nullptr;
     QPushButton *btnLearn = nullptr;

@@ -295,12 +295,11 @@ void TfrmMain::acNoteUndoGradeExecute()
 
 void TfrmMain::btnShowAnswerClick()
 {
-    QTextDocument &note = *rvNote->document();
-    note.clear();
-    if (!m_answerBuffer.isEmpty()) {
-        ReadRtf(note, m_answerBuffer);
-        DetectLinks(note, QGuiApplication::palette().color(QPalette::Link));
-    }
+    StopWholeNote();
+    FitNoteScrollBar(m_answerBuffer.rtf.size());
+    if (ReadNoteForView(*rvNote->document(), m_answerBuffer, QGuiApplication::palette().color(QPalette::Link)))
+        m_wholeNote = m_answerBuffer;
+    OfferWholeNote();
     HighlightMatches();
     HideReviewButtons();
     if (IsCollectionReadOnly()) {

@@ -23,6 +23,10 @@ namespace {
 
 // Long enough to take a quick typist's next letter, short enough to feel at once.
 constexpr int SearchDelayMs = 150;
+// Qt lays out the text up to each mark as the mark is set: in a note of
+// megabytes, marks far down would hold the window until all before them is
+// laid out, so only the marks in this many first characters go on.
+constexpr qsizetype MarkedCharacters = 1 << 18;
 
 class SearchFieldEvents : public QObject
 {
@@ -53,7 +57,9 @@ void markMatches(QTextBrowser *pane, const QString &userText)
         format.setBackground(pane->palette().brush(QPalette::Highlight));
         format.setForeground(pane->palette().brush(QPalette::HighlightedText));
         // Positions of the raw text are the document's own, a paragraph's end counting one.
-        for (const auto &[start, length] : SearchMatchRanges(document->toRawText(), userText)) {
+        QString text = document->toRawText();
+        text.truncate(MarkedCharacters);
+        for (const auto &[start, length] : SearchMatchRanges(text, userText)) {
             QTextCursor cursor(document);
             cursor.setPosition(int(start));
             cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);

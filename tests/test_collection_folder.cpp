@@ -31,15 +31,6 @@ struct Files : WindowFiles
     Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) {}
 };
 
-// Three notes of "a", the table written whole twice, so that it has a backup.
-void threeSavedNotes()
-{
-    for (const char *title : {"one", "two", "three"})
-        addNote(IdA, QLatin1String(title), -1);
-    Items().Compact();
-    Items().Save();
-}
-
 // Sets the file's time of change: the notes table's five minutes ago, and
 // others this many seconds from the table's. What a start finds was left
 // before it.
@@ -147,7 +138,7 @@ void TestCollectionFolder::leftoversAreTidied()
     QFETCH(int, size);
     QFETCH(QString, result);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     // "@0" stands for the first note's id.
     name.replace(QStringLiteral("@0"), Items().GetUniqueId(*Items().Table().begin()));
     const QString fileName = QDir::cleanPath(GetDataFolder() + name);
@@ -181,7 +172,7 @@ void TestCollectionFolder::leftoversAreTidied()
 void TestCollectionFolder::contentFilesStayWhenTheTableCameFromItsBackup()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     // A note added after the backup was written: only its text tells of it once the table is gone.
     addNote(IdA, QStringLiteral("four"), -1);
     Items().Save();
@@ -201,7 +192,7 @@ void TestCollectionFolder::contentFilesStayWhenTheTableCameFromItsBackup()
 void TestCollectionFolder::leftoversOfThisRunStay()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     Items().CreateTable();
     TfrmMain window;
     // Made after the start, as the twin of a save in progress would be.
@@ -227,7 +218,7 @@ void TestCollectionFolder::textsStayBesideATableKeptAside()
 {
     QFETCH(QString, aside);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     files.boxes.warningFails = false;
     timeBesideTable(GetItemsFileName(), 0);
     // A note only the copy kept aside may name.
@@ -261,7 +252,7 @@ void TestCollectionFolder::specialFilesNeverHang()
     QFETCH(QString, name);
     QFETCH(bool, starts);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const QString firstId = Items().GetUniqueId(*Items().Table().begin());
     name.replace(QStringLiteral("@0"), firstId);
     const QString fileName = GetAppFolder() + name;
@@ -301,7 +292,7 @@ void TestCollectionFolder::specialFilesNeverHang()
 void TestCollectionFolder::indexBuildSkipsWhatItCannotRead()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     auto it = Items().Table().begin();
     makeFifo(GetItemFileName(Items().GetUniqueId(*it)));
     ++it;
@@ -379,7 +370,7 @@ void TestCollectionFolder::collectionIsPrivate()
 void TestCollectionFolder::openFolderIsMadePrivateOnce()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const QString folder = GetAppFolder();
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(GetDataFolder()).constData(), 0755) == 0);

@@ -55,21 +55,6 @@ struct Files : WindowFiles
     Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) {}
 };
 
-// Three notes of "a", and both tables saved once more, so that each backup
-// holds what its table holds.
-void threeSavedNotes()
-{
-    for (const char *title : {"one", "two", "three"})
-        addNote(IdA, QLatin1String(title), -1);
-    // Written whole twice: a table and its backup.
-    Items().Compact();
-    Items().Save();
-    TCategoryTree tree;
-    CreateCategoryRoots(tree);
-    tree.appendChild(AllNode(tree), {QStringLiteral("a"), CategoryKindUser, IdA});
-    SaveCategories(tree);
-}
-
 QStringList filesBeside(const QString &fileName, const QString &what)
 {
     const QFileInfo info(fileName);
@@ -208,7 +193,7 @@ void TestDataSafety::tableComesBackFromItsBackup()
     QFETCH(bool, answer);
     QFETCH(bool, starts);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const QString table = categories ? GetCategoriesFileName() : GetItemsFileName();
     const QString backup = categories ? GetCategoriesBackupFileName() : GetItemsBackupFileName();
     const QByteArray backupBytes = readFile(backup);
@@ -263,7 +248,7 @@ void TestDataSafety::tableChangedOnDiskIsKeptAside()
     QFETCH(QString, how);
     Files files;
     if (how != QLatin1String("made"))
-        threeSavedNotes();
+        ThreeSavedNotes(QStringLiteral("a"), IdA);
     TfrmMain window;
     // Another program's table: one note only.
     NotesTable theirs;
@@ -315,7 +300,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     QFETCH(QString, command);
     QFETCH(bool, categoriesFile);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const auto onDisk = [categoriesFile] {
         return categoriesFile ? readFile(GetCategoriesFileName()) : NotesOnDisk();
     };
@@ -402,7 +387,7 @@ void TestDataSafety::closingWhenSavesFail()
     QFETCH(bool, closes);
     Files files;
     files.boxes.choices = choices;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const QByteArray saved = readFile(GetItemsFileName());
     const QByteArray options = readFile(GetOptionsFileName());
     TfrmMain w;
@@ -479,7 +464,7 @@ void TestDataSafety::lockedCollectionOffersReadOnlyOrQuit()
 {
     QFETCH(int, choice);
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     files.boxes.choices = {choice};
     {
         const LockInAnotherProcess other;
@@ -511,7 +496,7 @@ void TestDataSafety::lockedCollectionOffersReadOnlyOrQuit()
 void TestDataSafety::snapshotsAtTheirMoments()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
     writeFile(qa, "Q: imported\nA: answer\n");
     SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
@@ -549,7 +534,7 @@ void TestDataSafety::snapshotsAtTheirMoments()
 void TestDataSafety::restoreFromBackupBringsTheCollectionBack()
 {
     Files files;
-    threeSavedNotes();
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
     TakeSnapshot();
     TfrmMain w;
     w.show();

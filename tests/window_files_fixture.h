@@ -85,6 +85,21 @@ struct WindowFiles
     }
 };
 
+// Three notes of the category (name, id), and both tables saved once more,
+// so that each backup holds what its table holds.
+inline void ThreeSavedNotes(const QString &name, const QString &id)
+{
+    for (const char *title : {"one", "two", "three"})
+        addNote(id, QLatin1String(title), -1);
+    // Written whole twice: a table and its backup.
+    Items().Compact();
+    Items().Save();
+    TCategoryTree tree;
+    CreateCategoryRoots(tree);
+    tree.appendChild(AllNode(tree), {name, CategoryKindUser, id});
+    SaveCategories(tree);
+}
+
 // Every test starts from an empty store and the default options; a dialog
 // that no test answers (a fresh options file opens the getting-started
 // dialog) is closed at once.

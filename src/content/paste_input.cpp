@@ -1,18 +1,17 @@
 #include "paste_input.h"
 
 #include "app_error.h"
+#include "file_io.h"
 #include "rtf_picture.h"
 #include "translate.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,28 +29,29 @@ struct Descriptor
     }
 };
 
-// The bytes of a regular file of at most MaxPasteBytes, or the reason why
-// not. With picturesOnly, a file whose first bytes are no bitmap's is read
-// no further.
-std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, QString &reason)
+// The bytes of a regular file of at most MaxPasteBytes, or, in `failure`,
+// the message saying why not. With picturesOnly, a file whose first bytes
+// are no bitmap's is read no further.
+std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, QString &failure)
 {
-    // Non-blocking, so that a pipe put in a file's place cannot hold the
-    // program up; the type is checked on what was opened.
-    const Descriptor file{::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const auto fail = [&fileName, &failure](const QString &reason) {
+        failure = Tr("Could not read the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason);
+        return std::nullopt;
+    };
+    // Without waiting on a pipe put in a file's place, as every file the program reads.
+    Descriptor file{-1};
+    try {
+        file.fd = OpenRegularFile(fileName, Links::Follow);
+    } catch (const AppError &e) {
+        failure = e.message();
+        return std::nullopt;
+    }
     struct stat info = {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = Tr("it is not a regular file");
-        return std::nullopt;
-    }
+    if (::fstat(file.fd, &info) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     const QString tooLarge = Tr("it is larger than %1 MB").arg(MaxPasteBytes / (1024 * 1024));
-    if (info.st_size > MaxPasteBytes) {
-        reason = tooLarge;
-        return std::nullopt;
-    }
+    if (info.st_size > MaxPasteBytes)
+        return fail(tooLarge);
     // Enough for every kind of picture to show what it is.
     constexpr qsizetype HeadBytes = 64;
     QByteArray data(std::max<qsizetype>(qsizetype(info.st_size), HeadBytes), Qt::Uninitialized);
@@ -60,27 +60,22 @@ std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, Q
     // A file that grows meanwhile is read up to the bound, and one byte more to tell.
     for (;;) {
         if (filled == data.size()) {
-            if (data.size() > MaxPasteBytes) {
-                reason = tooLarge;
-                return std::nullopt;
-            }
+            if (data.size() > MaxPasteBytes)
+                return fail(tooLarge);
             data.resize(std::min<qsizetype>(MaxPasteBytes + 1, data.size() + 65536));
         }
         const qsizetype want = headChecked ? data.size() - filled : std::min(data.size(), HeadBytes) - filled;
         const ssize_t got = ::read(file.fd, data.data() + filled, size_t(want));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            return std::nullopt;
-        }
+        if (got < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
         filled += got;
         if (!headChecked && (got == 0 || filled >= HeadBytes)) {
             const PictureKind kind = SniffPicture(data.first(filled));
             if (kind != PictureKind::Png && kind != PictureKind::Jpeg && kind != PictureKind::Gif
                 && kind != PictureKind::Bmp) {
-                reason = Tr("it is not a picture");
-                return std::nullopt;
+                return fail(Tr("it is not a picture"));
             }
             headChecked = true;
             continue;
@@ -96,17 +91,17 @@ std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, Q
 
 QByteArray ReadPastedFile(const QString &fileName)
 {
-    QString reason;
-    std::optional<QByteArray> data = readFile(fileName, false, reason);
+    QString failure;
+    std::optional<QByteArray> data = readFile(fileName, false, failure);
     if (!data)
-        throw AppError(Tr("Could not read the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), reason));
+        throw AppError(failure);
     return *data;
 }
 
 QByteArray ReadPastedPictureFile(const QString &fileName)
 {
-    QString reason;
-    return readFile(fileName, true, reason).value_or(QByteArray());
+    QString failure;
+    return readFile(fileName, true, failure).value_or(QByteArray());
 }
 
 QByteArray DecodeDataUrl(QStringView url)

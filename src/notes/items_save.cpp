@@ -16,12 +16,9 @@
 #include "translate.h"
 #include "unique_id.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
-
-#include <cerrno>
-#include <unistd.h>
 
 #include <utility>
 
@@ -180,12 +177,8 @@ void TItems::setDamagedJournalAside(const QString &journalName)
         return;
     // The damaged journal stays whole under a name of its own; the table
     // written whole then holds what was read before the damage.
-    const QString aside = AsideFileName(journalName, QStringLiteral("damaged"));
-    const QByteArray from = QFile::encodeName(journalName);
-    const QByteArray to = QFile::encodeName(aside);
     try {
-        if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)
-            FailWrite(aside, errno);
+        KeepCopyAside(journalName, QStringLiteral("damaged"));
         m_wholeWriteNeeded = true;
         Save();
     } catch (const AppError &e) {

@@ -68,18 +68,13 @@ bool newer(const struct stat &a, const struct stat &b)
                                                 : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
-// Without a name to read it under, the text of a note is an id of the safe
-// kind followed by ".rtf"; gives the id's length, or 0.
-size_t contentIdLength(const char *name, size_t length)
+// The id a note's text file is named by ("<id>.rtf"), packed
+// (PackedUniqueId); 0 when the name is no such file's.
+quint64 contentFileId(const char *name, size_t length)
 {
-    if (length < 5 || length > 14 || std::strcmp(name + length - 4, ".rtf") != 0)
+    if (length < 5 || std::strcmp(name + length - 4, ".rtf") != 0)
         return 0;
-    for (size_t i = 0; i + 4 < length; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return 0;
-    }
-    return length - 4;
+    return PackedUniqueId(std::string_view(name, length - 4));
 }
 
 class FolderTidy
@@ -125,9 +120,8 @@ public:
             const size_t length = std::strlen(name);
             struct stat info;
             if (isDataFolder && (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)) {
-                if (const size_t idLength = contentIdLength(name, length)) {
-                    if (tidy.noteIds && !std::binary_search(tidy.noteIds->begin(), tidy.noteIds->end(),
-                                                            PackedUniqueId(std::string_view(name, idLength)))
+                if (const quint64 id = contentFileId(name, length)) {
+                    if (tidy.noteIds && !std::binary_search(tidy.noteIds->begin(), tidy.noteIds->end(), id)
                         && old(entry, info))
                         orphans.emplace_back(name, qsizetype(length));
                     continue;
@@ -181,7 +175,7 @@ private:
         if (!isDataFolder)
             return false;
         const bool table = baseName == "Items.xml" || baseName == "Categories.xml";
-        const bool content = contentIdLength(baseName.constData(), size_t(baseName.size())) != 0;
+        const bool content = contentFileId(baseName.constData(), size_t(baseName.size())) != 0;
         if (!table && !content)
             return false;
         struct stat file;

@@ -55,7 +55,12 @@ bool ChangedElsewhere(const QString &fileName)
 
 QString KeepChangedCopy(const QString &fileName)
 {
-    const QString aside = AsideFileName(fileName, QStringLiteral("changed-elsewhere"));
+    return KeepCopyAside(fileName, QStringLiteral("changed-elsewhere"));
+}
+
+QString KeepCopyAside(const QString &fileName, const QString &what)
+{
+    const QString aside = AsideFileName(fileName, what);
     const QByteArray from = QFile::encodeName(fileName);
     const QByteArray to = QFile::encodeName(aside);
     if (::link(from.constData(), to.constData()) != 0 && ::rename(from.constData(), to.constData()) != 0)

@@ -33,6 +33,8 @@ void WriteTableFile(const QString &fileName, const QString &backupName,
 // FileName.changed-elsewhere-YYYYMMDD-HHMMSS, as a second name of the same
 // file, so that its own name never goes empty; gives that name. Throws AppError.
 QString KeepChangedCopy(const QString &fileName);
+// The same under FileName.<what>-YYYYMMDD-HHMMSS.
+QString KeepCopyAside(const QString &fileName, const QString &what);
 
 // A name beside the file for a copy of it kept aside, stamped with the time:
 // FileName.<what>-YYYYMMDD-HHMMSS, never the name of an existing file.

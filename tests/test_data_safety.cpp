@@ -158,6 +158,8 @@ private slots:
     void tableChangedOnDiskIsKeptAside();
     void everyChangeIsOnDiskAtOnce_data();
     void everyChangeIsOnDiskAtOnce();
+    void failedSaveIsShownWhereTheUserActed_data();
+    void failedSaveIsShownWhereTheUserActed();
     void failedGradeSaveGradesOnce();
     void closingWhenSavesFail_data();
     void closingWhenSavesFail();
@@ -331,6 +333,82 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     QVERIFY(!CategoriesUnsaved());
     if (command == QLatin1String("acFileImport"))
         QVERIFY(onDisk().contains("Title=\"imported\""));
+}
+
+void TestDataSafety::failedSaveIsShownWhereTheUserActed_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addRow("postpone") << "acNotePostpone";
+    QTest::addRow("restart") << "acNoteRestart";
+    QTest::addRow("delete to the Trash") << "acNoteDelete";
+    QTest::addRow("drop on a category") << "drop";
+    QTest::addRow("import") << "acFileImport";
+    QTest::addRow("category to the Trash") << "acCategoryDelete";
+    QTest::addRow("new category") << "acCategoryAdd";
+    QTest::addRow("grade by key") << "grade";
+    QTest::addRow("undo grade") << "acNoteUndoGrade";
+}
+
+// A save that fails in any command is shown as an error and never reaches
+// the event loop's last resort; the window goes on and the next save writes.
+void TestDataSafety::failedSaveIsShownWhereTheUserActed()
+{
+    QFETCH(QString, command);
+    Files files;
+    files.boxes.errorFails = false;
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
+    // Due now, for the review.
+    addNote(IdA, QStringLiteral("due"), -1, QStringLiteral("question"));
+    Items().Save();
+    const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
+    writeFile(qa, "Q: imported\nA: answer\n");
+    SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
+        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
+    });
+    acceptQuestionAnswerImport();
+    TfrmMain w;
+    w.show();
+    SelectCategory(w.categories(), IdA);
+    if (command == QLatin1String("grade") || command == QLatin1String("acNoteUndoGrade")) {
+        for (const QModelIndex &row : noteRows(w.notesList())) {
+            if (Items().GetTitle(w.notesList().bookmark(row)) == QLatin1String("due"))
+                w.notesList().focusRow(row);
+        }
+        w.notesView()->setFocus();
+        QTest::keyClick(w.notesView(), Qt::Key_A);
+        if (command == QLatin1String("acNoteUndoGrade"))
+            QTest::keyClick(w.notesView(), Qt::Key_4);
+    } else {
+        const QList<QModelIndex> rows = noteRows(w.notesList());
+        w.notesList().selectionModel()->select(QItemSelection(rows.first(), rows.last()),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    w.UpdateActions();
+    const QByteArray notes = NotesOnDisk();
+    const QByteArray categories = readFile(GetCategoriesFileName());
+    const int faults = TApplication::unguardedFaultCount();
+
+    {
+        const FileSizeLimit full(16);
+        if (command == QLatin1String("drop"))
+            emit w.categoryView()->notesDropped(AllNode(w.categories()));
+        else if (command == QLatin1String("grade"))
+            QTest::keyClick(w.notesView(), Qt::Key_4);
+        else
+            action(w, qPrintable(command))->trigger();
+    }
+
+    QCOMPARE(TApplication::unguardedFaultCount(), faults);
+    const QStringList told = files.boxes.errors + files.boxes.warnings;
+    QVERIFY2(!told.isEmpty() && told.first().contains(QStringLiteral("Could not write")), qPrintable(told.join('|')));
+    QCOMPARE(NotesOnDisk(), notes);
+    QCOMPARE(readFile(GetCategoriesFileName()), categories);
+    // The window goes on: what failed is written by the next save.
+    QVERIFY(w.isVisible());
+    QVERIFY(action(w, "acNoteLearn")->isEnabled());
+    QVERIFY(w.close());
+    QCOMPARE(Items().UnsavedNoteCount(), 0);
+    QVERIFY(!CategoriesUnsaved());
 }
 
 void TestDataSafety::failedGradeSaveGradesOnce()

@@ -556,7 +556,7 @@ void TestNotesJournal::snapshotsHoldTheWholeCollection()
     QVERIFY(QFile::exists(GetItemsJournalFileName()));
 
     // Before an import: the journal is folded into the table the snapshot keeps.
-    TakeSnapshotBeforeChangeOrWarn();
+    TakeSnapshotBeforeChangeOrWarn(Items());
     QVERIFY(!QFile::exists(GetItemsJournalFileName()));
     const SnapshotInfo snapshot = ListSnapshots().front();
     QCOMPARE(snapshot.noteCount, 4);

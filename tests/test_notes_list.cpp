@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "pictures.h"
 #include "relative_date.h"
+#include "show_item.h"
 #include "shown_note.h"
 #include "test_notes_list_fixture.h"
 
@@ -427,7 +428,7 @@ void TestNotesList::showItemSplitsQuestionAndAnswer()
     NoteRtf answer;
     NoteRtf whole;
 
-    QVERIFY(Items().ShowItem(qa, question, note, answer, whole));
+    QVERIFY(ShowItem(qa, question, note, answer, whole));
     QCOMPARE(question.toPlainText(), QStringLiteral("see https://example.org/x"));
     QVERIFY(IsRichTextEmpty(note));
     QVERIFY(!answer.isEmpty());
@@ -439,14 +440,14 @@ void TestNotesList::showItemSplitsQuestionAndAnswer()
     }
     QCOMPARE(anchor, QStringLiteral("https://example.org/x"));
 
-    QVERIFY(Items().ShowItem(plain, question, note, answer, whole));
+    QVERIFY(ShowItem(plain, question, note, answer, whole));
     QVERIFY(IsRichTextEmpty(question));
     QCOMPARE(note.toPlainText(), QStringLiteral("plain www.example.com note"));
     QVERIFY(answer.isEmpty());
 
     // Without its content file the note shows nothing and the panes stay.
     QFile::remove(Items().ContentFileName(qa));
-    QVERIFY(!Items().ShowItem(qa, question, note, answer, whole));
+    QVERIFY(!ShowItem(qa, question, note, answer, whole));
     QCOMPARE(note.toPlainText(), QStringLiteral("plain www.example.com note"));
 }
 

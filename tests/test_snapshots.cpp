@@ -23,6 +23,19 @@
 
 namespace {
 
+// The save path's two snapshot steps, without a notes store to fold a journal.
+void takeDailySnapshot()
+{
+    if (DailySnapshotDue())
+        TakeSnapshot();
+}
+
+void takeSnapshotBeforeChange()
+{
+    if (SnapshotBeforeChangeDue())
+        TakeSnapshot();
+}
+
 TDateTime at(int day, int hour, int minute = 0, int second = 0)
 {
     return ToDateTime(QDateTime(QDate(2026, 12, day), QTime(hour, minute, second)));
@@ -281,28 +294,28 @@ void TestSnapshots::dailySnapshotOncePerDay()
 {
     SnapshotFiles files;
     // Nothing to keep before the first table.
-    TakeDailySnapshot();
+    takeDailySnapshot();
     QVERIFY(!QFileInfo::exists(GetBackupsFolder()));
 
     writeCollection("v1", IdsA);
     SetNowForTesting(at(16, 8));
-    TakeDailySnapshot();
+    takeDailySnapshot();
     SetNowForTesting(at(16, 23, 59, 59));
-    TakeDailySnapshot();
+    takeDailySnapshot();
     QCOMPARE(snapshotFolders(), QStringList{"2026-12-16-080000"});
     // A new run the same day sees today's snapshot by its name.
     ResetSnapshotDayForTesting();
-    TakeDailySnapshot();
+    takeDailySnapshot();
     QCOMPARE(snapshotFolders().size(), 1);
 
     SetNowForTesting(at(17, 0, 0, 1));
-    TakeDailySnapshot();
-    TakeDailySnapshot();
+    takeDailySnapshot();
+    takeDailySnapshot();
     QCOMPARE(snapshotFolders(), (QStringList{"2026-12-17-000001", "2026-12-16-080000"}));
 
     // A snapshot before a change is taken whatever the day.
     SetNowForTesting(at(17, 9));
-    TakeSnapshotBeforeChange();
+    takeSnapshotBeforeChange();
     QCOMPARE(snapshotFolders().size(), 3);
 }
 
@@ -311,12 +324,12 @@ void TestSnapshots::noSnapshotsWhenTurnedOff()
     SnapshotFiles files;
     writeCollection("v1", IdsA);
     Options().SnapshotsKept = 0;
-    TakeDailySnapshot();
-    TakeSnapshotBeforeChange();
+    takeDailySnapshot();
+    takeSnapshotBeforeChange();
     QVERIFY(ListSnapshots().empty());
     // Turned on again later the same day, the daily snapshot comes.
     Options().SnapshotsKept = 1;
-    TakeDailySnapshot();
+    takeDailySnapshot();
     QCOMPARE(ListSnapshots().size(), size_t(1));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_error.h"
 #include "command_line.h"
+#include "guarded.h"
 #include "instance_channel.h"
 #include "paths.h"
 #include "constants.h"
@@ -19,6 +20,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
@@ -91,16 +93,36 @@ TApplication::TApplication(int &argc, char **argv)
     setWindowIcon(icon);
 }
 
+namespace {
+
+std::atomic<int> unguardedFaults = 0;
+
+// A failure that left a slot or an event handler unguarded: a fault in the
+// program, shown as any failure is, and logged for the one who mends it.
+void reportUnguardedFault(const QString &message)
+{
+    ++unguardedFaults;
+    qCritical("A failure reached the event loop unguarded: %s", qUtf8Printable(message));
+    ShowError(message);
+}
+
+} // namespace
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        ShowError(ErrorMessage(e));
+        reportUnguardedFault(ErrorMessage(e));
     } catch (...) {
-        ShowError(QString());
+        reportUnguardedFault(QString());
     }
     return false;
+}
+
+int TApplication::unguardedFaultCount()
+{
+    return unguardedFaults;
 }
 
 int RunProgram(TApplication &app, MessageBoxHandler *boxes)
@@ -152,13 +174,13 @@ int RunProgram(TApplication &app, MessageBoxHandler *boxes, const CommandLine &l
     }
     InstanceServer server(socketPath);
     server.listen();
-    QObject::connect(&server, &InstanceServer::requested, window.get(), [&window](const QString &file) {
+    QObject::connect(&server, &InstanceServer::requested, window.get(), Guarded([&window](const QString &file) {
         window->BringToFront();
         if (!file.isEmpty())
             window->ImportFileWhenFree(file);
-    });
+    }));
     if (!line.importFile.isEmpty())
-        window->ImportFileWhenFree(line.importFile);
+        RunGuarded([&] { window->ImportFileWhenFree(line.importFile); });
     {
         SessionEndGuard sessionEnd(window.get());
         app.exec();

@@ -13,7 +13,11 @@ class TApplication : public QApplication
 {
 public:
     TApplication(int &argc, char **argv);
+    // Catches what a slot or an event handler let through, as the last resort:
+    // every one catches its own (RunGuarded), so reaching it is a fault.
     bool notify(QObject *receiver, QEvent *event) override;
+    // How many failures reached notify's catch.
+    static int unguardedFaultCount();
 };
 
 class TfrmMain;

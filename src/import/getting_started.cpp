@@ -180,6 +180,7 @@ QString AddGettingStarted(TCategoryTree &tree)
     const QString id = GenerateUniqueId();
     tree.appendChild(AllNode(tree), {Tr("Getting Started"), CategoryKindUser, id});
     QList<Bookmark> added;
+    const TItems::ChangeBatch changes(Items());
     try {
         // Due now, so that Learn starts on them at once; otherwise as new notes are.
         const TDateTime now = Now();

@@ -192,7 +192,7 @@ private:
 };
 
 NoteImporter::NoteImporter(const QString &categoryId, bool skipPresent)
-    : m_categoryId(categoryId)
+    : m_changes(Items()), m_categoryId(categoryId)
 {
     if (skipPresent)
         m_present = std::make_unique<PresentNotes>(categoryId);

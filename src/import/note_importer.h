@@ -1,5 +1,7 @@
 #pragma once
 
+#include "items.h"
+
 #include "bookmark.h"
 #include "imported_note.h"
 
@@ -53,6 +55,8 @@ public:
 private:
     class PresentNotes;
 
+    // The whole import is announced as one change of the notes store.
+    TItems::ChangeBatch m_changes;
     QString m_categoryId;
     std::unique_ptr<PresentNotes> m_present;
     // Each note's HTML is read into this one document.

@@ -121,7 +121,7 @@ void SaveCategories(const TCategoryTree &tree)
 {
     categoriesUnsaved = true;
     CheckCollectionWritable();
-    TakeDailySnapshotOrWarn();
+    TakeDailySnapshotOrWarn(Items());
     const QModelIndex all = AllNode(tree);
     const int count = childCount(tree, all);
     PacketWriter writer(categoryFields(), size_t(count));
@@ -229,9 +229,12 @@ void EmptyTrash(TCategoryTree &tree)
     }
     if (doomed.isEmpty() && childCount(tree, trash) == 0)
         return;
-    TakeSnapshotBeforeChangeOrWarn();
-    for (const Bookmark b : std::as_const(doomed))
-        Items().DeleteItem(b);
+    TakeSnapshotBeforeChangeOrWarn(Items());
+    {
+        const TItems::ChangeBatch changes(Items());
+        for (const Bookmark b : std::as_const(doomed))
+            Items().DeleteItem(b);
+    }
     // One write for the whole Trash, notes first: the categories file never lists the trashed ones.
     Items().Save();
     tree.removeChildren(trash);

@@ -26,6 +26,13 @@ TItems::TItems()
 
 void TItems::CreateTable()
 {
+    clearTable();
+    emit tableReplaced();
+}
+
+void TItems::clearTable()
+{
+    m_touched.clear();
     cdsItems.clear();
     m_unsaved.clear();
     m_filesToRemove.clear();
@@ -38,8 +45,32 @@ void TItems::CreateTable()
 
 void TItems::Touch(Bookmark b)
 {
-    m_unsaved.insert(cdsItems.record(b).uniqueId, b);
+    const QString &id = cdsItems.record(b).uniqueId;
+    m_unsaved.insert(id, b);
     m_today.touch(b);
+    m_touched << id;
+}
+
+void TItems::announce()
+{
+    if (m_batches == 0 && !m_touched.isEmpty())
+        emit notesChanged(std::exchange(m_touched, {}));
+}
+
+TItems::ChangeBatch::ChangeBatch(TItems &items) : m_items(items)
+{
+    ++m_items.m_batches;
+}
+
+TItems::ChangeBatch::~ChangeBatch()
+{
+    --m_items.m_batches;
+    try {
+        m_items.announce();
+    } catch (const std::exception &e) {
+        // A listener broke its promise; the change itself is made.
+        qCritical("A listener of the notes store failed: %s", e.what());
+    }
 }
 
 TItems::TodayCounts TItems::TodayCountsNow()
@@ -54,6 +85,7 @@ void TItems::RecountToday()
 
 Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const QByteArray &content)
 {
+    const ChangeBatch batch(*this);
     const TDateTime now = Now();
     NoteRecord r;
     r.title = CutTitle(title);
@@ -77,6 +109,7 @@ Bookmark TItems::AddItem(const QString &categoryId, const QString &title, const 
     } catch (...) {
         // No note without its text: the failed note is taken out again.
         m_unsaved.remove(cdsItems.record(b).uniqueId);
+        m_touched.removeLast();
         cdsItems.remove(b);
         throw;
     }
@@ -91,6 +124,7 @@ QString TItems::GetTitle(Bookmark b) const
 
 void TItems::SetTitle(Bookmark b, const QString &title)
 {
+    const ChangeBatch batch(*this);
     NoteRecord &r = cdsItems.record(b);
     r.title = CutTitle(title);
     r.mark(ColTitle);
@@ -110,6 +144,7 @@ QString TItems::GetCategoryId(Bookmark b) const
 
 void TItems::SetCategoryId(Bookmark b, const QString &categoryId)
 {
+    const ChangeBatch batch(*this);
     NoteRecord &r = cdsItems.record(b);
     r.categoryId = categoryId;
     r.mark(ColCategoryId);
@@ -149,15 +184,18 @@ QString TItems::ContentFileName(Bookmark b) const
 
 void TItems::WriteContent(Bookmark b, const QByteArray &content)
 {
+    const ChangeBatch batch(*this);
     const QString fileName = ContentFileName(b);
     if (fileName.isEmpty())
         throw AppError(Tr("The note \"%1\" has no valid id, so its text cannot be saved.").arg(GetTitle(b)));
     ReplaceFile(fileName, content);
     m_textChanges.changed(cdsItems.record(b).uniqueId, b);
+    m_touched << cdsItems.record(b).uniqueId;
 }
 
 void TItems::DeleteItem(Bookmark b)
 {
+    const ChangeBatch batch(*this);
     const QString fileName = ContentFileName(b);
     Touch(b);
     m_textChanges.removed(cdsItems.record(b).uniqueId);
@@ -168,6 +206,7 @@ void TItems::DeleteItem(Bookmark b)
 
 void TItems::DeleteCategoryItems(const QString &categoryId)
 {
+    const ChangeBatch batch(*this);
     for (auto it = cdsItems.begin(); it != cdsItems.end();) {
         const Bookmark b = *it;
         ++it; // step on before the record goes

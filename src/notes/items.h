@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QString>
@@ -19,14 +20,11 @@
 #include <vector>
 
 struct JournalChange;
-struct NoteRtf;
 struct JournalContents;
 class JournalDamaged;
 struct LeftoversTidy;
 struct StatsChart;
-class TfrmMain;
 class TNotesList;
-class QTextDocument;
 
 inline const QString TrashCategoryId = QStringLiteral("trash01234");
 
@@ -55,11 +53,29 @@ inline constexpr int StatsNotesByAge = 4;
 
 // The notes store: owns the one notes table, reads it at start-up, writes it
 // at the save points, and keeps each note's content file beside it.
-// One instance, reached through Items().
-class TItems
+// One instance, reached through Items(). It announces its changes: whoever
+// shows or indexes notes listens instead of being called by each command.
+class TItems : public QObject
 {
+    Q_OBJECT
+
 public:
     TItems();
+
+    // Gathers the changes made while it lives into one notesChanged, sent
+    // when the outermost batch ends; a change made outside any batch is
+    // announced at once.
+    class ChangeBatch
+    {
+    public:
+        explicit ChangeBatch(TItems &items);
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch &) = delete;
+        ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+    private:
+        TItems &m_items;
+    };
 
     // An empty table; this session's grades, their undo among them, are forgotten.
     void CreateTable();
@@ -168,29 +184,19 @@ public:
     void RestartSelectedItems(TNotesList &list);
     void PostponeSelectedItems(TNotesList &list);
 
-    // Loads a note into the two panes: the question, and either the note or,
-    // when there is a question, nothing, the note held back in the answer
-    // buffer. Links are live. A note too large to show at once shows its
-    // first part, and `whole` keeps what shows all of it (empty otherwise).
-    // False, changing nothing, without a content file.
-    bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, NoteRtf &answerBuffer,
-                  NoteRtf &whole); // src/ui
-
-    // The note editor (src/ui). Adding: each note goes to the category the
-    // editor names as the user stores it, shows in the list at once and is
-    // written at once, however the editor then closes; true when a note was
-    // stored.
-    bool AddItemsWithDialog(TfrmMain &window);
-    // Editing the focused note: true when it closed with OK, after which its
-    // content file and the table are written anew and the note shown again.
-    bool EditItemWithDialog(TfrmMain &window);
-
     // The notes whose title or content changed, were added or deleted, for
     // the search index to take up; reading or making the table counts as a change to all.
     TextChanges &TextChangesSinceLastLook() { return m_textChanges; }
 
     NotesTable &Table() { return cdsItems; }
     const NotesTable &Table() const { return cdsItems; }
+
+signals:
+    // Notes changed, were added or deleted (their ids): their text, their
+    // category or their schedule. Listeners must not throw.
+    void notesChanged(const QStringList &ids);
+    // The whole table was read or made anew: every note may have changed.
+    void tableReplaced();
 
 private:
     // Notes by id in the order they were first named: notes added together
@@ -216,9 +222,13 @@ private:
         std::vector<QString> m_order;
     };
 
-    // Remembers the note as changed since the last save, and for the day's
-    // counts; a deleted note is touched before it goes.
+    // Remembers the note as changed since the last save, for the day's
+    // counts and for the next notesChanged; a deleted note is touched before it goes.
     void Touch(Bookmark b);
+    // Sends notesChanged for what was touched, unless a batch is open.
+    void announce();
+    // CreateTable without its announcement, for a load that announces once it is done.
+    void clearTable();
     // Applies the journal read before the table; `named` holds the notes it names.
     void applyJournal(const JournalContents &journal, NotesById &named);
     // Asks how to go on from a journal damaged before its end: with the
@@ -268,6 +278,9 @@ private:
     std::vector<quint64> m_loadedIds;
     // Ids that more than one note carries, found at the first save.
     std::optional<QSet<QString>> m_sharedIds;
+    // Touched since the last notesChanged, and how many batches are open.
+    QStringList m_touched;
+    int m_batches = 0;
 };
 
 TItems &Items();

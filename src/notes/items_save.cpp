@@ -88,7 +88,7 @@ void TItems::Load()
 {
     m_loadedWhole = false;
     m_loadedIds = {};
-    CreateTable();
+    clearTable();
     // The journal is read first, so that the table's load finds the notes it names on the way.
     const QString journalName = GetItemsJournalFileName();
     // Taken up before it is read: a change made while it is read shows as a change.
@@ -127,6 +127,7 @@ void TItems::Load()
         setDamagedJournalAside(journalName);
     else
         WriteBackFromBackup(source, [this] { Save(); });
+    emit tableReplaced();
 }
 
 LeftoversTidy TItems::TakeLeftoversToTidy()
@@ -289,7 +290,7 @@ void TItems::Save()
     followJournalName();
     const bool whole = m_unsaved.isEmpty() || !journalServes();
     const quint64 tableWrites = m_tableWrites;
-    TakeDailySnapshotOrWarn();
+    TakeDailySnapshotOrWarn(*this);
     // The snapshot folded the journal, and with it these changes, into the table.
     if (m_tableWrites != tableWrites)
         return;

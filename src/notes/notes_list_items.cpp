@@ -15,6 +15,7 @@ void forEachSelectedNote(TNotesList &list, Fn fn)
 
 void TItems::DeleteSelectedItems(TNotesList &list)
 {
+    const ChangeBatch batch(*this);
     const QModelIndexList rows = list.selectedNoteRows();
     if (rows.isEmpty())
         return;
@@ -38,11 +39,13 @@ void TItems::DeleteSelectedItems(TNotesList &list)
 
 void TItems::MoveSelectedItems(TNotesList &list, const QString &categoryId)
 {
+    const ChangeBatch batch(*this);
     forEachSelectedNote(list, [&](Bookmark b) { SetCategoryId(b, categoryId); });
 }
 
 void TItems::RestartSelectedItems(TNotesList &list)
 {
+    const ChangeBatch batch(*this);
     forEachSelectedNote(list, [&](Bookmark b) { RestartItem(b, 2.5f); });
     list.repaintAll();
     Save();
@@ -50,6 +53,7 @@ void TItems::RestartSelectedItems(TNotesList &list)
 
 void TItems::PostponeSelectedItems(TNotesList &list)
 {
+    const ChangeBatch batch(*this);
     forEachSelectedNote(list, [&](Bookmark b) { PostponeItem(b); });
     list.repaintAll();
     Save();

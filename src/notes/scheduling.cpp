@@ -56,6 +56,7 @@ int TItems::IntervalSpread(int interval)
 
 bool TItems::GradeItem(Bookmark b, int grade)
 {
+    const ChangeBatch batch(*this);
     NoteRecord &r = cdsItems.record(b);
     Touch(b);
     const double today = Today();
@@ -106,6 +107,7 @@ QString TItems::UndoGradeTitle() const
 
 Bookmark TItems::UndoGrade()
 {
+    const ChangeBatch batch(*this);
     const std::optional<GradeRecord> grade = m_grades.take(cdsItems);
     if (!grade)
         return Bookmark();
@@ -122,6 +124,7 @@ Bookmark TItems::UndoGrade()
 // from the list keeps what the note's history taught about its difficulty.
 void TItems::RestartItem(Bookmark b, [[maybe_unused]] float easiness)
 {
+    const ChangeBatch batch(*this);
     NoteRecord &r = cdsItems.record(b);
     Touch(b);
     r.iterations = 1;
@@ -134,6 +137,7 @@ void TItems::RestartItem(Bookmark b, [[maybe_unused]] float easiness)
 
 void TItems::PostponeItem(Bookmark b)
 {
+    const ChangeBatch batch(*this);
     if (IsCompleted(b))
         return;
     NoteRecord &r = cdsItems.record(b);
@@ -144,6 +148,7 @@ void TItems::PostponeItem(Bookmark b)
 
 void TItems::SetSchedule(Bookmark b, const NoteRecord &from)
 {
+    const ChangeBatch batch(*this);
     NoteRecord &r = cdsItems.record(b);
     Touch(b);
     RestoreSchedule(r, from);

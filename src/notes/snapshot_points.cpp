@@ -8,31 +8,27 @@
 
 namespace {
 
-template <class Take>
-void takeOrWarn(Take take)
+void takeOrWarn(TItems &notes)
 {
     try {
-        take();
+        if (notes.HasJournal())
+            notes.Compact();
+        TakeSnapshot();
     } catch (const AppError &e) {
         ShowWarning(Tr("Ravelstock could not keep a backup of the collection: %1").arg(e.message()));
     }
 }
 
-// A snapshot holds Items.xml whole: the journal is folded into it first.
-void compactJournal()
-{
-    if (Items().HasJournal())
-        Items().Compact();
-}
-
 } // namespace
 
-void TakeDailySnapshotOrWarn()
+void TakeDailySnapshotOrWarn(TItems &notes)
 {
-    takeOrWarn([] { TakeDailySnapshot(compactJournal); });
+    if (DailySnapshotDue())
+        takeOrWarn(notes);
 }
 
-void TakeSnapshotBeforeChangeOrWarn()
+void TakeSnapshotBeforeChangeOrWarn(TItems &notes)
 {
-    takeOrWarn([] { TakeSnapshotBeforeChange(compactJournal); });
+    if (SnapshotBeforeChangeDue())
+        takeOrWarn(notes);
 }

@@ -643,22 +643,20 @@ SnapshotInfo TakeSnapshot()
     }
 }
 
-void TakeDailySnapshot(const std::function<void()> &prepare)
+bool DailySnapshotDue()
 {
     if (Options().SnapshotsKept <= 0)
-        return;
+        return false;
     const double today = Today();
     if (snapshotDay() == today || !hasTable())
-        return;
+        return false;
     snapshotDay() = today;
     const QString prefix = FromDateTime(today).toString(QStringLiteral("yyyy-MM-dd-"));
     for (const SnapshotName &name : snapshotNames(GetBackupsFolder())) {
         if (name.stamp.startsWith(prefix))
-            return;
+            return false;
     }
-    if (prepare)
-        prepare();
-    TakeSnapshot();
+    return true;
 }
 
 void ResetSnapshotDayForTesting()
@@ -666,13 +664,9 @@ void ResetSnapshotDayForTesting()
     snapshotDay().reset();
 }
 
-void TakeSnapshotBeforeChange(const std::function<void()> &prepare)
+bool SnapshotBeforeChangeDue()
 {
-    if (Options().SnapshotsKept <= 0)
-        return;
-    if (prepare)
-        prepare();
-    TakeSnapshot();
+    return Options().SnapshotsKept > 0;
 }
 
 std::vector<SnapshotInfo> ListSnapshots()

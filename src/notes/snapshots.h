@@ -32,19 +32,18 @@ struct SnapshotInfo
 // when it cannot be made; nothing of it is left then.
 SnapshotInfo TakeSnapshot();
 
-// At the first save of each day: a snapshot, unless one was taken today
-// already, snapshots are turned off (SnapshotsKept is 0) or there is no
-// table yet. Only the first call of a day looks at the disk. Throws as
-// TakeSnapshot does; the day counts as done all the same, so a failing
-// snapshot is reported once a day rather than at every save. `prepare` runs
-// just before a snapshot is taken.
-void TakeDailySnapshot(const std::function<void()> &prepare = {});
+// At the first save of each day: whether a snapshot is to be taken, that
+// is unless one was taken today already, snapshots are turned off
+// (SnapshotsKept is 0) or there is no table yet. Only the first call of a
+// day looks at the disk, and it counts the day as done, so that a failing
+// snapshot is reported once a day rather than at every save.
+bool DailySnapshotDue();
 // Forgets the day of the last daily snapshot.
 void ResetSnapshotDayForTesting();
 
 // Before a change of many notes at once (an import, emptying the Trash):
-// a snapshot unless snapshots are turned off. Throws as TakeSnapshot does.
-void TakeSnapshotBeforeChange(const std::function<void()> &prepare = {});
+// whether a snapshot is to be taken, that is unless snapshots are turned off.
+bool SnapshotBeforeChangeDue();
 
 // The complete snapshots, newest first.
 std::vector<SnapshotInfo> ListSnapshots();

@@ -261,6 +261,12 @@ NotesSearch::NotesSearch(const QString &indexFileName, QObject *parent) : QObjec
 {
 }
 
+void NotesSearch::follow(TItems &store)
+{
+    connect(&store, &TItems::notesChanged, this, [this] { catchUp(); });
+    connect(&store, &TItems::tableReplaced, this, [this] { catchUp(); });
+}
+
 NotesSearch::~NotesSearch()
 {
     finishSearchAhead();

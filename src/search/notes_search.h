@@ -18,6 +18,8 @@ class SearchIndex;
 // Searching the notes store: the full-text index kept beside the collection,
 // checked against it on a worker thread at the start and after a table is
 // read anew, and kept current with every change the store records.
+class TItems;
+
 class NotesSearch : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
     // Takes up what the notes store changed since the last look: a few
     // notes are indexed at once, many, or a table read anew, by a build.
     void catchUp();
+    // Catches up with every change the store announces, a table read anew
+    // included, which starts a build.
+    void follow(TItems &store);
 
     // The notes that match what the user typed (see SearchMatchExpression);
     // null when the text has nothing to search for.

@@ -7,6 +7,7 @@
 #include "designed_widgets.h"
 #include "file_io.h"
 #include "form_placement.h"
+#include "guarded.h"
 #include "items.h"
 #include "message_boxes.h"
 #include "options.h"
@@ -84,7 +85,7 @@ protected:
             return;
         }
         QTextCursor cursor = textCursor();
-        try {
+        RunGuarded([&] {
             const QStringList files = m_dropping ? DroppedFiles(*source) : QStringList();
             const PasteResult result =
                 files.isEmpty() ? PasteIntoNote(cursor, *source) : DropFilesIntoNote(cursor, files);
@@ -95,9 +96,7 @@ protected:
             // Pictures left out are told where the paste went, without a box to close.
             if (const QString report = PasteReport(result); !report.isEmpty())
                 QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), report, this);
-        } catch (const AppError &e) {
-            ShowError(e.message());
-        }
+        });
     }
 
     QMimeData *createMimeDataFromSelection() const override
@@ -211,7 +210,7 @@ TAddItemsDialog::TAddItemsDialog(QWidget *parent) : QDialog(parent)
     ResetEditor(rveNote, Options().NoteFont);
     SetActiveEditor(rveNote);
     LayoutControls();
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, Guarded([this] { UpdateEditActions(); }));
 }
 
 TAddItemsDialog::~TAddItemsDialog() = default;
@@ -232,11 +231,11 @@ void TAddItemsDialog::createActions()
     acSubscript->setIcon(DrawnPicture(Picture::Subscript));
     for (QAction *a : {acBold, acItalic, acUnderline, acSuperscript, acSubscript}) {
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, a] { ToggleStyle(a); });
+        connect(a, &QAction::triggered, this, Guarded([this, a] { ToggleStyle(a); }));
     }
     acInsertPicture = MakeAction(this, "acInsertPicture", Tr("&Picture..."), Tr("Picture"));
     acInsertPicture->setIcon(DrawnPicture(Picture::InsertPicture));
-    connect(acInsertPicture, &QAction::triggered, this, [this] { InsertPictureExecute(); });
+    connect(acInsertPicture, &QAction::triggered, this, Guarded([this] { InsertPictureExecute(); }));
 
     acCut = MakeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     acCut->setIcon(DrawnPicture(Picture::Cut));
@@ -251,20 +250,20 @@ void TAddItemsDialog::createActions()
     acRedo = MakeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
     acSelectAll = MakeAction(this, "acSelectAll", Tr("Select &All"), QString(),
                              QKeySequence(Qt::CTRL | Qt::Key_A));
-    connect(acCut, &QAction::triggered, this, [this] { ActiveEditor()->cut(); });
-    connect(acCopy, &QAction::triggered, this, [this] { ActiveEditor()->copy(); });
-    connect(acPaste, &QAction::triggered, this, [this] { ActiveEditor()->paste(); });
-    connect(acPastePlainText, &QAction::triggered, this, [this] {
+    connect(acCut, &QAction::triggered, this, Guarded([this] { ActiveEditor()->cut(); }));
+    connect(acCopy, &QAction::triggered, this, Guarded([this] { ActiveEditor()->copy(); }));
+    connect(acPaste, &QAction::triggered, this, Guarded([this] { ActiveEditor()->paste(); }));
+    connect(acPastePlainText, &QAction::triggered, this, Guarded([this] {
         QTextCursor cursor = ActiveEditor()->textCursor();
         const QMimeData *mime = QApplication::clipboard()->mimeData();
         if (mime && PastePlainTextIntoNote(cursor, *mime)) {
             ActiveEditor()->setTextCursor(cursor);
             ActiveEditor()->ensureCursorVisible();
         }
-    });
-    connect(acUndo, &QAction::triggered, this, [this] { ActiveEditor()->undo(); });
-    connect(acRedo, &QAction::triggered, this, [this] { ActiveEditor()->redo(); });
-    connect(acSelectAll, &QAction::triggered, this, [this] { ActiveEditor()->selectAll(); });
+    }));
+    connect(acUndo, &QAction::triggered, this, Guarded([this] { ActiveEditor()->undo(); }));
+    connect(acRedo, &QAction::triggered, this, Guarded([this] { ActiveEditor()->redo(); }));
+    connect(acSelectAll, &QAction::triggered, this, Guarded([this] { ActiveEditor()->selectAll(); }));
 
     pmEditor = new QMenu(this);
     pmEditor->setObjectName(QStringLiteral("pmEditor"));
@@ -327,8 +326,8 @@ void TAddItemsDialog::createControls()
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
     }
-    connect(cmbFont, &QComboBox::activated, this, [this] { cmbFontChosen(); });
-    connect(cmbFontSize, &QComboBox::activated, this, [this] { cmbFontSizeChosen(); });
+    connect(cmbFont, &QComboBox::activated, this, Guarded([this] { cmbFontChosen(); }));
+    connect(cmbFontSize, &QComboBox::activated, this, Guarded([this] { cmbFontSizeChosen(); }));
 
     lbQuestion = makeLabel(this, "lbQuestion", Tr("&Question (optional) >>"), {8, 95});
     // The palette's link colour, which dark desktops make light enough to read.
@@ -356,10 +355,10 @@ void TAddItemsDialog::createControls()
     btnOK->hide();
     btnCancel = MakeButton(this, "btnCancel", Tr("Cancel"), {330, 406, 70, 25});
     btnAdd->setDefault(true);
-    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-    connect(btnAddAndClose, &QPushButton::clicked, this, [this] { btnAddAndCloseClick(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(btnAdd, &QPushButton::clicked, this, Guarded([this] { btnAddClick(); }));
+    connect(btnAddAndClose, &QPushButton::clicked, this, Guarded([this] { btnAddAndCloseClick(); }));
+    connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
+    connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { reject(); }));
 
     setTabOrder(cmbCategories, cmbFont);
     setTabOrder(cmbFont, cmbFontSize);
@@ -379,19 +378,19 @@ QTextEdit *TAddItemsDialog::createEditor(const char *name)
     editor->setTabChangesFocus(true);
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     editor->installEventFilter(this);
-    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
+    connect(editor, &QWidget::customContextMenuRequested, this, Guarded([this, editor](const QPoint &pos) {
         SetActiveEditor(editor);
         UpdateEditActions();
         FillEditorMenu(editor, pos);
         pmEditor->popup(editor->viewport()->mapToGlobal(pos));
-    });
-    connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { CaretStyleToBoxes(); });
-    connect(editor, &QTextEdit::cursorPositionChanged, this, [this, editor] {
+    }));
+    connect(editor, &QTextEdit::currentCharFormatChanged, this, Guarded([this] { CaretStyleToBoxes(); }));
+    connect(editor, &QTextEdit::cursorPositionChanged, this, Guarded([this, editor] {
         if (editor == ActiveEditor())
             ParagraphStateToActions();
-    });
+    }));
     for (auto signal : {&QTextEdit::copyAvailable, &QTextEdit::undoAvailable})
-        connect(editor, signal, this, [this] { UpdateEditActions(); });
+        connect(editor, signal, this, Guarded([this] { UpdateEditActions(); }));
     return editor;
 }
 
@@ -410,9 +409,9 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
             QFont bold = replace->font();
             bold.setBold(true);
             replace->setFont(bold);
-            connect(replace, &QAction::triggered, this, [this, editor, wrong, suggestion] {
+            connect(replace, &QAction::triggered, this, Guarded([this, editor, wrong, suggestion] {
                 ReplaceWord(editor, wrong.position, wrong.word, suggestion);
-            });
+            }));
         }
         if (suggestions.isEmpty()) {
             QAction *none = pmEditor->addAction(Tr("(No Suggestions)"));
@@ -422,13 +421,13 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
         pmEditor->addSeparator();
         QAction *add = pmEditor->addAction(Tr("Add to &Dictionary"));
         add->setObjectName(QStringLiteral("acSpellingAdd"));
-        connect(add, &QAction::triggered, this, [word = wrong.word] { Spelling().addPersonalWord(word); });
+        connect(add, &QAction::triggered, this, Guarded([word = wrong.word] { Spelling().addPersonalWord(word); }));
         QAction *ignore = pmEditor->addAction(Tr("I&gnore"));
         ignore->setObjectName(QStringLiteral("acSpellingIgnore"));
-        connect(ignore, &QAction::triggered, this, [this, word = wrong.word] {
+        connect(ignore, &QAction::triggered, this, Guarded([this, word = wrong.word] {
             m_questionSpelling->Ignore(word);
             m_noteSpelling->Ignore(word);
-        });
+        }));
         pmEditor->addSeparator();
     }
     pmEditor->addAction(acUndo);

@@ -2,6 +2,7 @@
 // colours, lists, alignment, links, tables and clearing, on a second
 // toolbar row, in the editor's Format menu and on the keys word processors use.
 #include "add_items_dialog.h"
+#include "guarded.h"
 
 #include "designed_widgets.h"
 #include "modal_dialog.h"
@@ -91,9 +92,9 @@ void TAddItemsDialog::createFormatActions()
     acStrikeOut = MakeAction(this, "acStrikeOut", Tr("S&trike-through"), Tr("Strike-through"),
                              keys(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     acStrikeOut->setCheckable(true);
-    connect(acStrikeOut, &QAction::triggered, this, [this](bool on) {
+    connect(acStrikeOut, &QAction::triggered, this, Guarded([this](bool on) {
         ChangeCharFormat([on](QTextCharFormat &f) { f.setFontStrikeOut(on); });
-    });
+    }));
 
     // The buttons apply the colour chosen last; their menus choose another.
     acTextColour = MakeAction(this, "acTextColour", Tr("Text &Colour"), Tr("Text colour"));
@@ -107,7 +108,7 @@ void TAddItemsDialog::createFormatActions()
           std::tuple{pmHighlight, "acHighlightAutomatic", &TAddItemsDialog::ChooseHighlight}}) {
         QAction *none = menu->addAction(ColourSwatch(QColor()), Tr("&Automatic"));
         none->setObjectName(QLatin1String(automatic));
-        connect(none, &QAction::triggered, this, [this, choose = choose] { (this->*choose)(std::nullopt); });
+        connect(none, &QAction::triggered, this, Guarded([this, choose = choose] { (this->*choose)(std::nullopt); }));
         menu->addSeparator();
         const bool text = menu == pmTextColour;
         for (const NamedColour &c : text ? std::span<const NamedColour>(TextColours)
@@ -115,15 +116,15 @@ void TAddItemsDialog::createFormatActions()
             const QColor colour = QColor::fromRgb(c.rgb);
             QAction *swatch = menu->addAction(ColourSwatch(colour), Tr(c.name));
             swatch->setObjectName(QStringLiteral("acColour") + colour.name().mid(1));
-            connect(swatch, &QAction::triggered, this, [this, choose = choose, colour] { (this->*choose)(colour); });
+            connect(swatch, &QAction::triggered, this, Guarded([this, choose = choose, colour] { (this->*choose)(colour); }));
         }
     }
     acTextColour->setMenu(pmTextColour);
     acHighlight->setMenu(pmHighlight);
     pmTextColour->setTitle(acTextColour->text());
     pmHighlight->setTitle(acHighlight->text());
-    connect(acTextColour, &QAction::triggered, this, [this] { ChooseTextColour(m_textColour); });
-    connect(acHighlight, &QAction::triggered, this, [this] { ChooseHighlight(m_highlight); });
+    connect(acTextColour, &QAction::triggered, this, Guarded([this] { ChooseTextColour(m_textColour); }));
+    connect(acHighlight, &QAction::triggered, this, Guarded([this] { ChooseHighlight(m_highlight); }));
 
     acBulletList = MakeAction(this, "acBulletList", Tr("&Bulleted List"), Tr("Bulleted list"),
                               keys(Qt::SHIFT | Qt::Key_F12));
@@ -131,22 +132,22 @@ void TAddItemsDialog::createFormatActions()
                                 keys(Qt::Key_F12));
     for (const auto &[action, kind] : {std::pair{acBulletList, ListKind::Bulleted}, std::pair{acNumberedList, ListKind::Numbered}}) {
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, kind = kind] {
+        connect(action, &QAction::triggered, this, Guarded([this, kind = kind] {
             QTextCursor cursor = ActiveEditor()->textCursor();
             ToggleList(cursor, kind);
             ParagraphStateToActions();
-        });
+        }));
     }
     acOutdent = MakeAction(this, "acOutdent", Tr("&Decrease Indent"), Tr("Decrease indent or list level"),
                            keys(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     acIndent = MakeAction(this, "acIndent", Tr("&Increase Indent"), Tr("Increase indent or list level"),
                           keys(Qt::CTRL | Qt::Key_M));
     for (const auto &[action, step] : {std::pair{acOutdent, -1}, std::pair{acIndent, 1}}) {
-        connect(action, &QAction::triggered, this, [this, step = step] {
+        connect(action, &QAction::triggered, this, Guarded([this, step = step] {
             QTextCursor cursor = ActiveEditor()->textCursor();
             ChangeLevel(cursor, step);
             ParagraphStateToActions();
-        });
+        }));
     }
 
     auto *alignments = new QActionGroup(this);
@@ -159,27 +160,27 @@ void TAddItemsDialog::createFormatActions()
           std::pair{acAlignRight, Qt::AlignRight}, std::pair{acAlignJustify, Qt::AlignJustify}}) {
         action->setCheckable(true);
         alignments->addAction(action);
-        connect(action, &QAction::triggered, this, [this, alignment = alignment] {
+        connect(action, &QAction::triggered, this, Guarded([this, alignment = alignment] {
             QTextCursor cursor = ActiveEditor()->textCursor();
             SetAlignment(cursor, alignment);
             ParagraphStateToActions();
-        });
+        }));
     }
 
     acInsertLink = MakeAction(this, "acInsertLink", Tr("&Link..."), Tr("Insert or change a link"),
                               keys(Qt::CTRL | Qt::Key_K));
-    connect(acInsertLink, &QAction::triggered, this, [this] { InsertLinkExecute(); });
+    connect(acInsertLink, &QAction::triggered, this, Guarded([this] { InsertLinkExecute(); }));
     acRemoveLink = MakeAction(this, "acRemoveLink", Tr("Re&move Link"), Tr("Remove the link"),
                               keys(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
-    connect(acRemoveLink, &QAction::triggered, this, [this] {
+    connect(acRemoveLink, &QAction::triggered, this, Guarded([this] {
         QTextCursor cursor = ActiveEditor()->textCursor();
         RemoveLink(cursor);
         ParagraphStateToActions();
-    });
+    }));
 
     acInsertTable = MakeAction(this, "acInsertTable", Tr("&Table..."), Tr("Insert a table"),
                                keys(Qt::CTRL | Qt::Key_F12));
-    connect(acInsertTable, &QAction::triggered, this, [this] { InsertTableExecute(); });
+    connect(acInsertTable, &QAction::triggered, this, Guarded([this] { InsertTableExecute(); }));
     pmTable = new QMenu(Tr("T&able"), this);
     pmTable->setObjectName(QStringLiteral("pmTable"));
     const std::pair<QAction **, std::tuple<const char *, const char *, TableEdit>> tableCommands[] = {
@@ -194,12 +195,12 @@ void TAddItemsDialog::createFormatActions()
         QAction *action = MakeAction(this, name, Tr(caption), QString());
         *slot = action;
         pmTable->addAction(action);
-        connect(action, &QAction::triggered, this, [this, edit = edit] {
+        connect(action, &QAction::triggered, this, Guarded([this, edit = edit] {
             QTextCursor cursor = ActiveEditor()->textCursor();
             EditTable(cursor, edit);
             ActiveEditor()->setTextCursor(cursor);
             ParagraphStateToActions();
-        });
+        }));
         if (edit == TableEdit::ColumnRight)
             pmTable->addSeparator();
     }
@@ -207,7 +208,7 @@ void TAddItemsDialog::createFormatActions()
     acClearFormatting = MakeAction(this, "acClearFormatting", Tr("Clear &Formatting"), Tr("Clear formatting"),
                                    keys(Qt::CTRL | Qt::Key_Space));
     acClearFormatting->setShortcuts({keys(Qt::CTRL | Qt::Key_Space), keys(Qt::CTRL | Qt::Key_Backslash)});
-    connect(acClearFormatting, &QAction::triggered, this, [this] {
+    connect(acClearFormatting, &QAction::triggered, this, Guarded([this] {
         const QFont font = ActiveEditor() == rveQuestion ? Options().QuestionFont : Options().NoteFont;
         QTextCharFormat base;
         base.setFontFamilies(QStringList(font.family()));
@@ -216,12 +217,12 @@ void TAddItemsDialog::createFormatActions()
         QTextCursor cursor = ActiveEditor()->textCursor();
         SetAlignment(cursor, Qt::AlignLeft);
         ParagraphStateToActions();
-    });
+    }));
 
     // Ctrl+Enter: what Enter does outside the editors, Add & Close or OK.
     acAccept = MakeAction(this, "acAccept", Tr("Accept"), QString(), keys(Qt::CTRL | Qt::Key_Return));
     acAccept->setShortcuts({keys(Qt::CTRL | Qt::Key_Return), keys(Qt::CTRL | Qt::Key_Enter)});
-    connect(acAccept, &QAction::triggered, this, [this] { AcceptExecute(); });
+    connect(acAccept, &QAction::triggered, this, Guarded([this] { AcceptExecute(); }));
 
     const std::pair<QAction *, Picture> pictures[] = {
         {acStrikeOut, Picture::StrikeOut},       {acTextColour, Picture::TextColour},

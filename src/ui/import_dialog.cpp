@@ -4,6 +4,7 @@
 #include "categories.h"
 #include "combo_utils.h"
 #include "file_io.h"
+#include "guarded.h"
 #include "html_text.h"
 #include "message_boxes.h"
 #include "text_codecs.h"
@@ -242,10 +243,11 @@ TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
     setTabOrder(btnOk, btnCancel);
 
     // Only the user's choices re-read the file; the creator's preselection does not.
-    connect(cbFirstRowEdit, &QCheckBox::clicked, this, &TImportFromCsvDialog::ImportSettingsUpdate);
-    connect(cbDelimiter, &QComboBox::activated, this, &TImportFromCsvDialog::ImportSettingsUpdate);
-    connect(cbEncoding, &QComboBox::activated, this, &TImportFromCsvDialog::ImportSettingsUpdate);
-    connect(btnOk, &QPushButton::clicked, this, &TImportFromCsvDialog::btnOkClick);
+    const auto settingsUpdate = Guarded([this] { ImportSettingsUpdate(); });
+    connect(cbFirstRowEdit, &QCheckBox::clicked, this, settingsUpdate);
+    connect(cbDelimiter, &QComboBox::activated, this, settingsUpdate);
+    connect(cbEncoding, &QComboBox::activated, this, settingsUpdate);
+    connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FillColumnLists();

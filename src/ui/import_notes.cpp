@@ -110,7 +110,7 @@ bool ImportDelimitedText(const QString &fileName, const QString &categoryId, QWi
     dialog.SetCategories(categories, categoryId);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    TakeSnapshotBeforeChangeOrWarn();
+    TakeSnapshotBeforeChangeOrWarn(Items());
     const DelimitedTable &rows = dialog.DataSet();
     const int questionColumn = dialog.QuestionColumn();
     const int notesColumn = dialog.NotesColumn();
@@ -159,7 +159,7 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     dialog.SetCategories(categories, categoryId);
     if (RunDialog(dialog) != QDialog::Accepted)
         return false;
-    TakeSnapshotBeforeChangeOrWarn();
+    TakeSnapshotBeforeChangeOrWarn(Items());
     WorkProgress progress(parent, Tr("Importing notes..."), Tr("Import"), QStringLiteral("ImportProgress"));
     const ImportReport report =
         ImportQuestionAnswerText(file, dialog.CategoryId(), dialog.SkipPresent(), progress.callback());

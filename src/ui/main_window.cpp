@@ -14,8 +14,11 @@
 #include "about_dialog.h"
 #include "export_dialog.h"
 #include "getting_started.h"
+#include "guarded.h"
 #include "import_notes.h"
+#include "note_editor_commands.h"
 #include "options_dialog.h"
+#include "show_item.h"
 #include "stats_dialog.h"
 #include "welcome_dialog.h"
 #include "restore_dialog.h"
@@ -96,9 +99,9 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     // A note shows at once; its metafiles are drawn in as they come.
     SetMetafileDrawing(*pane->document(), MetafileDrawing::Later);
     // A link's text may say anything: where it leads shows before it is followed.
-    QObject::connect(pane, &QTextBrowser::highlighted, pane, [pane](const QUrl &url) {
+    QObject::connect(pane, &QTextBrowser::highlighted, pane, Guarded([pane](const QUrl &url) {
         QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);
-    });
+    }));
     return pane;
 }
 
@@ -180,9 +183,11 @@ TfrmMain::TfrmMain(QWidget *parent)
     const bool firstStart = !QFile::exists(GetOptionsFileName());
     Options().Load();
     LoadLayout();
+    // The index is checked against what is read while the window opens.
+    m_search->follow(Items());
+    connect(&Items(), &TItems::notesChanged, this, [this] { UpdateTodayCounts(); });
+    connect(&Items(), &TItems::tableReplaced, this, [this] { UpdateTodayCounts(); });
     LoadItemsOrRestore();
-    // The index is checked against what was just read while the window opens.
-    m_search->start();
     LoadCategories(*m_categories);
     TidyCollection();
     MakeCollectionPrivate();
@@ -207,7 +212,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     // A window left open overnight, or a machine woken after midnight, shows today's groups.
     tmrNewDay = new QTimer(this);
     tmrNewDay->setInterval(30 * 1000);
-    connect(tmrNewDay, &QTimer::timeout, this, [this] { CheckNewDay(); });
+    connect(tmrNewDay, &QTimer::timeout, this, Guarded([this] { CheckNewDay(); }));
     tmrNewDay->start();
 }
 
@@ -252,24 +257,24 @@ void TfrmMain::createActions()
         setHint(a);
 
     connect(acFileExit, &QAction::triggered, this, &QWidget::close);
-    connect(acShowCategoriesTree, &QAction::triggered, this, [this] { acShowCategoriesTreeExecute(); });
-    connect(acCategoryAdd, &QAction::triggered, this, [this] {
+    connect(acShowCategoriesTree, &QAction::triggered, this, Guarded([this] { acShowCategoriesTreeExecute(); }));
+    connect(acCategoryAdd, &QAction::triggered, this, Guarded([this] {
         AddCategory(*m_categories);
         UpdateActions();
-    });
-    connect(acCategoryRename, &QAction::triggered, this, [this] {
+    }));
+    connect(acCategoryRename, &QAction::triggered, this, Guarded([this] {
         const QModelIndex focused = m_categories->selectionModel()->currentIndex();
         vtreeCategories->scrollTo(focused);
         vtreeCategories->edit(focused);
-    });
-    connect(acCategoryDelete, &QAction::triggered, this, [this] { acCategoryDeleteExecute(); });
-    connect(acNoteDelete, &QAction::triggered, this, [this] { acNoteDeleteExecute(); });
-    connect(acNotePostpone, &QAction::triggered, this, [this] { Items().PostponeSelectedItems(*m_notes); });
-    connect(acNoteRestart, &QAction::triggered, this, [this] { acNoteRestartExecute(); });
-    connect(acNoteUndoGrade, &QAction::triggered, this, [this] { acNoteUndoGradeExecute(); });
-    connect(acFileImport, &QAction::triggered, this, [this] { acFileImportExecute(); });
-    connect(acFileExport, &QAction::triggered, this, [this] { acFileExportExecute(); });
-    connect(acFileRestore, &QAction::triggered, this, [this] { acFileRestoreExecute(); });
+    }));
+    connect(acCategoryDelete, &QAction::triggered, this, Guarded([this] { acCategoryDeleteExecute(); }));
+    connect(acNoteDelete, &QAction::triggered, this, Guarded([this] { acNoteDeleteExecute(); }));
+    connect(acNotePostpone, &QAction::triggered, this, Guarded([this] { Items().PostponeSelectedItems(*m_notes); }));
+    connect(acNoteRestart, &QAction::triggered, this, Guarded([this] { acNoteRestartExecute(); }));
+    connect(acNoteUndoGrade, &QAction::triggered, this, Guarded([this] { acNoteUndoGradeExecute(); }));
+    connect(acFileImport, &QAction::triggered, this, Guarded([this] { acFileImportExecute(); }));
+    connect(acFileExport, &QAction::triggered, this, Guarded([this] { acFileExportExecute(); }));
+    connect(acFileRestore, &QAction::triggered, this, Guarded([this] { acFileRestoreExecute(); }));
 
     acFileStats = makeAction(this, "acFileStats", Tr("&Statistics"));
     acFileStats->setIcon(PictureIcon(Picture::Statistics));
@@ -278,15 +283,15 @@ void TfrmMain::createActions()
     acHelpAbout = makeAction(this, "acHelpAbout", Tr("&About"));
     for (QAction *a : {acFileStats, acFileOptions, acHelpWelcome, acHelpAbout})
         setHint(a);
-    connect(acFileStats, &QAction::triggered, this, [this] {
+    connect(acFileStats, &QAction::triggered, this, Guarded([this] {
         RunStatsDialog(*m_categories, this);
         // The statistics leave the notes table at its first record.
         RefreshKeepingSelection();
-    });
-    connect(acFileOptions, &QAction::triggered, this, [this] { RunOptionsDialog(this); });
-    connect(acHelpWelcome, &QAction::triggered, this, [this] { RunWelcomeDialog(this); });
-    connect(acHelpAbout, &QAction::triggered, this, [this] { RunAboutDialog(this); });
-    connect(acNoteLearn, &QAction::triggered, this, [this] { acNoteLearnExecute(); });
+    }));
+    connect(acFileOptions, &QAction::triggered, this, Guarded([this] { RunOptionsDialog(this); }));
+    connect(acHelpWelcome, &QAction::triggered, this, Guarded([this] { RunWelcomeDialog(this); }));
+    connect(acHelpAbout, &QAction::triggered, this, Guarded([this] { RunAboutDialog(this); }));
+    connect(acNoteLearn, &QAction::triggered, this, Guarded([this] { acNoteLearnExecute(); }));
 
     acNoteNew = makeAction(this, "acNoteNew", Tr("&Add Note..."));
     acNoteNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -295,11 +300,11 @@ void TfrmMain::createActions()
     acNoteEdit = makeAction(this, "acNoteEdit", Tr("&Edit Note..."));
     for (QAction *a : {acNoteNew, acNoteEdit})
         setHint(a);
-    connect(acNoteNew, &QAction::triggered, this, [this] {
-        Items().AddItemsWithDialog(*this);
+    connect(acNoteNew, &QAction::triggered, this, Guarded([this] {
+        AddItemsWithDialog(*this);
         UpdateActions();
-    });
-    connect(acNoteEdit, &QAction::triggered, this, [this] { acNoteEditExecute(); });
+    }));
+    connect(acNoteEdit, &QAction::triggered, this, Guarded([this] { acNoteEditExecute(); }));
 }
 
 void TfrmMain::createLayout()
@@ -362,10 +367,10 @@ void TfrmMain::createLayout()
     btnShowWholeNote = new QPushButton(Tr("Show the whole note"), pnlNote);
     btnShowWholeNote->setObjectName(QStringLiteral("btnShowWholeNote"));
     btnShowWholeNote->hide();
-    connect(btnShowWholeNote, &QPushButton::clicked, this, [this] { btnShowWholeNoteClick(); });
+    connect(btnShowWholeNote, &QPushButton::clicked, this, Guarded([this] { btnShowWholeNoteClick(); }));
     tmrWholeNote = new QTimer(this);
     tmrWholeNote->setInterval(0);
-    connect(tmrWholeNote, &QTimer::timeout, this, [this] { ReadWholeNoteOn(); });
+    connect(tmrWholeNote, &QTimer::timeout, this, Guarded([this] { ReadWholeNoteOn(); }));
     pnlButtons = new QWidget(pnlNote);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFixedHeight(24);
@@ -463,31 +468,31 @@ void TfrmMain::createMenus()
 
 void TfrmMain::connectViews()
 {
-    connect(vtreeCategories, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connect(vtreeCategories, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint &pos) {
         UpdateActions();
         pmCategories->popup(vtreeCategories->viewport()->mapToGlobal(pos));
-    });
-    connect(vtreeItems, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    }));
+    connect(vtreeItems, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint &pos) {
         UpdateActions();
         pmItems->popup(vtreeItems->viewport()->mapToGlobal(pos));
-    });
-    connect(vtreeItems, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &row) {
+    }));
+    connect(vtreeItems, &QAbstractItemView::doubleClicked, this, Guarded([this](const QModelIndex &row) {
         if (m_notes->isNoteRow(row) && acNoteEdit->isEnabled())
             acNoteEdit->trigger();
-    });
+    }));
     connect(vtreeCategories, &TCategoryView::notesDropped, this,
-            [this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); });
+            Guarded([this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); }));
     connect(vtreeCategories, &TCategoryView::categoryDropped, this,
-            [this](const QModelIndex &target) { vtreeCategoriesCategoryDropped(target); });
+            Guarded([this](const QModelIndex &target) { vtreeCategoriesCategoryDropped(target); }));
 
     QItemSelectionModel *selection = m_notes->selectionModel();
     auto changed = [this] {
         vtreeItemsChange();
         UpdateActions();
     };
-    connect(selection, &QItemSelectionModel::selectionChanged, this, changed);
-    connect(m_notes.get(), &QAbstractItemModel::modelReset, this, changed);
-    connect(m_notes.get(), &TNotesList::showFocusedRequested, this, changed);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, Guarded(changed));
+    connect(m_notes.get(), &QAbstractItemModel::modelReset, this, Guarded(changed));
+    connect(m_notes.get(), &TNotesList::showFocusedRequested, this, Guarded(changed));
 }
 
 void TfrmMain::vtreeCategoriesFocusChanged(const QModelIndex &node)
@@ -537,7 +542,7 @@ void TfrmMain::vtreeItemsChange()
             if (Items().Table().isValid(b))
                 FitNoteScrollBar(QFileInfo(Items().ContentFileName(b)).size());
             shown = Items().Table().isValid(b)
-                && Items().ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer, m_wholeNote);
+                && ShowItem(b, *rvQuestion->document(), *rvNote->document(), m_answerBuffer, m_wholeNote);
         } catch (const std::exception &e) {
             // Nothing of the note before may stay on view, nor its buttons take keys for this one.
             error = ErrorMessage(e);
@@ -721,8 +726,8 @@ void TfrmMain::createStatusBar()
     lblSearchProgress->hide();
     statusBar()->addPermanentWidget(lblSearchProgress);
     connect(m_search.get(), &NotesSearch::buildProgress, this,
-            [this](qsizetype done, qsizetype total) { searchBuildProgress(done, total); });
-    connect(m_search.get(), &NotesSearch::buildFinished, this, [this] {
+            Guarded([this](qsizetype done, qsizetype total) { searchBuildProgress(done, total); }));
+    connect(m_search.get(), &NotesSearch::buildFinished, this, Guarded([this] {
         lblSearchProgress->hide();
         if (const qsizetype unreadable = m_search->unreadableNotes())
             statusBar()->showMessage(TrN("The content file of %1 note could not be read, so search cannot find it.",
@@ -735,7 +740,7 @@ void TfrmMain::createStatusBar()
             RefreshKeepingSelection();
         else
             UpdateSearchInfo();
-    });
+    }));
 }
 
 void TfrmMain::SetCategoriesTreeVisible(bool visible)
@@ -746,8 +751,6 @@ void TfrmMain::SetCategoriesTreeVisible(bool visible)
 
 void TfrmMain::UpdateActions()
 {
-    // Every change ends here, so the index takes it up within the same action.
-    m_search->catchUp();
     const TCategoryTree &tree = *m_categories;
     const bool notTrash = !IsTrashFocused(tree);
     const bool categoryFocused = IsCategoryFocused(tree);
@@ -825,7 +828,7 @@ void TfrmMain::acNoteEditExecute()
         return;
     const QString before = Items().GetCategoryId(b);
     // A note edited into another category leaves a category's list, not All's.
-    if (Items().EditItemWithDialog(*this) && Items().Table().isValid(b) && Items().GetCategoryId(b) != before
+    if (EditItemWithDialog(*this) && Items().Table().isValid(b) && Items().GetCategoryId(b) != before
         && !IsAllFocused(*m_categories))
         RefreshKeepingSelection();
     UpdateActions();
@@ -858,7 +861,7 @@ void TfrmMain::ImportFileWhenFree(const QString &fileName)
 {
     // A file handed over while a dialog is open waits for it to close.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        QTimer::singleShot(500, this, [this, fileName] { ImportFileWhenFree(fileName); });
+        QTimer::singleShot(500, this, Guarded([this, fileName] { ImportFileWhenFree(fileName); }));
         return;
     }
     if (IsCollectionReadOnly()) {
@@ -968,10 +971,10 @@ void TfrmMain::LoadItemsOrRestore()
 void TfrmMain::connectCategoryFocus()
 {
     m_focusConnection = connect(m_categories->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                                [this](const QModelIndex &current) {
+                                Guarded([this](const QModelIndex &current) {
                                     vtreeCategoriesFocusChanged(current);
                                     UpdateActions();
-                                });
+                                }));
 }
 
 void TfrmMain::SaveUnsavedChanges()
@@ -1004,8 +1007,6 @@ void TfrmMain::Shutdown()
     if (IsCollectionReadOnly())
         return;
     EmptyTrash(*m_categories);
-    // The emptied Trash leaves the index now rather than at the next start's check.
-    m_search->catchUp();
     // Every change was written when it was made; this retries what failed,
     // and leaves Items.xml holding the whole collection, without a journal.
     SaveUnsavedChanges();
@@ -1091,10 +1092,10 @@ void TfrmMain::showEvent(QShowEvent *event)
     // Once the window is on screen, so that the dialog opens over it.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        Guarded([this] {
             acHelpWelcome->trigger();
             Options().ShowWelcomeDialog = false;
-        },
+        }),
         Qt::QueuedConnection);
 }
 
@@ -1132,7 +1133,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             const QString link = pane->anchorAt(mouse->position().toPoint());
             // A link to a place in the note itself leads nowhere here.
             if (mouse->button() == Qt::LeftButton && !link.isEmpty() && !link.startsWith(u'#'))
-                FollowLink(link);
+                RunGuarded([&] { FollowLink(link); });
         }
     }
     return QMainWindow::eventFilter(watched, event);

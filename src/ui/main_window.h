@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmark.h"
+#include "review_keys.h"
 #include "shown_note.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QSize>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -87,10 +90,11 @@ public:
     bool FindDueNoteFrom(const QModelIndex &row);
     // The next due note, or the focused note shown again.
     void GoToNextNote();
-    // Clicks the visible review button whose accelerator is the key; true when one was.
-    // Space and Enter press the default one, Show Answer or Mark Learned.
-    // A key with Ctrl, Alt or Meta is never a review key.
-    bool ClickButtonByAccelerator(const QKeyEvent *key);
+    // Runs the review command of the key (see ReviewKeys); true when it was one.
+    bool ReviewKey(const QKeyEvent *key);
+    // What a review button or its key asks for.
+    void RunReview(const ReviewCommand &command);
+    std::vector<ReviewCommand> ReviewCommandsOnView() const;
     void pnlButtonsResize();
 
     // Works out which actions can run now; called after every change that matters.
@@ -181,7 +185,8 @@ private:
     void StopWholeNote();
     void btnShowWholeNoteClick();
     void ReadWholeNoteOn();
-    void btnGradeClick(const QPushButton *button);
+    // Grades the focused note, saves, and goes on to the next due one.
+    void btnGradeClick(int grade);
     void btnLearnAheadClick();
     void vtreeCategoriesNotesDropped(const QModelIndex &target);
     void vtreeCategoriesCategoryDropped(const QModelIndex &target);
@@ -257,6 +262,8 @@ private:
     QPushButton *btnGrade3 = nullptr;
     QPushButton *btnGrade4 = nullptr;
     QPushButton *btnGrade5 = nullptr;
+    std::vector<std::pair<QPushButton *, ReviewCommand>> m_reviewButtons;
+    ReviewKeys m_reviewKeys;
 
     QLabel *lblTodayCounts = nullptr;
     QLabel *lblSearchProgress = nullptr;

@@ -1,6 +1,7 @@
 // Reviewing in the main window: the button bar under the note, the search
 // for the next due note, and grading.
 
+#include "guarded.h"
 #include "main_window.h"
 
 #include "app_error.h"
@@ -10,6 +11,7 @@
 #include "clock.h"
 #include "collection_state.h"
 #include "designed_widgets.h"
+#include "guarded.h"
 #include "items.h"
 #include "link_scan.h"
 #include "message_boxes.h"
@@ -35,8 +37,8 @@ namespace {
 constexpr int ButtonTop = 2;
 constexpr int ButtonHeight = 22;
 
-// Lays the bar out when it changes size, and lets the two panes and the
-// category tree hand their keys to the review buttons.
+// Lays the bar out when it changes size, and hands the keys of the two panes
+// and the category tree to the review, as the list hands its own.
 class ReviewBarEvents : public QObject
 {
 public:
@@ -49,7 +51,9 @@ protected:
             if (event->type() == QEvent::Resize)
                 m_window->pnlButtonsResize();
         } else if (event->type() == QEvent::KeyPress) {
-            if (m_window->ClickButtonByAccelerator(static_cast<QKeyEvent *>(event)))
+            bool handled = false;
+            RunGuarded([&] { handled = m_window->ReviewKey(static_cast<QKeyEvent *>(event)); });
+            if (handled)
                 return true;
         }
         return QObject::eventFilter(watched, event);
@@ -105,14 +109,20 @@ void TfrmMain::createReviewBar()
     for (QPushButton *button : {btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
         button->setAccessibleName(Tr("Grade %1").arg(button->property("tag").toInt()));
 
-    for (QPushButton *button : {btnLearn, btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})
-        connect(button, &QPushButton::clicked, this, [this, button] { btnGradeClick(button); });
-    connect(btnShowAnswer, &QPushButton::clicked, this, [this] { btnShowAnswerClick(); });
-    connect(btnSkip, &QPushButton::clicked, this, [this] {
-        HideReviewButtons();
-        GoToNextNote();
-    });
-    connect(btnLearnAhead, &QPushButton::clicked, this, [this] { btnLearnAheadClick(); });
+    // In the order their access keys are looked up; Show Answer and Learn Ahead share one, never both on view.
+    m_reviewButtons = {{btnLearn, {ReviewAction::MarkLearned, 4}},
+                       {btnShowAnswer, {ReviewAction::ShowAnswer}},
+                       {btnSkip, {ReviewAction::Skip}},
+                       {btnLearnAhead, {ReviewAction::LearnAhead}},
+                       {btnGrade1, {ReviewAction::Grade, 1}},
+                       {btnGrade2, {ReviewAction::Grade, 2}},
+                       {btnGrade3, {ReviewAction::Grade, 3}},
+                       {btnGrade4, {ReviewAction::Grade, 4}},
+                       {btnGrade5, {ReviewAction::Grade, 5}}};
+    for (const auto &[button, command] : m_reviewButtons) {
+        m_reviewKeys.add(command, button->text());
+        connect(button, &QPushButton::clicked, this, Guarded([this, command = command] { RunReview(command); }));
+    }
 
     auto *events = new ReviewBarEvents(this, pnlButtons);
     pnlButtons->installEventFilter(events);
@@ -253,12 +263,12 @@ void TfrmMain::ShowNothingDue()
     m_notes->focusRow(next);
     vtreeItems->scrollTo(next);
     if (btnLearnAhead->isVisible() && btnLearnAhead->isEnabled())
-        btnLearnAhead->click();
+        RunReview({ReviewAction::LearnAhead});
 }
 
 bool TfrmMain::vtreeItemsKey(QKeyEvent *key)
 {
-    if (ClickButtonByAccelerator(key))
+    if (ReviewKey(key))
         return true;
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
@@ -286,11 +296,7 @@ void TfrmMain::acNoteUndoGradeExecute()
     RefreshSelecting({b}, b);
     vtreeItems->setFocus(Qt::OtherFocusReason);
     UpdateActions();
-    try {
-        Items().Save();
-    } catch (const AppError &e) {
-        ShowError(e.message());
-    }
+    RunGuarded([] { Items().Save(); });
 }
 
 void TfrmMain::btnShowAnswerClick()
@@ -311,31 +317,24 @@ void TfrmMain::btnShowAnswerClick()
         button->show();
 }
 
-void TfrmMain::btnGradeClick(const QPushButton *button)
+void TfrmMain::btnGradeClick(int grade)
 {
     const QModelIndex focused = m_notes->selectionModel()->currentIndex();
     const bool graded = m_notes->isNoteRow(focused) && !IsCollectionReadOnly();
     if (graded) {
-        if (Items().GradeItem(m_notes->bookmark(focused), button->property("tag").toInt()))
+        if (Items().GradeItem(m_notes->bookmark(focused), grade))
             m_notes->setGraded(focused, true);
         for (int column = 0; column < m_notes->columnCount(); ++column)
             vtreeItems->update(focused.siblingAtColumn(column));
     }
-    // The buttons go before the table is written: should the save fail, the
-    // grade stays in memory for the next save, and a second key press can
-    // never grade the same note twice.
+    // The buttons go before the table is written: a second key press can never grade the same note twice.
     HideReviewButtons();
+    // Saved before the next note is read. A failure is reported here and the
+    // review goes on: the grade stays in memory for the next save.
+    if (graded)
+        RunGuarded([] { Items().Save(); });
     GoToNextNote();
     UpdateActions();
-    if (!graded)
-        return;
-    // Reported here, not thrown back through the button's click: the review
-    // goes on either way.
-    try {
-        Items().Save();
-    } catch (const AppError &e) {
-        ShowError(e.message());
-    }
 }
 
 void TfrmMain::btnLearnAheadClick()
@@ -346,34 +345,48 @@ void TfrmMain::btnLearnAheadClick()
     btnSkip->show();
 }
 
-bool TfrmMain::ClickButtonByAccelerator(const QKeyEvent *key)
+std::vector<ReviewCommand> TfrmMain::ReviewCommandsOnView() const
 {
-    // Only the main keyboard's digits grade, and a key held with Ctrl, Alt or
-    // Meta belongs to a shortcut (Ctrl+A selects all).
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const int code = key->key();
-    if (code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter) {
-        // The default review button on view: Show Answer while a question waits, else Mark Learned.
-        for (QPushButton *button : {btnShowAnswer, btnLearn}) {
-            if (!button->isHidden()) {
-                button->click();
-                return true;
-            }
-        }
-        return false;
+    std::vector<ReviewCommand> onView;
+    for (const auto &[button, command] : m_reviewButtons) {
+        if (!button->isHidden())
+            onView.push_back(command);
     }
-    if (key->modifiers() & Qt::KeypadModifier)
+    return onView;
+}
+
+bool TfrmMain::ReviewKey(const QKeyEvent *key)
+{
+    const ReviewCommand command = m_reviewKeys.commandFor(key->key(), key->modifiers(), ReviewCommandsOnView());
+    if (command.action == ReviewAction::None)
         return false;
-    if (code <= 0 || code > 0xFFFF)
-        return false;
-    const QChar pressed = QChar(char16_t(code)).toUpper();
-    for (QPushButton *button : {btnLearn, btnShowAnswer, btnSkip, btnLearnAhead, btnGrade1, btnGrade2, btnGrade3,
-                                btnGrade4, btnGrade5}) {
-        if (button->isHidden() || AccessKey(button->text()).toUpper() != pressed)
-            continue;
-        button->click();
-        return true;
+    // A button on view but disabled (Learn Ahead of a learned note) takes its key and does nothing.
+    for (const auto &[button, buttonCommand] : m_reviewButtons) {
+        if (buttonCommand == command && !button->isEnabled())
+            return true;
     }
-    return false;
+    RunReview(command);
+    return true;
+}
+
+void TfrmMain::RunReview(const ReviewCommand &command)
+{
+    switch (command.action) {
+    case ReviewAction::ShowAnswer:
+        btnShowAnswerClick();
+        break;
+    case ReviewAction::MarkLearned:
+    case ReviewAction::Grade:
+        btnGradeClick(command.grade);
+        break;
+    case ReviewAction::Skip:
+        HideReviewButtons();
+        GoToNextNote();
+        break;
+    case ReviewAction::LearnAhead:
+        btnLearnAheadClick();
+        break;
+    case ReviewAction::None:
+        break;
+    }
 }

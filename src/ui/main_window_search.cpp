@@ -1,6 +1,7 @@
 // Searching in the main window: the field over the notes list, the list's
 // search state, the marks on matched words, and the index's progress.
 
+#include "guarded.h"
 #include "main_window.h"
 
 #include "categories.h"
@@ -92,22 +93,22 @@ void TfrmMain::createSearchBar()
     tmrSearch = new QTimer(this);
     tmrSearch->setSingleShot(true);
     tmrSearch->setInterval(SearchDelayMs);
-    connect(tmrSearch, &QTimer::timeout, this, [this] { ApplySearch(); });
+    connect(tmrSearch, &QTimer::timeout, this, Guarded([this] { ApplySearch(); }));
     connect(edtSearch, &QLineEdit::textEdited, tmrSearch, qOverload<>(&QTimer::start));
     // The clear button sets the text without an edit.
-    connect(edtSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(edtSearch, &QLineEdit::textChanged, this, Guarded([this](const QString &text) {
         if (text.isEmpty())
             ApplySearch();
-    });
+    }));
 
     acNoteFind = new QAction(Tr("&Find..."), this);
     acNoteFind->setObjectName(QStringLiteral("acNoteFind"));
     acNoteFind->setShortcut(QKeySequence::Find);
     addAction(acNoteFind);
-    connect(acNoteFind, &QAction::triggered, this, [this] {
+    connect(acNoteFind, &QAction::triggered, this, Guarded([this] {
         edtSearch->setFocus(Qt::ShortcutFocusReason);
         edtSearch->selectAll();
-    });
+    }));
 }
 
 void TfrmMain::ApplySearch()

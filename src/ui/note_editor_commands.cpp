@@ -1,7 +1,8 @@
-// The notes store's two commands that run the note editor; they need its
-// dialog and the main window, so they live with the user interface.
+#include "note_editor_commands.h"
+
 #include "add_items_dialog.h"
 #include "categories.h"
+#include "guarded.h"
 #include "items.h"
 #include "main_window.h"
 #include "modal_dialog.h"
@@ -11,7 +12,7 @@
 
 #include <QFile>
 
-bool TItems::AddItemsWithDialog(TfrmMain &window)
+bool AddItemsWithDialog(TfrmMain &window)
 {
     TAddItemsDialog dialog(&window);
     dialog.FillCategories(window.categories(), FocusedCategoryId(window.categories()));
@@ -19,21 +20,22 @@ bool TItems::AddItemsWithDialog(TfrmMain &window)
     // The dialog stores each note itself; each is shown and written at once,
     // so that closing the dialog in any way, or a crash, loses none.
     bool stored = false;
-    QObject::connect(&dialog, &TAddItemsDialog::noteStored, &window, [&] {
+    QObject::connect(&dialog, &TAddItemsDialog::noteStored, &window, Guarded([&] {
         stored = true;
         window.RefreshKeepingSelection();
-        Save();
-    });
+        Items().Save();
+    }));
     if (RunDialog(dialog) == QDialog::Accepted)
         Options().ShowQuestion = dialog.QuestionShown();
     return stored;
 }
 
-bool TItems::EditItemWithDialog(TfrmMain &window)
+bool EditItemWithDialog(TfrmMain &window)
 {
     TNotesList &list = window.notesList();
     const QModelIndex focused = list.selectionModel()->currentIndex();
-    if (!list.isNoteRow(focused) || !cdsItems.isValid(list.bookmark(focused)))
+    TItems &items = Items();
+    if (!list.isNoteRow(focused) || !items.Table().isValid(list.bookmark(focused)))
         return false;
     const Bookmark b = list.bookmark(focused);
 
@@ -41,8 +43,8 @@ bool TItems::EditItemWithDialog(TfrmMain &window)
     dialog.FillCategories(window.categories(), FocusedCategoryId(window.categories()));
     dialog.SetEditMode();
     // A note in the Trash finds no entry and is offered All.
-    dialog.SelectCategoryId(GetCategoryId(b));
-    const QString fileName = ContentFileName(b);
+    dialog.SelectCategoryId(items.GetCategoryId(b));
+    const QString fileName = items.ContentFileName(b);
     if (!fileName.isEmpty() && QFile::exists(fileName)) {
         QByteArray note;
         QByteArray question;
@@ -53,11 +55,14 @@ bool TItems::EditItemWithDialog(TfrmMain &window)
         return false;
 
     // The text first: should it fail, the note keeps its old title and category.
-    WriteContent(b, dialog.Content());
-    SetCategoryId(b, dialog.CategoryId());
-    SetTitle(b, dialog.Title());
+    {
+        const TItems::ChangeBatch changes(items);
+        items.WriteContent(b, dialog.Content());
+        items.SetCategoryId(b, dialog.CategoryId());
+        items.SetTitle(b, dialog.Title());
+    }
     list.repaintAll();
     window.vtreeItemsChange();
-    Save();
+    items.Save();
     return true;
 }

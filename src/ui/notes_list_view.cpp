@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "due_groups.h"
+#include "guarded.h"
 #include "notes_list.h"
 
 #include <QAction>
@@ -41,36 +42,36 @@ TNotesListView::TNotesListView(TNotesList *list, QWidget *parent) : QTreeView(pa
     h->resizeSection(TNotesList::columnOfTag(ColumnTagCategory), 150);
     h->setSectionResizeMode(TNotesList::columnOfTag(ColumnTagNote), QHeaderView::Stretch);
     m_userWidths = QList<int>(list->columnCount(), 0);
-    connect(h, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    connect(h, &QHeaderView::sectionResized, this, Guarded([this](int column, int, int size) {
         // The note column stretches by itself, and a hidden column has no width.
         if (m_fitting || size <= 0 || column == TNotesList::columnOfTag(ColumnTagNote) || column >= m_userWidths.size())
             return;
         m_userWidths[column] = size;
-    });
+    }));
 
-    connect(list, &TNotesList::expandedChanged, this, [this](const QModelIndex &group, bool expanded) {
+    connect(list, &TNotesList::expandedChanged, this, Guarded([this](const QModelIndex &group, bool expanded) {
         setExpanded(group, expanded);
-    });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &group) {
+    }));
+    connect(this, &QTreeView::expanded, this, Guarded([this](const QModelIndex &group) {
         m_list->setExpanded(group, true);
         fitColumns();
-    });
+    }));
     // A refill makes the groups anew; the view opens those the list remembers open.
-    connect(list, &QAbstractItemModel::modelReset, this, [this] {
+    connect(list, &QAbstractItemModel::modelReset, this, Guarded([this] {
         for (int r = 0; r < m_list->rowCount(); ++r) {
             const QModelIndex row = m_list->index(r, 0);
             if (m_list->isExpanded(row))
                 setExpanded(row, true);
         }
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &group) {
+    }));
+    connect(this, &QTreeView::collapsed, this, Guarded([this](const QModelIndex &group) {
         m_list->setExpanded(group, false);
         fitColumns();
         // The note pane empties with the focused row's selection.
         const QModelIndex focused = currentIndex();
         if (focused.isValid() && focused.parent() == group)
             selectionModel()->select(focused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    });
+    }));
 }
 
 void TNotesListView::fitColumns()
@@ -192,7 +193,10 @@ void TNotesListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (m_keyHandler && m_keyHandler(event)) {
+    bool handled = false;
+    if (m_keyHandler)
+        RunGuarded([&] { handled = m_keyHandler(event); });
+    if (handled) {
         event->accept();
         return;
     }

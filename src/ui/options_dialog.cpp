@@ -1,6 +1,7 @@
 #include "options_dialog.h"
 
 #include "designed_widgets.h"
+#include "guarded.h"
 #include "modal_dialog.h"
 #include "options.h"
 #include "spell_dictionaries.h"
@@ -123,9 +124,9 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     pnlQuestionFont->setFont(Options().QuestionFont);
     pnlNoteFont->setFont(Options().NoteFont);
 
-    connect(btnQuestionFont, &QPushButton::clicked, this, &TfrmOptionsDialog::btnQuestionFontClick);
-    connect(btnNoteFont, &QPushButton::clicked, this, &TfrmOptionsDialog::btnNoteFontClick);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmOptionsDialog::btnOkClick);
+    connect(btnQuestionFont, &QPushButton::clicked, this, Guarded([this] { btnQuestionFontClick(); }));
+    connect(btnNoteFont, &QPushButton::clicked, this, Guarded([this] { btnNoteFontClick(); }));
+    connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FitToTexts(this);
 }

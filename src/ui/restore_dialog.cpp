@@ -1,6 +1,7 @@
 #include "restore_dialog.h"
 
 #include "designed_widgets.h"
+#include "guarded.h"
 #include "message_boxes.h"
 #include "modal_dialog.h"
 #include "snapshot_list.h"
@@ -53,10 +54,10 @@ TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner)
     connect(lvSnapshots->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmRestoreDialog::updateButtons);
     connect(m_snapshots, &QAbstractItemModel::modelReset, this, &TfrmRestoreDialog::updateButtons);
-    connect(lvSnapshots, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+    connect(lvSnapshots, &QAbstractItemView::doubleClicked, this, Guarded([this](const QModelIndex &index) {
         if (index.isValid())
             accept();
-    });
+    }));
     updateButtons();
     FitToTexts(this);
 }

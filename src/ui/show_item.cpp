@@ -1,4 +1,6 @@
 // Showing a note needs its rich text, which the notes store cannot read by itself.
+#include "show_item.h"
+
 #include "file_io.h"
 #include "items.h"
 #include "rich_text.h"
@@ -11,10 +13,9 @@
 #include <QPalette>
 #include <QTextDocument>
 
-bool TItems::ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, NoteRtf &answerBuffer,
-                      NoteRtf &whole)
+bool ShowItem(Bookmark b, QTextDocument &question, QTextDocument &note, NoteRtf &answerBuffer, NoteRtf &whole)
 {
-    const QString fileName = ContentFileName(b);
+    const QString fileName = Items().ContentFileName(b);
     if (fileName.isEmpty() || !QFile::exists(fileName))
         return false;
     QByteArray content = ReadWholeFile(fileName);

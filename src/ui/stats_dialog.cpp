@@ -3,6 +3,7 @@
 #include "categories.h"
 #include "designed_widgets.h"
 #include "category_tree.h"
+#include "guarded.h"
 #include "items.h"
 #include "modal_dialog.h"
 #include "statistics.h"
@@ -123,7 +124,7 @@ QValueAxis *makeAxis(QChart *chart, const QString &title, Qt::Alignment alignmen
 void lowerPlot(QChart *chart)
 {
     auto lowered = std::make_shared<QRectF>();
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart, lowered](const QRectF &area) {
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, Guarded([chart, lowered](const QRectF &area) {
         // Its own change coming back, give or take a rounding.
         if (std::abs(area.top() - lowered->top()) < 1 && std::abs(area.bottom() - lowered->bottom()) < 1)
             return;
@@ -132,7 +133,7 @@ void lowerPlot(QChart *chart)
         // Set within the layout's pass, the area moves the series but not the axes,
         // already placed: laid out once more, the axes and their grid follow it.
         chart->layout()->invalidate();
-    });
+    }));
 }
 
 // One area series over a days axis and a notes axis.
@@ -327,10 +328,10 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
 
     // The charts are filled when the dialog shows; until then a change of
     // period has nothing to redraw.
-    connect(cbStatsPeriod, &QComboBox::currentIndexChanged, this, [this] {
+    connect(cbStatsPeriod, &QComboBox::currentIndexChanged, this, Guarded([this] {
         if (isVisible())
             UpdateCharts();
-    });
+    }));
     FitToTexts(this);
 }
 

@@ -8,6 +8,7 @@
 #include "random.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -44,6 +45,7 @@ private slots:
     void failedSaveLeavesTheTableInPlace();
     void failedContentWriteLeavesTheOldContent();
     void unsafeIdsNeverBecomeFileNames();
+    void storeAnnouncesItsChanges();
 };
 
 void TestItems::addItemGivesTheFirstSchedule()
@@ -322,6 +324,53 @@ void TestItems::unsafeIdsNeverBecomeFileNames()
     Items().DeleteCategoryItems(QStringLiteral("cat0000001"));
     QVERIFY(Items().Table().isEmpty());
     QCOMPARE(readFile(victim), QByteArray("keep me"));
+}
+
+// Whoever shows or indexes notes learns of every change from the store: one
+// announcement per change, or per batch of changes, naming the notes.
+void TestItems::storeAnnouncesItsChanges()
+{
+    AppFolderFixture folder;
+    QSignalSpy changed(&Items(), &TItems::notesChanged);
+    QSignalSpy replaced(&Items(), &TItems::tableReplaced);
+    const Bookmark a = Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("a"), "{\\rtf1 a}");
+    const QString idA = Items().GetUniqueId(a);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList{idA});
+
+    Bookmark b;
+    {
+        const TItems::ChangeBatch batch(Items());
+        b = Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("b"), "{\\rtf1 b}");
+        Items().GradeItem(a, 5);
+        {
+            const TItems::ChangeBatch inner(Items());
+            Items().SetTitle(b, QStringLiteral("b2"));
+        }
+        QCOMPARE(changed.size(), 0);
+    }
+    QCOMPARE(changed.size(), 1);
+    QStringList ids = changed.takeFirst().at(0).toStringList();
+    ids.removeDuplicates();
+    QCOMPARE(ids, (QStringList{Items().GetUniqueId(b), idA}));
+
+    // A failed note is taken out again and never announced.
+    {
+        const FileSizeLimit full(4);
+        QVERIFY_THROWS_EXCEPTION(AppError, Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("c"), "{\\rtf1 too long}"));
+    }
+    QCOMPARE(changed.size(), 0);
+
+    const QString idB = Items().GetUniqueId(b);
+    Items().DeleteItem(b);
+    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList{idB});
+
+    // A load announces the whole table once, when it is read.
+    Items().Save();
+    QCOMPARE(replaced.size(), 0);
+    Items().Load();
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(changed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestItems)

@@ -10,6 +10,7 @@
 #include "notes_on_disk.h"
 #include "options.h"
 #include "paths.h"
+#include "review_keys.h"
 #include "test_notes_list_fixture.h"
 #include "window_files_fixture.h"
 
@@ -36,6 +37,9 @@ private slots:
     void wholeReviewRunsOnTheKeys();
     void reviewKeys_data();
     void reviewKeys();
+    void reviewKeysFollowTheCaptions_data();
+    void reviewKeysFollowTheCaptions();
+    void gradeIsOnDiskBeforeTheNextNoteShows();
     void learnTakesTheKeysAwayFromTheCategories();
     void nothingDueTellsWhenAndOffersLearnAhead_data();
     void nothingDueTellsWhenAndOffersLearnAhead();
@@ -257,6 +261,77 @@ void TestReview::reviewKeys()
         QVERIFY(!w.notesView()->isExpanded(w.notesList().groupRow(GroupCompleted)));
         QCOMPARE(w.notesList().selectedNoteRows().size(), 3);
     }
+}
+
+void TestReview::reviewKeysFollowTheCaptions_data()
+{
+    QTest::addColumn<QStringList>("captions"); // Mark Learned, Show Answer, Skip, Learn Ahead, Grade 4
+    QTest::addColumn<QList<int>>("onView");    // indexes into the captions
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("chosen"); // index into the captions, -1 for none
+    const QStringList english = {"Mark Learned (&L)", "Show Answer (&A)", "Skip Note (&S)", "Learn Ahead (&A)", "&4"};
+    const QStringList german = {"Als &gelernt markieren", "&Antwort zeigen", "Notiz &überspringen",
+                                "Im &Voraus lernen", "&4"};
+    const int none = Qt::NoModifier;
+    QTest::addRow("space takes show answer") << english << QList<int>{1, 2} << int(Qt::Key_Space) << none << 1;
+    QTest::addRow("enter takes mark learned") << english << QList<int>{0, 2} << int(Qt::Key_Return) << none << 0;
+    QTest::addRow("space with no default") << english << QList<int>{4} << int(Qt::Key_Space) << none << -1;
+    QTest::addRow("a is show answer while it is on view") << english << QList<int>{1, 2} << int(Qt::Key_A) << none << 1;
+    QTest::addRow("a is learn ahead while it is on view") << english << QList<int>{3} << int(Qt::Key_A) << none << 3;
+    QTest::addRow("a key of a hidden button") << english << QList<int>{1} << int(Qt::Key_S) << none << -1;
+    QTest::addRow("lower and upper case alike") << english << QList<int>{0, 2} << int(Qt::Key_S) << int(Qt::ShiftModifier) << 2;
+    QTest::addRow("keypad digit grades nothing") << english << QList<int>{4} << int(Qt::Key_4) << int(Qt::KeypadModifier) << -1;
+    QTest::addRow("alt is never a review key") << english << QList<int>{0} << int(Qt::Key_L) << int(Qt::AltModifier) << -1;
+    QTest::addRow("translated key") << german << QList<int>{0, 2} << int(Qt::Key_G) << none << 0;
+    QTest::addRow("translated key beyond ascii") << german << QList<int>{0, 2} << int(0xDC) << none << 2;
+    QTest::addRow("english key in german") << german << QList<int>{0, 2} << int(Qt::Key_L) << none << -1;
+}
+
+// The map from key to command alone, with captions as a translation writes them.
+void TestReview::reviewKeysFollowTheCaptions()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QList<int>, onView);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, chosen);
+    const std::vector<ReviewCommand> commands = {{ReviewAction::MarkLearned, 4},
+                                                 {ReviewAction::ShowAnswer},
+                                                 {ReviewAction::Skip},
+                                                 {ReviewAction::LearnAhead},
+                                                 {ReviewAction::Grade, 4}};
+    ReviewKeys keys;
+    for (size_t i = 0; i < commands.size(); ++i)
+        keys.add(commands[i], captions[qsizetype(i)]);
+    std::vector<ReviewCommand> shown;
+    for (const int i : onView)
+        shown.push_back(commands[size_t(i)]);
+    const ReviewCommand expected = chosen < 0 ? ReviewCommand() : commands[size_t(chosen)];
+    QVERIFY(keys.commandFor(key, Qt::KeyboardModifiers(modifiers), shown) == expected);
+}
+
+// A crash while the next note is read loses no grade: it is written first.
+void TestReview::gradeIsOnDiskBeforeTheNextNoteShows()
+{
+    Files files;
+    const Bookmark target = addNote(IdA, QStringLiteral("target"), 0, QStringLiteral("q"));
+    addNote(IdA, QStringLiteral("other"), 0, QStringLiteral("q2"));
+    Items().Save();
+    Window window;
+    TfrmMain &w = window.w;
+    window.select(target);
+    w.notesView()->setFocus();
+    QTest::keyClick(w.notesView(), Qt::Key_A);
+    QByteArray onDiskWhenShown;
+    QObject::connect(w.questionPane()->document(), &QTextDocument::contentsChanged, &w, [&onDiskWhenShown] {
+        if (onDiskWhenShown.isEmpty())
+            onDiskWhenShown = NotesOnDisk();
+    });
+    QTest::keyClick(w.notesView(), Qt::Key_4);
+    QCOMPARE(window.focusedTitle(), QStringLiteral("other"));
+    QCOMPARE(Items().GetIterations(target), 2);
+    QVERIFY(onDiskWhenShown.contains("Iterations=\"2\""));
 }
 
 // At start the category tree has the focus, where A, S and L would pick

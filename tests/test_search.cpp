@@ -570,7 +570,11 @@ void TestSearch::indexFollowsEveryChange()
     const ThreeNotes notes;
     NotesSearch &search = collection.open();
     QCOMPARE(found(search, QStringLiteral("shared")), allTitles());
+    search.follow(Items());
 
+    {
+    // Announced once, as an import is.
+    const TItems::ChangeBatch batch(Items());
     if (change == QLatin1String("add")) {
         addText(CategoryA, QStringLiteral("delta"), QStringLiteral("date"), QStringLiteral("dill shared"));
     } else if (change == QLatin1String("title")) {
@@ -592,12 +596,12 @@ void TestSearch::indexFollowsEveryChange()
         Items().Save();
         Items().Load();
     }
-
-    if (builds) {
-        search.catchUp();
-        QVERIFY(search.isBuilding());
-        search.waitForBuild();
     }
+
+    // Taken up as the store announced it, before any search asks.
+    QVERIFY(Items().TextChangesSinceLastLook().isEmpty());
+    QCOMPARE(search.isBuilding(), builds);
+    search.waitForBuild();
     // A search takes up the changes itself; a few of them need no build.
     QCOMPARE(found(search, query), titles);
     QVERIFY(!search.isBuilding());

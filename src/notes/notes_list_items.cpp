@@ -47,7 +47,6 @@ void TItems::RestartSelectedItems(TNotesList &list)
 {
     const ChangeBatch batch(*this);
     forEachSelectedNote(list, [&](Bookmark b) { RestartItem(b, 2.5f); });
-    list.repaintAll();
     Save();
 }
 
@@ -55,6 +54,5 @@ void TItems::PostponeSelectedItems(TNotesList &list)
 {
     const ChangeBatch batch(*this);
     forEachSelectedNote(list, [&](Bookmark b) { PostponeItem(b); });
-    list.repaintAll();
     Save();
 }

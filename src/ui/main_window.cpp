@@ -258,10 +258,7 @@ void TfrmMain::createActions()
 
     connect(acFileExit, &QAction::triggered, this, &QWidget::close);
     connect(acShowCategoriesTree, &QAction::triggered, this, Guarded([this] { acShowCategoriesTreeExecute(); }));
-    connect(acCategoryAdd, &QAction::triggered, this, Guarded([this] {
-        AddCategory(*m_categories);
-        UpdateActions();
-    }));
+    connect(acCategoryAdd, &QAction::triggered, this, Guarded([this] { AddCategory(*m_categories); }));
     connect(acCategoryRename, &QAction::triggered, this, Guarded([this] {
         const QModelIndex focused = m_categories->selectionModel()->currentIndex();
         vtreeCategories->scrollTo(focused);
@@ -484,6 +481,12 @@ void TfrmMain::connectViews()
             Guarded([this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); }));
     connect(vtreeCategories, &TCategoryView::categoryDropped, this,
             Guarded([this](const QModelIndex &target) { vtreeCategoriesCategoryDropped(target); }));
+
+    // The categories store is the tree model: what it announces can change what the commands may do.
+    const auto categoriesChanged = Guarded([this] { UpdateActions(); });
+    connect(m_categories.get(), &QAbstractItemModel::rowsInserted, this, categoriesChanged);
+    connect(m_categories.get(), &QAbstractItemModel::rowsRemoved, this, categoriesChanged);
+    connect(m_categories.get(), &QAbstractItemModel::rowsMoved, this, categoriesChanged);
 
     QItemSelectionModel *selection = m_notes->selectionModel();
     auto changed = [this] {
@@ -999,7 +1002,6 @@ void TfrmMain::vtreeCategoriesNotesDropped(const QModelIndex &target)
 void TfrmMain::vtreeCategoriesCategoryDropped(const QModelIndex &target)
 {
     MoveCategory(*m_categories, m_categories->selectionModel()->currentIndex(), target);
-    UpdateActions();
 }
 
 void TfrmMain::Shutdown()

@@ -61,7 +61,6 @@ bool EditItemWithDialog(TfrmMain &window)
         items.SetCategoryId(b, dialog.CategoryId());
         items.SetTitle(b, dialog.Title());
     }
-    list.repaintAll();
     window.vtreeItemsChange();
     items.Save();
     return true;

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -345,6 +346,7 @@ void TestDataSafety::failedSaveIsShownWhereTheUserActed_data()
     QTest::addRow("import") << "acFileImport";
     QTest::addRow("category to the Trash") << "acCategoryDelete";
     QTest::addRow("new category") << "acCategoryAdd";
+    QTest::addRow("rename category") << "rename";
     QTest::addRow("grade by key") << "grade";
     QTest::addRow("undo grade") << "acNoteUndoGrade";
 }
@@ -390,9 +392,15 @@ void TestDataSafety::failedSaveIsShownWhereTheUserActed()
 
     {
         const FileSizeLimit full(16);
-        if (command == QLatin1String("drop"))
+        if (command == QLatin1String("drop")) {
             emit w.categoryView()->notesDropped(AllNode(w.categories()));
-        else if (command == QLatin1String("grade"))
+        } else if (command == QLatin1String("rename")) {
+            action(w, "acCategoryRename")->trigger();
+            auto *editor = w.categoryView()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("renamed"));
+            w.categoryView()->finishEditing();
+        } else if (command == QLatin1String("grade"))
             QTest::keyClick(w.notesView(), Qt::Key_4);
         else
             action(w, qPrintable(command))->trigger();

@@ -200,6 +200,11 @@ void TCategoryView::dropEvent(QDropEvent *event)
         emit categoryDropped(target);
 }
 
+void TCategoryView::commitData(QWidget *editor)
+{
+    RunGuarded([&] { QTreeView::commitData(editor); });
+}
+
 void TCategoryView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QPersistentModelIndex edited = currentIndex();

@@ -39,9 +39,15 @@
 
 namespace {
 
-// The Q:/A: import asks which category, then imports; any other dialog is closed.
-void acceptQuestionAnswerImport()
+// File > Import chooses a Q:/A: file of one note in the folder; the import
+// asks which category, then imports; any other dialog is closed.
+void importQuestionAnswerFileFrom(const QString &folder)
 {
+    const QString qa = folder + QStringLiteral("/cards.txt");
+    writeFile(qa, "Q: imported\nA: answer\n");
+    SetImportFileChooser([qa](QWidget *, const QString &, const QStringList &) {
+        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
+    });
     SetDialogRunner([](QDialog &dialog) {
         return int(dialog.objectName() == QLatin1String("ImportQuestionAnswerDialog") ? QDialog::Accepted
                                                                                       : QDialog::Rejected);
@@ -307,12 +313,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     const auto onDisk = [categoriesFile] {
         return categoriesFile ? readFile(GetCategoriesFileName()) : NotesOnDisk();
     };
-    const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
-    writeFile(qa, "Q: imported\nA: answer\n");
-    SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
-        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
-    });
-    acceptQuestionAnswerImport();
+    importQuestionAnswerFileFrom(files.folder.path());
     TfrmMain w;
     w.show();
     SelectCategory(w.categories(), IdA);
@@ -338,17 +339,11 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
 
 void TestDataSafety::failedSaveIsShownWhereTheUserActed_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addRow("postpone") << "acNotePostpone";
-    QTest::addRow("restart") << "acNoteRestart";
-    QTest::addRow("delete to the Trash") << "acNoteDelete";
-    QTest::addRow("drop on a category") << "drop";
-    QTest::addRow("import") << "acFileImport";
-    QTest::addRow("category to the Trash") << "acCategoryDelete";
-    QTest::addRow("new category") << "acCategoryAdd";
-    QTest::addRow("rename category") << "rename";
-    QTest::addRow("grade by key") << "grade";
-    QTest::addRow("undo grade") << "acNoteUndoGrade";
+    // The commands that write at once, and those of the review.
+    everyChangeIsOnDiskAtOnce_data();
+    QTest::addRow("rename category") << "rename" << true;
+    QTest::addRow("grade by key") << "grade" << false;
+    QTest::addRow("undo grade") << "acNoteUndoGrade" << false;
 }
 
 // A save that fails in any command is shown as an error and never reaches
@@ -362,12 +357,7 @@ void TestDataSafety::failedSaveIsShownWhereTheUserActed()
     // Due now, for the review.
     addNote(IdA, QStringLiteral("due"), -1, QStringLiteral("question"));
     Items().Save();
-    const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
-    writeFile(qa, "Q: imported\nA: answer\n");
-    SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
-        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
-    });
-    acceptQuestionAnswerImport();
+    importQuestionAnswerFileFrom(files.folder.path());
     TfrmMain w;
     w.show();
     SelectCategory(w.categories(), IdA);
@@ -583,12 +573,7 @@ void TestDataSafety::snapshotsAtTheirMoments()
 {
     Files files;
     ThreeSavedNotes(QStringLiteral("a"), IdA);
-    const QString qa = files.folder.path() + QStringLiteral("/cards.txt");
-    writeFile(qa, "Q: imported\nA: answer\n");
-    SetImportFileChooser([&qa](QWidget *, const QString &, const QStringList &) {
-        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
-    });
-    acceptQuestionAnswerImport();
+    importQuestionAnswerFileFrom(files.folder.path());
     ResetSnapshotDayForTesting();
     {
         TfrmMain w;

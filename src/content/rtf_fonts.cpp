@@ -131,16 +131,6 @@ int RtfFontTable::codePageOf(int number) const
     return font && font->codePage > 0 ? font->codePage : m_documentCodePage;
 }
 
-SymbolFont RtfFontTable::symbolOf(int number)
-{
-    if (number != m_symbolCacheFont) {
-        const RtfFont *font = find(number);
-        m_symbolCache = font ? font->symbol : SymbolFont::None;
-        m_symbolCacheFont = number;
-    }
-    return m_symbolCache;
-}
-
 QString RtfFontTable::symbolText(const QString &text, const QByteArray &fromBytes, int number)
 {
     const RtfFont *font = find(number);

@@ -43,7 +43,16 @@ public:
     int defaultFont() const { return m_defaultFont; }
     // The code page of text in this font.
     int codePageOf(int font) const;
-    SymbolFont symbolOf(int font);
+    // Asked for every byte of text: the last answer is kept.
+    SymbolFont symbolOf(int font)
+    {
+        if (font != m_symbolCacheFont) {
+            const RtfFont *f = find(font);
+            m_symbolCache = f ? f->symbol : SymbolFont::None;
+            m_symbolCacheFont = font;
+        }
+        return m_symbolCache;
+    }
     // Text that came in this font as the characters it shows: bytes of a
     // symbol font stand for the characters it draws, other bytes for those of
     // the font's code page. fromBytes holds 1 where a character came as a byte.

@@ -1,5 +1,6 @@
 #include "rtf_list.h"
 
+#include "rtf_fonts.h"
 #include "rtf_formats.h"
 #include "rtf_writer.h"
 
@@ -13,6 +14,10 @@ namespace {
 constexpr int Levels = 9;
 constexpr int LevelIndentTwips = 720;
 constexpr int HangingTwips = 360;
+constexpr qsizetype MaxLevelTextLength = 64;
+constexpr size_t MaxDefinitions = 4096;
+constexpr size_t MaxNumberings = 4096;
+constexpr int MaxStart = 1 << 20;
 
 enum Numbering { Decimal = 0, UpperRoman = 1, LowerRoman = 2, UpperLetter = 3, LowerLetter = 4, Bullet = 23, None = 255 };
 
@@ -254,4 +259,175 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
                    : numbering == LowerLetter   ? letters(n)
                                                 : letters(n).toUpper();
     return levelPart(format.numberPrefix()) + number + levelPart(format.numberSuffix());
+}
+
+void RtfListTable::word(const RtfKeyword &k, int param, RtfGroup &group)
+{
+    RtfDest &dest = group.dest;
+    const bool inTable = dest == RtfDest::ListTable;
+    switch (k.word) {
+    case RtfWord::ListTable:
+    case RtfWord::ListOverrideTable:
+        dest = dest == RtfDest::Text ? RtfDest::ListTable : RtfDest::Skip;
+        break;
+    case RtfWord::List:
+        if (inTable && !m_inOverride && !m_inLevel && m_definitions.size() < MaxDefinitions)
+            m_definitions.emplace_back();
+        break;
+    case RtfWord::ListLevel:
+        if (inTable && !m_definitions.empty() && !m_inLevel && m_definitions.back().levels.size() < size_t(Levels)) {
+            m_definitions.back().levels.emplace_back();
+            m_inLevel = true;
+            group.ends |= EndsListLevel;
+            m_levelText.clear();
+            m_levelTextBytes.clear();
+        }
+        break;
+    case RtfWord::ListOverride:
+        if (inTable && !m_inOverride) {
+            m_inOverride = true;
+            group.ends |= EndsListOverride;
+            m_overrideId = 0;
+        }
+        break;
+    case RtfWord::LevelText:
+        dest = inTable && m_inLevel ? RtfDest::LevelText : RtfDest::Skip;
+        break;
+    case RtfWord::Pn:
+        if (dest == RtfDest::Text && !m_inNumbering) {
+            dest = RtfDest::ListTable;
+            m_inNumbering = true;
+            group.ends |= EndsNumbering;
+            m_numbering = Numbering{};
+        } else {
+            dest = RtfDest::Skip;
+        }
+        break;
+    case RtfWord::PnTextBefore:
+    case RtfWord::PnTextAfter:
+        if (m_inNumbering && inTable && !m_inNumberText) {
+            dest = RtfDest::NumberText;
+            m_inNumberText = true;
+            group.ends |= EndsNumberText;
+            m_numberTextAfter = k.word == RtfWord::PnTextAfter;
+            m_levelText.clear();
+            m_levelTextBytes.clear();
+        } else {
+            dest = RtfDest::Skip;
+        }
+        break;
+    case RtfWord::ListId:
+        if (inTable) {
+            if (m_inOverride)
+                m_overrideId = param;
+            else if (!m_definitions.empty())
+                m_definitions.back().id = param;
+        }
+        break;
+    case RtfWord::LevelNfc:
+        if (inTable && m_inLevel)
+            m_definitions.back().levels.back().numbering = param;
+        break;
+    case RtfWord::LevelStartAt:
+        if (inTable && m_inLevel)
+            m_definitions.back().levels.back().start = std::clamp(param, 0, MaxStart);
+        break;
+    case RtfWord::PnBullet:
+        if (m_inNumbering)
+            m_numbering.level.numbering = Bullet;
+        break;
+    case RtfWord::PnLevel:
+        if (m_inNumbering)
+            m_numbering.depth = std::clamp(param - 1, 0, Levels - 1);
+        break;
+    case RtfWord::PnNumbering:
+        if (m_inNumbering)
+            m_numbering.level.numbering = k.value;
+        break;
+    case RtfWord::PnStart:
+        if (m_inNumbering)
+            m_numbering.level.start = std::clamp(param, 0, MaxStart);
+        break;
+    case RtfWord::PnFont:
+        if (m_inNumbering)
+            m_numbering.font = param;
+        break;
+    case RtfWord::Ls:
+        if (inTable && m_inOverride)
+            m_overrides[param] = m_overrideId;
+        else
+            group.para.list = std::clamp(param, 0, MaxStart);
+        break;
+    default:
+        break;
+    }
+}
+
+void RtfListTable::textChar(char16_t c, bool fromByte)
+{
+    if (m_levelText.size() < MaxLevelTextLength) {
+        m_levelText.append(QChar(c));
+        m_levelTextBytes.append(fromByte ? '\1' : '\0');
+    }
+}
+
+void RtfListTable::end(quint8 ends, const RtfGroup &group, RtfGroup *parent, RtfFontTable &fonts)
+{
+    if (ends & EndsListLevel) {
+        m_inLevel = false;
+        // The level's font is set within its group, after its text.
+        SetLevelText(m_definitions.back().levels.back(), fonts.symbolText(m_levelText, m_levelTextBytes, group.chr.font));
+    }
+    if (ends & EndsListOverride)
+        m_inOverride = false;
+    if (ends & EndsNumberText) {
+        (m_numberTextAfter ? m_numbering.level.suffix : m_numbering.level.prefix) =
+            fonts.symbolText(m_levelText, m_levelTextBytes, m_numbering.font);
+        m_inNumberText = false;
+    }
+    if (ends & EndsNumbering)
+        endNumbering(parent);
+}
+
+void RtfListTable::endNumbering(RtfGroup *parent)
+{
+    m_inNumbering = false;
+    if (!parent || m_numberings.size() >= MaxNumberings)
+        return;
+    const auto same = [&](const Numbering &n) {
+        return n.depth == m_numbering.depth && n.font == m_numbering.font
+            && n.level.numbering == m_numbering.level.numbering && n.level.start == m_numbering.level.start
+            && n.level.prefix == m_numbering.level.prefix && n.level.suffix == m_numbering.level.suffix;
+    };
+    // Paragraphs of one numbering share it, also across its other levels.
+    const size_t searched = std::min<size_t>(m_numberings.size(), 16);
+    const auto found = std::find_if(m_numberings.rbegin(), m_numberings.rbegin() + qsizetype(searched), same);
+    int index = int(m_numberings.size()) - 1 - int(found - m_numberings.rbegin());
+    if (found == m_numberings.rbegin() + qsizetype(searched)) {
+        m_numberings.push_back(m_numbering);
+        index = int(m_numberings.size() - 1);
+    }
+    parent->para.numbering = index;
+}
+
+const QTextListFormat *RtfListTable::listFormat(const RtfParagraphProps &p)
+{
+    if (p.numbering < 0 && p.list <= 0)
+        return nullptr;
+    const int key = listKey(p);
+    auto it = m_formats.find(key);
+    if (it == m_formats.end()) {
+        QTextListFormat format;
+        if (p.numbering >= 0) {
+            const Numbering &numbering = m_numberings[size_t(p.numbering)];
+            format = ListFormatOf(numbering.level, numbering.depth);
+        } else if (const auto id = m_overrides.find(p.list); id != m_overrides.end()) {
+            const auto definition = std::find_if(m_definitions.begin(), m_definitions.end(),
+                                                 [&](const Definition &d) { return d.id == id->second; });
+            if (definition != m_definitions.end() && size_t(p.listLevel) < definition->levels.size())
+                format = ListFormatOf(definition->levels[size_t(p.listLevel)], p.listLevel);
+        }
+        it = m_formats.emplace(key, format).first;
+    }
+    return it->second.style() == QTextListFormat::ListStyleUndefined ? nullptr : &it->second;
 }

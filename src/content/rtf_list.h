@@ -1,13 +1,18 @@
 #pragma once
 
+#include "rtf_destinations.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTextListFormat>
 
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 class QTextBlock;
 class QTextList;
+class RtfFontTable;
 
 // One level of a list as RTF defines it, in \listtable or in a \pn group.
 struct RtfListLevel
@@ -37,3 +42,53 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id);
 
 // The marker a reader without lists shows before the item: "•", "3." or "iv)".
 QString ListMarker(const QTextList &list, const QTextBlock &block);
+
+// The list table (\listtable, \listoverridetable) and the old-style numbers
+// (\pn) as they are read, and the list formats of paragraphs that use them.
+class RtfListTable
+{
+public:
+    // A word of the list table or of a \pn group; what begins here is marked
+    // on the group to end with it.
+    void word(const RtfKeyword &k, int param, RtfGroup &group);
+    // A character of a level's text or of the text around a number.
+    void textChar(char16_t c, bool fromByte);
+    // Ends what began in the group being closed (RtfGroupEnd flags); the
+    // fonts turn the text read into the characters it shows.
+    void end(quint8 ends, const RtfGroup &group, RtfGroup *parent, RtfFontTable &fonts);
+
+    // The list format of a paragraph, or null when it is in no list.
+    const QTextListFormat *listFormat(const RtfParagraphProps &p);
+    // Paragraphs of one key belong to one list; negative for old-style numbers.
+    static int listKey(const RtfParagraphProps &p) { return p.numbering >= 0 ? -1 - p.numbering : p.list * 16 + p.listLevel; }
+
+private:
+    struct Definition
+    {
+        int id = 0;
+        std::vector<RtfListLevel> levels;
+    };
+    // An old-style number or bullet: one level of its own.
+    struct Numbering
+    {
+        RtfListLevel level;
+        int depth = 0;
+        int font = -1;
+    };
+
+    void endNumbering(RtfGroup *parent);
+
+    std::vector<Definition> m_definitions;
+    std::unordered_map<int, int> m_overrides; // \ls to \listid
+    bool m_inLevel = false;
+    bool m_inOverride = false;
+    int m_overrideId = 0;
+    QString m_levelText;
+    QByteArray m_levelTextBytes; // 1 where a character came as a byte
+    std::vector<Numbering> m_numberings;
+    Numbering m_numbering;
+    bool m_inNumbering = false;
+    bool m_inNumberText = false;
+    bool m_numberTextAfter = false;
+    std::unordered_map<int, QTextListFormat> m_formats;
+};

@@ -2,15 +2,19 @@
 
 #include "app_error.h"
 #include "code_page.h"
+#include "rtf_colours.h"
+#include "rtf_destinations.h"
+#include "rtf_fields.h"
+#include "rtf_fonts.h"
 #include "rtf_formats.h"
+#include "rtf_keywords.h"
 #include "rtf_list.h"
 #include "rtf_picture.h"
+#include "rtf_picture_group.h"
 #include "rtf_table.h"
-#include "symbol_fonts.h"
+#include "rtf_tokenizer.h"
 #include "translate.h"
 
-#include <QColor>
-#include <QHash>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,278 +22,37 @@
 #include <QTextList>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
-#include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
-// Groups nested deeper than this are read for their braces only: real
-// documents stay far below it, and the state stack stays small.
-constexpr size_t MaxDepth = 512;
-constexpr qsizetype MaxFontName = 256; // characters; more is read but cut off
-constexpr qsizetype MaxFontNameBytes = 4 * MaxFontName;
-constexpr qsizetype MaxShapeNameBytes = 64;
-constexpr int DefaultHalfPoints = 24;
-constexpr int MaxHalfPoints = 3276;
-constexpr qsizetype MaxInstructionLength = 4096;
-constexpr qsizetype MaxLevelTextLength = 64;
-constexpr int MaxRowCells = 1000;
-constexpr int MaxListLevels = 9;
 constexpr double TwipsPerPixel = 15;
-// Indents beyond this (about 55 cm) are taken as this.
-constexpr int MaxIndentTwips = 31680;
-// Cell edges go further: the widest table the writer makes has 63 columns of
-// at most 100,000 pixels each.
-constexpr int MaxCellEdgeTwips = 100'000'000;
 
-enum class Dest : quint8 {
-    Text,             // the document's own text
-    Skip,             // read for its braces and \bin data only
-    FontTable,
-    ColorTable,
-    Picture,          // hex or \bin picture data
-    FieldInstruction, // text dropped; pictures kept aside in case the result has none
-    ShapeInstance,    // a shape's properties: only its picture and text box count
-    ShapeProperty,
-    ShapeName,
-    PictureOnly,      // the value of a shape's picture property
-    ListTable,        // \listtable and \listoverridetable
-    LevelText,        // a list level's \leveltext
-    NumberText,       // the text before or after an old-style number (\pntxtb, \pntxta)
-};
-
-enum class Kw : quint8 {
-    // destinations
-    FontTable, ColorTable, SkipGroup, Pict, Field, FldInst, FldRslt, Shp, ShpInst, Sp, Sn, Sv, ShpTxt, ShpRslt,
-    NonShpPict, ListTable, ListOverrideTable, List, ListLevel, ListOverride, LevelText, ListText, Pn, PnTextBefore,
-    PnTextAfter, DestinationEnd,
-    // document and tables
-    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, FCharset, Cpg, Red, Green, Blue, U, Uc,
-    // characters
-    Plain, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, Up, Dn, Fs, F, Cf, Cb, V,
-    // paragraphs
-    Pard, Ql, Qc, Qr, Qj, PageBB, Li, Ri, Fi, Sb, Sa, InTbl, Itap, Ls, Ilvl,
-    // lists
-    ListId, LevelNfc, LevelStartAt, PnBullet, PnBody, PnLevel, PnNumbering, PnStart, PnFont,
-    // table rows
-    TRowD, TrLeft, CellX, ClMrg, ClVMrg, Row,
-    // text
-    Par, Line, Tab, Page, Cell, NestCell, Char,
-    // pictures
-    PngBlip, JpegBlip, EmfBlip, WMetafile, DiBitmap, WBitmap, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
-    PicScaleY, WbmWord,
-};
-
-struct Keyword
-{
-    Kw kw;
-    char16_t ch = 0;
-};
-
-using KeywordTable = std::unordered_map<std::string_view, Keyword>;
-
-const KeywordTable &keywords()
-{
-    static const KeywordTable table = [] {
-        KeywordTable t = {
-            {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}}, {"pict", {Kw::Pict}},
-            {"field", {Kw::Field}}, {"fldinst", {Kw::FldInst}}, {"fldrslt", {Kw::FldRslt}},
-            {"shp", {Kw::Shp}}, {"shpgrp", {Kw::Shp}}, {"shpinst", {Kw::ShpInst}}, {"sp", {Kw::Sp}},
-            {"sn", {Kw::Sn}}, {"sv", {Kw::Sv}}, {"shptxt", {Kw::ShpTxt}}, {"shprslt", {Kw::ShpRslt}},
-            {"nonshppict", {Kw::NonShpPict}}, {"nonesttables", {Kw::NonShpPict}},
-            {"ansi", {Kw::Ansi}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
-            {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
-            {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}}, {"u", {Kw::U}}, {"uc", {Kw::Uc}},
-            {"listtable", {Kw::ListTable}}, {"listoverridetable", {Kw::ListOverrideTable}}, {"list", {Kw::List}},
-            {"listlevel", {Kw::ListLevel}}, {"listoverride", {Kw::ListOverride}}, {"leveltext", {Kw::LevelText}},
-            {"listtext", {Kw::ListText}}, {"pntext", {Kw::ListText}}, {"pn", {Kw::Pn}},
-            {"pntxtb", {Kw::PnTextBefore}}, {"pntxta", {Kw::PnTextAfter}},
-            {"listid", {Kw::ListId}}, {"levelnfc", {Kw::LevelNfc}}, {"levelnfcn", {Kw::LevelNfc}},
-            {"levelstartat", {Kw::LevelStartAt}}, {"pnlvlblt", {Kw::PnBullet}}, {"pnlvlbody", {Kw::PnBody}},
-            {"pnlvl", {Kw::PnLevel}}, {"pndec", {Kw::PnNumbering, 0}}, {"pnucrm", {Kw::PnNumbering, 1}},
-            {"pnlcrm", {Kw::PnNumbering, 2}}, {"pnucltr", {Kw::PnNumbering, 3}}, {"pnlcltr", {Kw::PnNumbering, 4}},
-            {"pnstart", {Kw::PnStart}}, {"pnf", {Kw::PnFont}},
-            {"trowd", {Kw::TRowD}}, {"trleft", {Kw::TrLeft}}, {"cellx", {Kw::CellX}}, {"clmrg", {Kw::ClMrg}},
-            {"clvmrg", {Kw::ClVMrg}}, {"row", {Kw::Row}}, {"intbl", {Kw::InTbl}}, {"itap", {Kw::Itap}},
-            {"ls", {Kw::Ls}}, {"ilvl", {Kw::Ilvl}},
-            {"li", {Kw::Li}}, {"lin", {Kw::Li}}, {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}},
-            {"sb", {Kw::Sb}}, {"sa", {Kw::Sa}}, {"up", {Kw::Up}}, {"dn", {Kw::Dn}},
-            {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ulnone", {Kw::UlNone}},
-            {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}}, {"super", {Kw::Super}}, {"sub", {Kw::Sub}},
-            {"nosupersub", {Kw::NoSuperSub}}, {"fs", {Kw::Fs}}, {"f", {Kw::F}}, {"cf", {Kw::Cf}},
-            {"cb", {Kw::Cb}}, {"highlight", {Kw::Cb}}, {"chcbpat", {Kw::Cb}}, {"v", {Kw::V}},
-            {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qc", {Kw::Qc}}, {"qr", {Kw::Qr}}, {"qj", {Kw::Qj}},
-            {"qd", {Kw::Qj}}, {"pagebb", {Kw::PageBB}},
-            {"par", {Kw::Par}}, {"sect", {Kw::Par}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
-            {"page", {Kw::Page}}, {"cell", {Kw::Cell}}, {"nestcell", {Kw::NestCell}},
-            {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
-            {"rdblquote", {Kw::Char, 0x201D}}, {"bullet", {Kw::Char, 0x2022}}, {"endash", {Kw::Char, 0x2013}},
-            {"emdash", {Kw::Char, 0x2014}}, {"enspace", {Kw::Char, 0x2002}}, {"emspace", {Kw::Char, 0x2003}},
-            {"qmspace", {Kw::Char, 0x2005}}, {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
-            {"zwbo", {Kw::Char, 0x200B}}, {"ltrmark", {Kw::Char, 0x200E}}, {"rtlmark", {Kw::Char, 0x200F}},
-            {"pngblip", {Kw::PngBlip}}, {"jpegblip", {Kw::JpegBlip}}, {"emfblip", {Kw::EmfBlip}},
-            {"wmetafile", {Kw::WMetafile}}, {"dibitmap", {Kw::DiBitmap}}, {"wbitmap", {Kw::WBitmap}},
-            {"macpict", {Kw::OtherPicture}}, {"pmmetafile", {Kw::OtherPicture}},
-            {"picw", {Kw::PicW}}, {"pich", {Kw::PicH}}, {"picwgoal", {Kw::PicWGoal}}, {"pichgoal", {Kw::PicHGoal}},
-            {"picscalex", {Kw::PicScaleX}}, {"picscaley", {Kw::PicScaleY}}, {"wbmbitspixel", {Kw::WbmWord, 1}},
-            {"wbmplanes", {Kw::WbmWord, 2}}, {"wbmwidthbytes", {Kw::WbmWord, 3}}, {"shppict", {Kw::FldRslt}},
-        };
-        for (size_t i = 1; i < std::size(RtfUnderlines); ++i)
-            t.emplace(RtfUnderlines[i].word, Keyword{Kw::Ul, char16_t(i)});
-        // Destinations whose text is never part of the document, marked with \* or not.
-        for (const char *name :
-             {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-              "footerf", "footnote", "annotation", "atnid", "atnauthor", "atnref", "atndate", "atnicn", "atrfstart",
-              "atrfend", "pnseclvl", "levelnumbers", "listname", "lfolevel", "revtbl", "rsidtbl", "objdata",
-              "objclass", "objname", "xmlnstbl", "themedata", "colorschememapping", "datastore", "latentstyles",
-              "mmathPr", "pgdsctbl", "generator", "filetbl", "title", "subject", "author", "operator", "keywords",
-              "comment", "doccomm", "company", "creatim", "revtim", "printim", "buptim", "txe", "xe", "tc",
-              "bkmkstart", "bkmkend", "template", "userprops", "docvar", "blipuid", "picprop", "ftnsep", "ftnsepc",
-              "ftncn", "aftnsep", "aftnsepc", "aftncn", "do", "listpicture", "fchars", "lchars", "protusertbl",
-              "wgrffmtfilter", "private", "upr", "falt", "panose", "fname", "hlinkbase", "nesttableprops", "ffdeftext", "ffformat", "ffhelptext", "ffstattext", "ffentrymcr", "ffexitmcr",
-              "ffname", "formfield", "datafield", "mhtmltag", "htmltag", "pgptbl", "ts"})
-            t.emplace(name, Keyword{Kw::SkipGroup});
-        return t;
-    }();
-    return table;
-}
-
-bool isDestination(Kw kw)
-{
-    return kw < Kw::DestinationEnd;
-}
-
-struct CharProps
-{
-    int font = 0;
-    int halfPoints = DefaultHalfPoints;
-    int fg = 0;
-    int bg = 0;
-    bool bold = false;
-    bool italic = false;
-    quint8 underline = 0; // an index into RtfUnderlines
-    bool strike = false;
-    bool hidden = false;
-    quint8 vertical = 0; // 1 superscript, 2 subscript
-    bool symbol = false; // a symbol-font character shown as its Unicode one
-    int link = 0;        // 1 + an index into the hyperlinks read
-
-    bool operator==(const CharProps &) const = default;
-};
-
-struct State
-{
-    CharProps chr;
-    Dest dest = Dest::Text;
-    quint8 align = 0; // 1 centre, 2 right, 3 justify
-    bool pageBreakBefore = false;
-    bool inTable = false;
-    int nesting = 1;     // \itap: 2 and more are tables inside a cell
-    int leftIndent = 0;  // twips
-    int rightIndent = 0;
-    int firstIndent = 0;
-    int spaceBefore = 0;
-    int spaceAfter = 0;
-    int list = 0;        // \ls
-    int listLevel = 0;   // \ilvl
-    int numbering = -1;  // an index into the old-style numberings read (\pn)
-    bool ignorable = false; // after \*: an unknown destination is skipped
-    int uc = 1;
-};
-
-struct Font
-{
-    QString name;
-    int codePage = 0; // 0: the document's
-    bool explicitCodePage = false;
-    int charset = -1;
-    SymbolFont symbol = SymbolFont::None;
-};
-
-struct FieldFrame
-{
-    size_t depth;
-    bool resultShown = false;
-    std::vector<PictureSource> instructionPictures;
-    QString instruction;
-    bool resultHasText = false;
-};
-
-struct ListDefinition
-{
-    int id = 0;
-    std::vector<RtfListLevel> levels;
-};
-
-// An old-style number or bullet (\pn): one level of its own.
-struct Numbering
-{
-    RtfListLevel level;
-    int depth = 0;
-    int font = -1;
-};
-
-struct ShapeFrame
-{
-    size_t depth;
-    bool picture = false;
-};
-
-inline bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-inline bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-const char *rtfStart(const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        p += 3;
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
-        ++p;
-    if (end - p >= 5 && std::string_view(p, 5) == "{\\rtf")
-        return p;
-    return nullptr;
-}
-
+// Reads RTF tokens into a document at a cursor. The parts that read the
+// tables, lists, fields and pictures keep what they read; this class puts
+// the text, paragraphs, cells and pictures into the document.
 class Reader
 {
 public:
     Reader(QTextCursor &cursor, const QByteArray &rtf, qint64 pixelBudget = DocumentPixelBudget)
-        : m_cursor(cursor), m_document(*cursor.document()), m_p(rtfStart(rtf)), m_end(rtf.constData() + rtf.size()),
+        : m_cursor(cursor), m_document(*cursor.document()), m_tokens(RtfStart(rtf), rtf.constData() + rtf.size()),
           m_pixelBudget(pixelBudget)
     {
         const QTextBlock block = cursor.block();
         m_startBlockEmpty = block.length() <= 1;
         m_startPageBreak = block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-        m_stack.reserve(64);
     }
 
     void run();
     // Reads tokens until `until` is passed or the RTF ends; true once it is
     // read to its end, and all that is open is closed.
     bool runUntil(const char *until);
-    bool readOn(qsizetype bytes) { return runUntil(m_p + std::min<qsizetype>(bytes, m_end - m_p)); }
+    bool readOn(qsizetype bytes)
+    {
+        const char *p = m_tokens.position();
+        return runUntil(p + std::min<qsizetype>(bytes, m_tokens.end() - p));
+    }
     // Reads up to a paragraph end after about `bytes` of the RTF and ends the
     // document there; true when something was left out.
     bool runFirstPart(qsizetype bytes);
@@ -301,20 +64,20 @@ private:
     bool inText() const;
     // Between paragraphs of the text and outside table rows.
     bool betweenParagraphs() const;
+    RtfDest dest() const { return m_groups.top().dest; }
 
     // tokens
-    void control();
-    void word(std::string_view name, bool hasParam, int param);
-    void keyword(const Keyword &k, bool hasParam, int param);
+    void word(const RtfToken &t);
+    void keyword(const RtfKeyword &k, bool hasParam, int param);
+    void textWord(const RtfKeyword &k, int param);
     void symbol(char c);
+    void hex(int value);
     void byte(unsigned char b, bool literal);
-    void bin(int length);
+    void binary(std::string_view data);
     void openGroup();
     bool closeGroup();
 
     // text
-    const CodePage &codePage(int number);
-    int currentCodePage() const;
     void textByte(unsigned char b);
     void flushBytes();
     void unicode(int value);
@@ -323,10 +86,8 @@ private:
     void endSurrogate();
     void flushRun();
     void flushAll();
-    QTextCharFormat charFormat(const CharProps &props);
-
+    QTextCharFormat charFormat(const RtfCharProps &props);
     void collect(char16_t c, bool fromByte);
-    const Font *currentFont() const;
     bool symbolChar(char32_t code);
     void appendSymbol(char32_t u);
 
@@ -335,6 +96,10 @@ private:
     void endParagraph();
     void pageBreak();
     void finish();
+    void startListText();
+    void endListText();
+    void indents(const RtfParagraphProps &p, const QTextListFormat *list, QTextBlockFormat &block) const;
+    void joinList(const RtfParagraphProps &p, const QTextListFormat &format);
 
     // tables
     void enterCell();
@@ -342,48 +107,31 @@ private:
     void endRow();
     void closeTable();
 
-    // lists
-    void endListLevel();
-    void endNumbering();
-    QString symbolText(const QString &text, const QByteArray &fromBytes, int font);
-    const QTextListFormat *listFormat(const State &s);
-    void indents(const State &s, const QTextListFormat *list, QTextBlockFormat &block) const;
-    void joinList(const State &s, const QTextListFormat &format);
-
-    // tables and pictures
-    void startFont(int number);
-    void endFont();
-    void endColour();
+    // pictures and fields
     void startPicture();
     void endPicture();
     void showPicture(const PictureSource &picture);
-    void startFieldResult();
-    char32_t symbolField(const QString &instruction);
     void endField();
 
     QTextCursor &m_cursor;
     QTextDocument &m_document;
-    const char *m_p;
-    const char *m_end;
+    RtfTokenizer m_tokens;
     bool m_done = false;
-    std::vector<State> m_stack;
-    size_t m_overflow = 0;
-    int m_ucSkip = 0;
+    RtfGroupStack m_groups;
+    size_t m_overflow = 0; // groups open beyond the deepest kept
+    int m_ucSkip = 0;      // bytes still to skip after a \u character
 
-    int m_documentCodePage = 1252;
-    int m_defaultFont = 0;
-    QHash<int, Font> m_fonts;
-    std::unordered_map<int, std::unique_ptr<CodePage>> m_codePages;
-    int m_fontNumber = -1;
-    Font m_font;
-    QByteArray m_fontBytes;
-    QList<QColor> m_colours;
-    int m_rgb[3] = {0, 0, 0};
-    bool m_colourSet = false;
+    RtfFontTable m_fonts;
+    RtfColourTable m_colours;
+    RtfListTable m_lists;
+    RtfFields m_fields;
+    RtfShapes m_shapes;
+    RtfPictureGroup m_picture;
+    RtfRowDefinition m_row;
 
     QString m_run;
-    CharProps m_runProps;
-    CharProps m_formatProps;
+    RtfCharProps m_runProps;
+    RtfCharProps m_formatProps;
     QTextCharFormat m_format;
     bool m_formatValid = false;
     QByteArray m_pendingBytes;
@@ -394,147 +142,62 @@ private:
     bool m_paraHasContent = false;
     bool m_blockFresh = true; // the cursor's block is empty and takes the next paragraph
     bool m_symbolChar = false;
-    int m_symbolCacheFont = INT_MIN; // the font whose symbol kind m_symbolCache holds
-    SymbolFont m_symbolCache = SymbolFont::None;
     int m_paragraphs = 0;
     bool m_pendingPageBreak = false;
     bool m_startBlockEmpty = true;
     bool m_startPageBreak = false;
-
-    bool m_pictureActive = false;
-    size_t m_pictureDepth = 0;
-    Dest m_pictureContext = Dest::Text;
-    PictureSource m_picture;
-    QByteArray m_pictureKind;
-    QByteArray m_pictureWbm;
-    int m_hexHigh = -1;
     qint64 m_pixelBudget;
-
-    std::vector<FieldFrame> m_fields;
-    std::vector<ShapeFrame> m_shapes;
-    QByteArray m_shapeName;
-    QStringList m_links;
 
     std::unique_ptr<RtfTableBuilder> m_table;
     bool m_inCell = false;
-    std::vector<RtfCellDefinition> m_rowCells;
-    RtfCellDefinition m_nextCell;
-    int m_rowLeft = 0;
-    bool m_rowChanged = false;
 
-    std::vector<ListDefinition> m_listDefinitions;
-    std::unordered_map<int, int> m_listOverrides; // \ls to \listid
-    size_t m_listLevelDepth = 0;
-    size_t m_overrideDepth = 0;
-    int m_overrideId = 0;
-    QString m_levelText;
-    QByteArray m_levelTextBytes; // 1 where a character came as a byte
-    std::vector<Numbering> m_numberings;
-    Numbering m_numbering;
-    size_t m_numberingDepth = 0;
-    size_t m_numberTextDepth = 0;
-    bool m_numberTextAfter = false;
-    std::unordered_map<int, QTextListFormat> m_listFormats;
     // Qt deletes a list whose last paragraph goes, as a merge of cells may do.
-    std::unordered_map<int, QPointer<QTextList>> m_lists;
-    size_t m_listTextDepth = 0;
+    std::unordered_map<int, QPointer<QTextList>> m_documentLists;
+    bool m_inListText = false;
     int m_listTextStart = -1;
     int m_listTextEnd = -1;
 };
 
-// The words of a field instruction; quoted ones are never switches.
-struct FieldWord
-{
-    QString text;
-    bool quoted;
-};
-
-std::vector<FieldWord> fieldWords(const QString &instruction)
-{
-    std::vector<FieldWord> words;
-    for (qsizetype i = 0; i < instruction.size();) {
-        const QChar c = instruction.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'"') {
-            const qsizetype end = instruction.indexOf(u'"', i + 1);
-            const qsizetype stop = end < 0 ? instruction.size() : end;
-            words.push_back({instruction.mid(i + 1, stop - i - 1), true});
-            i = stop + 1;
-        } else {
-            qsizetype end = i;
-            while (end < instruction.size() && !instruction.at(end).isSpace() && instruction.at(end) != u'"')
-                ++end;
-            words.push_back({instruction.mid(i, end - i), false});
-            i = end;
-        }
-    }
-    return words;
-}
-
-bool isSwitch(const FieldWord &word, char16_t letter)
-{
-    return !word.quoted && word.text.size() == 2 && word.text.at(0) == u'\\' && word.text.at(1).toLower() == letter;
-}
-
-// The target of a HYPERLINK field instruction, or nothing for other fields.
-QString hyperlinkTarget(const QString &instruction)
-{
-    const std::vector<FieldWord> words = fieldWords(instruction);
-    if (words.empty() || words.front().text.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
-        return {};
-    QString target;
-    QString bookmark;
-    for (size_t i = 1; i < words.size(); ++i) {
-        // \l names a bookmark; \o, \t take a value; \m and \n none.
-        if (isSwitch(words[i], u'l') && i + 1 < words.size()) {
-            bookmark = words[++i].text;
-        } else if ((isSwitch(words[i], u'o') || isSwitch(words[i], u't')) && i + 1 < words.size()) {
-            ++i;
-        } else if (!words[i].quoted && words[i].text.startsWith(u'\\')) {
-            continue;
-        } else if (target.isEmpty()) {
-            target = words[i].text;
-        }
-    }
-    if (!bookmark.isEmpty())
-        target += u'#' + bookmark.trimmed();
-    // Control characters are no part of an address, and the writer leaves them out.
-    target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    return target.trimmed();
-}
-
 void Reader::run()
 {
-    runUntil(m_end);
+    runUntil(m_tokens.end());
 }
 
 bool Reader::runUntil(const char *until)
 {
-    while (!m_done && m_p < m_end && m_p < until) {
-        const char c = *m_p++;
-        switch (c) {
-        case '{':
+    while (!m_done && !m_tokens.atEnd() && m_tokens.position() < until) {
+        const RtfToken t = m_tokens.next();
+        switch (t.kind) {
+        case RtfToken::End:
+        case RtfToken::LineEnd:
+            break;
+        case RtfToken::Open:
             openGroup();
             break;
-        case '}':
+        case RtfToken::Close:
             if (!closeGroup())
                 m_done = true;
             break;
-        case '\\':
-            control();
+        case RtfToken::Word:
+            word(t);
             break;
-        case '\r':
-        case '\n':
+        case RtfToken::Symbol:
+            symbol(t.symbol);
             break;
-        default:
-            byte(uchar(c), true);
+        case RtfToken::Hex:
+            hex(t.param);
+            break;
+        case RtfToken::Binary:
+            binary(t.name);
+            break;
+        case RtfToken::Text:
+            byte(uchar(t.symbol), true);
             break;
         }
     }
     if (m_done)
         return true;
-    if (m_p < m_end)
+    if (!m_tokens.atEnd())
         return false;
     // Cut short: close what is open, keeping what was read.
     stop();
@@ -543,11 +206,13 @@ bool Reader::runUntil(const char *until)
 
 bool Reader::runFirstPart(qsizetype bytes)
 {
-    const char *const soft = m_p + std::min<qsizetype>(bytes, m_end - m_p);
+    const char *const start = m_tokens.position();
+    const char *const soft = start + std::min<qsizetype>(bytes, m_tokens.end() - start);
     // A paragraph that goes on and on ends the part within its text.
-    const char *const hard = soft + std::min<qsizetype>(bytes, m_end - soft);
-    for (const char *until = soft; !runUntil(until); until = m_p + 1) {
-        if (m_p >= soft && inText() && ((m_paragraphs > 0 && betweenParagraphs()) || m_p >= hard)) {
+    const char *const hard = soft + std::min<qsizetype>(bytes, m_tokens.end() - soft);
+    for (const char *until = soft; !runUntil(until); until = m_tokens.position() + 1) {
+        const char *const p = m_tokens.position();
+        if (p >= soft && inText() && ((m_paragraphs > 0 && betweenParagraphs()) || p >= hard)) {
             stop();
             return true;
         }
@@ -557,14 +222,14 @@ bool Reader::runFirstPart(qsizetype bytes)
 
 void Reader::stop()
 {
-    while (!m_stack.empty())
+    while (!m_groups.empty())
         closeGroup();
     m_done = true;
 }
 
 bool Reader::inText() const
 {
-    return !m_stack.empty() && m_stack.back().dest == Dest::Text && !m_pictureActive && m_overflow == 0;
+    return !m_groups.empty() && dest() == RtfDest::Text && !m_picture.active() && m_overflow == 0;
 }
 
 bool Reader::betweenParagraphs() const
@@ -572,46 +237,8 @@ bool Reader::betweenParagraphs() const
     return !m_paraOpen && !m_inCell && !(m_table && m_table->rowOpen());
 }
 
-void Reader::control()
+void Reader::word(const RtfToken &t)
 {
-    if (m_p >= m_end)
-        return;
-    const char c = *m_p;
-    if (!isLetter(c)) {
-        ++m_p;
-        symbol(c);
-        return;
-    }
-    const char *start = m_p;
-    while (m_p < m_end && isLetter(*m_p))
-        ++m_p;
-    const std::string_view name(start, size_t(m_p - start));
-    bool negative = false;
-    if (m_end - m_p >= 2 && *m_p == '-' && isDigit(m_p[1])) {
-        negative = true;
-        ++m_p;
-    }
-    bool hasParam = false;
-    qint64 value = 0;
-    while (m_p < m_end && isDigit(*m_p)) {
-        if (value <= INT_MAX)
-            value = value * 10 + (*m_p - '0');
-        hasParam = true;
-        ++m_p;
-    }
-    if (m_p < m_end && *m_p == ' ')
-        ++m_p;
-    if (negative)
-        value = -value;
-    word(name, hasParam, int(std::clamp<qint64>(value, INT_MIN, INT_MAX)));
-}
-
-void Reader::word(std::string_view name, bool hasParam, int param)
-{
-    if (name == "bin") {
-        bin(hasParam ? param : 0);
-        return;
-    }
     if (m_overflow > 0)
         return;
     if (m_ucSkip > 0) {
@@ -619,469 +246,132 @@ void Reader::word(std::string_view name, bool hasParam, int param)
         return;
     }
     flushBytes();
-    State &s = m_stack.back();
-    const bool ignorable = s.ignorable;
-    s.ignorable = false;
-    if (s.dest == Dest::Skip)
+    RtfGroup &g = m_groups.top();
+    const bool ignorable = g.ignorable;
+    g.ignorable = false;
+    if (g.dest == RtfDest::Skip)
         return;
-    const KeywordTable &table = keywords();
-    const auto it = table.find(name);
-    if (it == table.end() || (ignorable && !isDestination(it->second.kw))) {
+    const RtfKeyword *k = FindRtfKeyword(t.name);
+    if (!k || (ignorable && !k->destination)) {
         if (ignorable)
-            s.dest = Dest::Skip;
+            g.dest = RtfDest::Skip;
         return;
     }
-    keyword(it->second, hasParam, param);
+    keyword(*k, t.hasParam, t.param);
 }
 
-void Reader::keyword(const Keyword &k, bool hasParam, int param)
+// Each part reads its own words.
+void Reader::keyword(const RtfKeyword &k, bool hasParam, int param)
 {
-    State &s = m_stack.back();
-    const bool on = !hasParam || param != 0;
-    switch (k.kw) {
-    case Kw::FontTable:
-        s.dest = Dest::FontTable;
-        m_fontNumber = -1;
+    RtfGroup &g = m_groups.top();
+    switch (k.part) {
+    case RtfPart::Skip:
+        g.dest = RtfDest::Skip;
         break;
-    case Kw::ColorTable:
-        s.dest = Dest::ColorTable;
-        m_colours.clear();
-        m_colourSet = false;
-        m_rgb[0] = m_rgb[1] = m_rgb[2] = 0;
+    case RtfPart::Fonts:
+        if (m_fonts.word(k, param, g, m_groups.depth() == 1))
+            m_formatValid = false;
         break;
-    case Kw::SkipGroup:
-    case Kw::NonShpPict:
-        s.dest = Dest::Skip;
+    case RtfPart::Colours:
+        m_colours.word(k, param, g);
         break;
-    case Kw::Pict:
-        startPicture();
+    case RtfPart::Fields:
+        m_fields.word(k, g, m_groups.depth());
         break;
-    case Kw::Field:
-        if (s.dest == Dest::Text)
-            m_fields.push_back(FieldFrame{m_stack.size(), false, {}, {}, false});
+    case RtfPart::Shapes:
+        m_shapes.word(k, g, m_groups.depth());
         break;
-    case Kw::FldInst:
-        s.dest = s.dest == Dest::Text ? Dest::FieldInstruction : Dest::Skip;
+    case RtfPart::Lists:
+        m_lists.word(k, param, g);
         break;
-    case Kw::FldRslt:
-        if (s.dest == Dest::Text)
-            startFieldResult();
+    case RtfPart::Character:
+        SetCharacterWord(g.chr, k, hasParam, param, m_fonts.defaultFont());
         break;
-    case Kw::Shp:
-        if (s.dest == Dest::Text)
-            m_shapes.push_back(ShapeFrame{m_stack.size(), false});
+    case RtfPart::Paragraph:
+        SetParagraphWord(g.para, k, hasParam, param);
         break;
-    case Kw::ShpInst:
-        s.dest = s.dest == Dest::Text && !m_shapes.empty() ? Dest::ShapeInstance : Dest::Skip;
-        break;
-    case Kw::Sp:
-        s.dest = s.dest == Dest::ShapeInstance ? Dest::ShapeProperty : Dest::Skip;
-        m_shapeName.clear();
-        break;
-    case Kw::Sn:
-        s.dest = s.dest == Dest::ShapeProperty ? Dest::ShapeName : Dest::Skip;
-        m_shapeName.clear();
-        break;
-    case Kw::Sv:
-        s.dest = s.dest == Dest::ShapeProperty && m_shapeName.trimmed() == "pib" ? Dest::PictureOnly : Dest::Skip;
-        break;
-    case Kw::ShpTxt:
-        s.dest = s.dest == Dest::ShapeInstance ? Dest::Text : Dest::Skip;
-        break;
-    case Kw::ShpRslt:
-        // Shown only when the shape itself had no picture: the same picture again.
-        if (!m_shapes.empty() && m_shapes.back().picture)
-            s.dest = Dest::Skip;
-        break;
-    case Kw::ListTable:
-    case Kw::ListOverrideTable:
-        s.dest = s.dest == Dest::Text ? Dest::ListTable : Dest::Skip;
-        break;
-    case Kw::List:
-        if (s.dest == Dest::ListTable && m_overrideDepth == 0 && m_listLevelDepth == 0 && m_listDefinitions.size() < 4096)
-            m_listDefinitions.emplace_back();
-        break;
-    case Kw::ListLevel:
-        if (s.dest == Dest::ListTable && !m_listDefinitions.empty() && m_listLevelDepth == 0
-            && m_listDefinitions.back().levels.size() < size_t(MaxListLevels)) {
-            m_listDefinitions.back().levels.emplace_back();
-            m_listLevelDepth = m_stack.size();
-            m_levelText.clear();
-            m_levelTextBytes.clear();
-        }
-        break;
-    case Kw::ListOverride:
-        if (s.dest == Dest::ListTable && m_overrideDepth == 0) {
-            m_overrideDepth = m_stack.size();
-            m_overrideId = 0;
-        }
-        break;
-    case Kw::LevelText:
-        s.dest = s.dest == Dest::ListTable && m_listLevelDepth > 0 ? Dest::LevelText : Dest::Skip;
-        break;
-    case Kw::ListText:
-        // What a reader without lists shows; taken out again once the paragraph is a list.
-        if (s.dest == Dest::Text && m_listTextDepth == 0) {
-            flushAll();
-            ensureParagraph();
-            m_listTextDepth = m_stack.size();
-            m_listTextStart = m_cursor.position();
-            m_listTextEnd = -1;
-        }
-        break;
-    case Kw::Pn:
-        if (s.dest == Dest::Text && m_numberingDepth == 0) {
-            s.dest = Dest::ListTable;
-            m_numberingDepth = m_stack.size();
-            m_numbering = Numbering{};
+    case RtfPart::Rows:
+        if (k.word == RtfWord::Row) {
+            if (g.dest == RtfDest::Text)
+                endRow();
         } else {
-            s.dest = Dest::Skip;
+            m_row.word(k, param, g.dest == RtfDest::Text);
         }
         break;
-    case Kw::PnTextBefore:
-    case Kw::PnTextAfter:
-        if (m_numberingDepth > 0 && s.dest == Dest::ListTable && m_numberTextDepth == 0) {
-            s.dest = Dest::NumberText;
-            m_numberTextDepth = m_stack.size();
-            m_numberTextAfter = k.kw == Kw::PnTextAfter;
-            m_levelText.clear();
-            m_levelTextBytes.clear();
-        } else {
-            s.dest = Dest::Skip;
-        }
+    case RtfPart::Text:
+        textWord(k, param);
         break;
-    case Kw::DestinationEnd:
-        break;
-
-    case Kw::ListId:
-        if (s.dest == Dest::ListTable) {
-            if (m_overrideDepth > 0)
-                m_overrideId = param;
-            else if (!m_listDefinitions.empty())
-                m_listDefinitions.back().id = param;
-        }
-        break;
-    case Kw::LevelNfc:
-        if (s.dest == Dest::ListTable && m_listLevelDepth > 0)
-            m_listDefinitions.back().levels.back().numbering = param;
-        break;
-    case Kw::LevelStartAt:
-        if (s.dest == Dest::ListTable && m_listLevelDepth > 0)
-            m_listDefinitions.back().levels.back().start = std::clamp(param, 0, 1 << 20);
-        break;
-    case Kw::PnBullet:
-        if (m_numberingDepth > 0)
-            m_numbering.level.numbering = 23;
-        break;
-    case Kw::PnBody:
-        break;
-    case Kw::PnLevel:
-        if (m_numberingDepth > 0)
-            m_numbering.depth = std::clamp(param - 1, 0, MaxListLevels - 1);
-        break;
-    case Kw::PnNumbering:
-        if (m_numberingDepth > 0)
-            m_numbering.level.numbering = k.ch;
-        break;
-    case Kw::PnStart:
-        if (m_numberingDepth > 0)
-            m_numbering.level.start = std::clamp(param, 0, 1 << 20);
-        break;
-    case Kw::PnFont:
-        if (m_numberingDepth > 0)
-            m_numbering.font = param;
-        break;
-
-    case Kw::Ansi:
-        m_documentCodePage = 1252;
-        break;
-    case Kw::Mac:
-        m_documentCodePage = 10000;
-        break;
-    case Kw::Pc:
-        m_documentCodePage = 437;
-        break;
-    case Kw::Pca:
-        m_documentCodePage = 850;
-        break;
-    case Kw::AnsiCpg:
-        if (param > 0 && param < 65536)
-            m_documentCodePage = param;
-        break;
-    case Kw::Deff:
-        m_defaultFont = param;
-        if (m_stack.size() == 1)
-            s.chr.font = param;
-        break;
-    case Kw::FCharset:
-        if (s.dest == Dest::FontTable && m_fontNumber >= 0) {
-            m_font.charset = param;
-            if (!m_font.explicitCodePage)
-                m_font.codePage = CodePageOfCharset(param);
-        }
-        break;
-    case Kw::Cpg:
-        if (s.dest == Dest::FontTable && m_fontNumber >= 0 && param > 0 && param < 65536) {
-            m_font.codePage = param;
-            m_font.explicitCodePage = true;
-        }
-        break;
-    case Kw::Red:
-    case Kw::Green:
-    case Kw::Blue:
-        if (s.dest == Dest::ColorTable) {
-            m_rgb[int(k.kw) - int(Kw::Red)] = std::clamp(param, 0, 255);
-            m_colourSet = true;
-        }
-        break;
-    case Kw::U:
-        unicode(param);
-        break;
-    case Kw::Uc:
-        s.uc = std::clamp(param, 0, 255);
-        break;
-
-    case Kw::Plain:
-        s.chr = CharProps{};
-        s.chr.font = m_defaultFont;
-        break;
-    case Kw::B:
-        s.chr.bold = on;
-        break;
-    case Kw::I:
-        s.chr.italic = on;
-        break;
-    case Kw::Ul:
-        s.chr.underline = on ? quint8(k.ch) : 0;
-        break;
-    case Kw::UlNone:
-        s.chr.underline = 0;
-        break;
-    case Kw::Strike:
-        s.chr.strike = on;
-        break;
-    case Kw::Super:
-        s.chr.vertical = on ? 1 : 0;
-        break;
-    case Kw::Sub:
-        s.chr.vertical = on ? 2 : 0;
-        break;
-    case Kw::NoSuperSub:
-        s.chr.vertical = 0;
-        break;
-    case Kw::Up:
-        s.chr.vertical = hasParam && param == 0 ? 0 : 1;
-        break;
-    case Kw::Dn:
-        s.chr.vertical = hasParam && param == 0 ? 0 : 2;
-        break;
-    case Kw::Fs:
-        s.chr.halfPoints = hasParam && param > 0 ? std::min(param, MaxHalfPoints) : DefaultHalfPoints;
-        break;
-    case Kw::F:
-        if (s.dest == Dest::FontTable)
-            startFont(param);
-        else
-            s.chr.font = param;
-        break;
-    case Kw::Cf:
-        s.chr.fg = param;
-        break;
-    case Kw::Cb:
-        s.chr.bg = param;
-        break;
-    case Kw::V:
-        s.chr.hidden = on;
-        break;
-
-    case Kw::Pard: {
-        const Dest dest = s.dest;
-        const CharProps chr = s.chr;
-        const int uc = s.uc;
-        s = State{};
-        s.dest = dest;
-        s.chr = chr;
-        s.uc = uc;
+    case RtfPart::Pictures:
+        if (k.word == RtfWord::Pict)
+            startPicture();
+        else if (g.dest == RtfDest::Picture)
+            m_picture.word(k, hasParam, param);
         break;
     }
-    case Kw::Li:
-        s.leftIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
-        break;
-    case Kw::Ri:
-        s.rightIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
-        break;
-    case Kw::Fi:
-        s.firstIndent = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
-        break;
-    case Kw::Sb:
-        s.spaceBefore = std::clamp(param, 0, MaxIndentTwips);
-        break;
-    case Kw::Sa:
-        s.spaceAfter = std::clamp(param, 0, MaxIndentTwips);
-        break;
-    case Kw::InTbl:
-        s.inTable = on;
-        break;
-    case Kw::Itap:
-        s.nesting = param;
-        s.inTable = param > 0;
-        break;
-    case Kw::Ls:
-        if (s.dest == Dest::ListTable && m_overrideDepth > 0)
-            m_listOverrides[param] = m_overrideId;
-        else
-            s.list = std::clamp(param, 0, 1 << 20);
-        break;
-    case Kw::Ilvl:
-        s.listLevel = std::clamp(param, 0, MaxListLevels - 1);
-        break;
+}
 
-    case Kw::TRowD:
-        if (s.dest == Dest::Text) {
-            m_rowCells.clear();
-            m_nextCell = {};
-            m_rowLeft = 0;
-            m_rowChanged = true;
-        }
-        break;
-    case Kw::TrLeft:
-        if (s.dest == Dest::Text)
-            m_rowLeft = std::clamp(param, -MaxIndentTwips, MaxIndentTwips);
-        break;
-    case Kw::CellX:
-        if (s.dest == Dest::Text) {
-            m_nextCell.right = std::clamp(param, -MaxIndentTwips, MaxCellEdgeTwips);
-            if (m_rowCells.size() < size_t(MaxRowCells))
-                m_rowCells.push_back(m_nextCell);
-            m_nextCell = {};
-            m_rowChanged = true;
-        }
-        break;
-    case Kw::ClMrg:
-        m_nextCell.mergedWithLeft = true;
-        break;
-    case Kw::ClVMrg:
-        m_nextCell.mergedWithAbove = true;
-        break;
-    case Kw::Row:
-        if (s.dest == Dest::Text)
-            endRow();
-        break;
-    case Kw::Ql:
-        s.align = 0;
-        break;
-    case Kw::Qc:
-        s.align = 1;
-        break;
-    case Kw::Qr:
-        s.align = 2;
-        break;
-    case Kw::Qj:
-        s.align = 3;
-        break;
-    case Kw::PageBB:
-        s.pageBreakBefore = on;
-        break;
-
-    case Kw::Par:
-        if (s.dest == Dest::Text)
+void Reader::textWord(const RtfKeyword &k, int param)
+{
+    RtfGroup &g = m_groups.top();
+    const bool inText = g.dest == RtfDest::Text;
+    switch (k.word) {
+    case RtfWord::Par:
+        if (inText)
             endParagraph();
         break;
-    case Kw::Line:
+    case RtfWord::Line:
         appendChar(QChar::LineSeparator);
         break;
-    case Kw::Tab:
+    case RtfWord::Tab:
         appendChar(u'\t');
         break;
-    case Kw::Page:
-        if (s.dest == Dest::Text)
+    case RtfWord::Page:
+        if (inText)
             pageBreak();
         break;
-    case Kw::Cell:
-        if (s.dest == Dest::Text)
+    case RtfWord::Cell:
+        if (inText)
             endCell();
         break;
-    case Kw::NestCell:
+    case RtfWord::NestCell:
         // A table inside a cell reads as paragraphs of that cell.
-        if (s.dest == Dest::Text) {
+        if (inText) {
             flushAll();
             if (m_paraOpen && m_paraHasContent)
                 endParagraph();
         }
         break;
-    case Kw::Char:
-        appendChar(k.ch);
+    case RtfWord::Char:
+        appendChar(k.value);
         break;
-
-    case Kw::PngBlip:
-    case Kw::JpegBlip:
-    case Kw::EmfBlip:
-    case Kw::WMetafile:
-    case Kw::DiBitmap:
-    case Kw::WBitmap:
-    case Kw::OtherPicture:
-        if (s.dest == Dest::Picture) {
-            m_pictureKind = k.kw == Kw::PngBlip    ? QByteArray("\\pngblip")
-                          : k.kw == Kw::JpegBlip   ? QByteArray("\\jpegblip")
-                          : k.kw == Kw::EmfBlip    ? QByteArray("\\emfblip")
-                          : k.kw == Kw::WMetafile  ? "\\wmetafile" + QByteArray::number(hasParam ? param : 1)
-                          : k.kw == Kw::DiBitmap   ? "\\dibitmap" + QByteArray::number(hasParam ? param : 0)
-                          : k.kw == Kw::WBitmap    ? "\\wbitmap" + QByteArray::number(hasParam ? param : 0)
-                                                   : QByteArray("\\pmmetafile0");
-            m_picture.dib = k.kw == Kw::DiBitmap;
-            m_picture.metafileUnits = k.kw == Kw::EmfBlip || k.kw == Kw::WMetafile || k.kw == Kw::OtherPicture;
-        }
+    case RtfWord::U:
+        unicode(param);
         break;
-    case Kw::PicW:
-        if (s.dest == Dest::Picture)
-            m_picture.picw = param;
+    case RtfWord::Uc:
+        g.uc = std::clamp(param, 0, 255);
         break;
-    case Kw::PicH:
-        if (s.dest == Dest::Picture)
-            m_picture.pich = param;
+    case RtfWord::ListText:
+        if (inText && !m_inListText)
+            startListText();
         break;
-    case Kw::PicWGoal:
-        if (s.dest == Dest::Picture)
-            m_picture.goalWidth = param;
-        break;
-    case Kw::PicHGoal:
-        if (s.dest == Dest::Picture)
-            m_picture.goalHeight = param;
-        break;
-    case Kw::PicScaleX:
-        if (s.dest == Dest::Picture)
-            m_picture.scaleX = param;
-        break;
-    case Kw::PicScaleY:
-        if (s.dest == Dest::Picture)
-            m_picture.scaleY = param;
-        break;
-    case Kw::WbmWord:
-        if (s.dest == Dest::Picture)
-            m_pictureWbm += (k.ch == 1 ? "\\wbmbitspixel" : k.ch == 2 ? "\\wbmplanes" : "\\wbmwidthbytes")
-                          + QByteArray::number(param);
+    default:
         break;
     }
 }
 
-void Reader::symbol(char c)
+void Reader::hex(int value)
 {
-    if (c == '\'') {
-        int value = -1;
-        if (m_p < m_end && hexValue(*m_p) >= 0) {
-            value = hexValue(*m_p++);
-            if (m_p < m_end && hexValue(*m_p) >= 0)
-                value = value * 16 + hexValue(*m_p++);
-        }
-        if (value < 0 || m_overflow > 0)
-            return;
-        if (m_ucSkip > 0) {
-            --m_ucSkip;
-            return;
-        }
-        byte(uchar(value), false);
+    if (value < 0 || m_overflow > 0)
+        return;
+    if (m_ucSkip > 0) {
+        --m_ucSkip;
         return;
     }
+    byte(uchar(value), false);
+}
+
+void Reader::symbol(char c)
+{
     if (m_overflow > 0)
         return;
     if (m_ucSkip > 0) {
@@ -1095,7 +385,7 @@ void Reader::symbol(char c)
         byte(uchar(c), false);
         return;
     case '*':
-        m_stack.back().ignorable = true;
+        m_groups.top().ignorable = true;
         return;
     }
     flushBytes();
@@ -1108,7 +398,7 @@ void Reader::symbol(char c)
         break;
     case '\r':
     case '\n':
-        if (m_stack.back().dest == Dest::Text)
+        if (dest() == RtfDest::Text)
             endParagraph();
         break;
     case '\t':
@@ -1127,49 +417,29 @@ void Reader::byte(unsigned char b, bool literal)
         --m_ucSkip;
         return;
     }
-    State &s = m_stack.back();
-    switch (s.dest) {
-    case Dest::Text:
+    switch (dest()) {
+    case RtfDest::Text:
         textByte(b);
         break;
-    case Dest::Picture:
-        if (!literal || hexValue(char(b)) < 0)
-            break;
-        // Picture data comes in hex lines of any length: read the whole line here.
-        --m_p;
-        while (m_p < m_end) {
-            const char c = *m_p;
-            const int v = hexValue(c);
-            if (v >= 0) {
-                if (m_hexHigh < 0) {
-                    m_hexHigh = v;
-                } else {
-                    m_picture.data.append(char(m_hexHigh << 4 | v));
-                    m_hexHigh = -1;
-                }
-            } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
-                break;
-            }
-            ++m_p;
-        }
+    case RtfDest::Picture:
+        // Picture data comes in hex lines of any length: the whole line is read here.
+        if (literal && RtfTokenizer::HexValue(char(b)) >= 0)
+            m_picture.hex(m_tokens);
         break;
-    case Dest::FontTable:
-        if (literal && b == ';')
-            endFont();
-        else if (m_fontNumber >= 0 && m_fontBytes.size() < MaxFontNameBytes)
-            m_fontBytes.append(char(b));
+    case RtfDest::FontTable:
+        if (m_fonts.byte(b, literal))
+            m_formatValid = false;
         break;
-    case Dest::ColorTable:
-        if (literal && b == ';')
-            endColour();
+    case RtfDest::ColorTable:
+        if (m_colours.byte(b, literal))
+            m_formatValid = false;
         break;
-    case Dest::ShapeName:
-        if (m_shapeName.size() < MaxShapeNameBytes)
-            m_shapeName.append(char(b));
+    case RtfDest::ShapeName:
+        m_shapes.nameByte(char(b));
         break;
-    case Dest::FieldInstruction:
-    case Dest::LevelText:
-    case Dest::NumberText:
+    case RtfDest::FieldInstruction:
+    case RtfDest::LevelText:
+    case RtfDest::NumberText:
         collect(b, true);
         break;
     default:
@@ -1180,25 +450,16 @@ void Reader::byte(unsigned char b, bool literal)
 // Text that describes rather than shows: a field's instruction, a list's numbers.
 void Reader::collect(char16_t c, bool fromByte)
 {
-    const Dest dest = m_stack.back().dest;
-    if (dest == Dest::FieldInstruction) {
-        if (!m_fields.empty() && m_fields.back().instruction.size() < MaxInstructionLength)
-            m_fields.back().instruction.append(QChar(c));
-        return;
-    }
-    if (m_levelText.size() < MaxLevelTextLength) {
-        m_levelText.append(QChar(c));
-        m_levelTextBytes.append(fromByte ? '\1' : '\0');
-    }
+    if (dest() == RtfDest::FieldInstruction)
+        m_fields.instructionChar(c);
+    else
+        m_lists.textChar(c, fromByte);
 }
 
-void Reader::bin(int length)
+void Reader::binary(std::string_view data)
 {
-    const qint64 available = m_end - m_p;
-    const qint64 n = std::clamp<qint64>(length, 0, available);
-    if (m_overflow == 0 && m_ucSkip == 0 && m_stack.back().dest == Dest::Picture)
-        m_picture.data.append(m_p, qsizetype(n));
-    m_p += n;
+    if (m_overflow == 0 && m_ucSkip == 0 && dest() == RtfDest::Picture)
+        m_picture.binary(data);
     if (m_ucSkip > 0)
         --m_ucSkip;
 }
@@ -1207,19 +468,15 @@ void Reader::openGroup()
 {
     flushBytes();
     m_ucSkip = 0;
-    if (m_overflow > 0 || m_stack.size() >= MaxDepth) {
+    if (m_overflow > 0 || m_groups.full()) {
         ++m_overflow;
         return;
     }
-    if (m_stack.empty()) {
-        m_stack.emplace_back();
-        return;
-    }
-    State copy = m_stack.back();
-    copy.ignorable = false;
-    m_stack.push_back(copy);
+    m_groups.push();
 }
 
+// What began in the group ends with it; a picture first, as a field around
+// it counts it, and a field before list text, as its result is part of that.
 bool Reader::closeGroup()
 {
     flushBytes();
@@ -1228,72 +485,34 @@ bool Reader::closeGroup()
         --m_overflow;
         return true;
     }
-    const size_t depth = m_stack.size();
-    if (m_pictureActive && m_pictureDepth == depth)
+    const size_t depth = m_groups.depth();
+    const RtfGroup &group = m_groups.top();
+    if (group.ends & EndsPicture)
         endPicture();
-    const Dest dest = m_stack.back().dest;
-    if (dest == Dest::FontTable && m_fontNumber >= 0)
-        endFont();
-    if (dest == Dest::FontTable || dest == Dest::ColorTable)
+    if (group.dest == RtfDest::FontTable && m_fonts.end())
         m_formatValid = false;
-    if (!m_fields.empty() && m_fields.back().depth == depth)
+    if (group.dest == RtfDest::FontTable || group.dest == RtfDest::ColorTable)
+        m_formatValid = false;
+    if (m_fields.endsAt(depth))
         endField();
-    if (!m_shapes.empty() && m_shapes.back().depth == depth)
-        m_shapes.pop_back();
-    if (m_listTextDepth == depth) {
-        flushAll();
-        m_listTextEnd = m_cursor.position();
-        m_listTextDepth = 0;
-    }
-    if (m_listLevelDepth == depth)
-        endListLevel();
-    if (m_overrideDepth == depth)
-        m_overrideDepth = 0;
-    if (m_numberTextDepth == depth) {
-        (m_numberTextAfter ? m_numbering.level.suffix : m_numbering.level.prefix) =
-            symbolText(m_levelText, m_levelTextBytes, m_numbering.font);
-        m_numberTextDepth = 0;
-    }
-    if (m_numberingDepth == depth)
-        endNumbering();
+    if (m_shapes.endsAt(depth))
+        m_shapes.end();
+    if (group.ends & EndsListText)
+        endListText();
+    m_lists.end(group.ends, group, m_groups.parent(), m_fonts);
     if (depth == 1)
         finish();
-    m_stack.pop_back();
-    return !m_stack.empty();
-}
-
-const CodePage &Reader::codePage(int number)
-{
-    std::unique_ptr<CodePage> &slot = m_codePages[number];
-    if (!slot)
-        slot = std::make_unique<CodePage>(number);
-    return *slot;
-}
-
-int Reader::currentCodePage() const
-{
-    const Font *font = currentFont();
-    return font && font->codePage > 0 ? font->codePage : m_documentCodePage;
-}
-
-const Font *Reader::currentFont() const
-{
-    const auto font = m_fonts.constFind(m_stack.back().chr.font);
-    return font != m_fonts.cend() ? &*font : nullptr;
+    m_groups.pop();
+    return !m_groups.empty();
 }
 
 // A character of a symbol font goes in as the Unicode character it shows.
 bool Reader::symbolChar(char32_t code)
 {
-    const int number = m_stack.back().chr.font;
-    if (number != m_symbolCacheFont) {
-        const Font *font = currentFont();
-        m_symbolCache = font ? font->symbol : SymbolFont::None;
-        m_symbolCacheFont = number;
-    }
-    if (m_symbolCache == SymbolFont::None)
+    const SymbolFont font = m_fonts.symbolOf(m_groups.top().chr.font);
+    if (font == SymbolFont::None)
         return false;
-    const char32_t u = SymbolToUnicode(m_symbolCache, code);
+    const char32_t u = SymbolToUnicode(font, code);
     if (!u)
         return false;
     appendSymbol(u);
@@ -1317,12 +536,12 @@ void Reader::textByte(unsigned char b)
 {
     if (b >= 0x20 && m_pendingBytes.isEmpty() && symbolChar(b))
         return;
-    const int number = currentCodePage();
+    const int number = m_fonts.codePageOf(m_groups.top().chr.font);
     if (b < 0x80 && m_pendingBytes.isEmpty()) {
         appendChar(b);
         return;
     }
-    const CodePage &page = codePage(number);
+    const CodePage &page = m_fonts.codePage(number);
     if (page.isSingleByte()) {
         appendChar(page.charOf(b));
         return;
@@ -1339,36 +558,31 @@ void Reader::flushBytes()
         return;
     QByteArray bytes;
     bytes.swap(m_pendingBytes);
-    const QString text = codePage(m_pendingCodePage).decode(bytes);
+    const QString text = m_fonts.codePage(m_pendingCodePage).decode(bytes);
     for (QChar c : text)
         appendChar(c.unicode());
 }
 
 void Reader::unicode(int value)
 {
-    State &s = m_stack.back();
+    RtfGroup &g = m_groups.top();
     if (value >= -32768 && value < 0)
         value += 65536;
     const char16_t c = value >= 0 && value <= 0xFFFF ? char16_t(value) : char16_t(0xFFFD);
-    if (s.dest == Dest::FontTable && m_fontNumber >= 0) {
-        m_font.name += codePage(m_font.codePage > 0 ? m_font.codePage : m_documentCodePage).decode(m_fontBytes);
-        m_fontBytes.clear();
-        if (m_font.name.size() < MaxFontNameBytes)
-            m_font.name.append(QChar(c));
-    } else if (s.dest != Dest::Text || !symbolChar(c)) {
+    const bool fontName = g.dest == RtfDest::FontTable && m_fonts.unicode(c);
+    if (!fontName && (g.dest != RtfDest::Text || !symbolChar(c)))
         appendChar(c);
-    }
-    m_ucSkip = s.uc;
+    m_ucSkip = g.uc;
 }
 
 void Reader::appendChar(char16_t c)
 {
-    const State &s = m_stack.back();
-    if (s.dest == Dest::FieldInstruction || s.dest == Dest::LevelText || s.dest == Dest::NumberText) {
+    const RtfDest d = dest();
+    if (d == RtfDest::FieldInstruction || d == RtfDest::LevelText || d == RtfDest::NumberText) {
         collect(c, false);
         return;
     }
-    if (s.dest != Dest::Text)
+    if (d != RtfDest::Text)
         return;
     flushBytes();
     if ((c < 0x20 && c != u'\t') || c == 0x7F)
@@ -1399,7 +613,7 @@ void Reader::appendChar(char16_t c)
 
 void Reader::put(char16_t c)
 {
-    CharProps props = m_stack.back().chr;
+    RtfCharProps props = m_groups.top().chr;
     props.symbol = m_symbolChar;
     ensureParagraph();
     if (!m_run.isEmpty() && !(m_runProps == props))
@@ -1408,8 +622,8 @@ void Reader::put(char16_t c)
         m_runProps = props;
     m_run.append(QChar(c));
     m_paraHasContent = true;
-    if (!m_fields.empty())
-        m_fields.back().resultHasText = true;
+    if (RtfField *field = m_fields.current())
+        field->resultHasText = true;
 }
 
 // A high surrogate that no low one followed.
@@ -1439,19 +653,19 @@ void Reader::flushRun()
 void Reader::flushAll()
 {
     flushBytes();
-    if (m_pendingHigh && !m_stack.empty() && m_stack.back().dest == Dest::Text)
+    if (m_pendingHigh && !m_groups.empty() && dest() == RtfDest::Text)
         endSurrogate();
     m_pendingHigh = 0;
     flushRun();
 }
 
-QTextCharFormat Reader::charFormat(const CharProps &props)
+QTextCharFormat Reader::charFormat(const RtfCharProps &props)
 {
     if (m_formatValid && m_formatProps == props)
         return m_format;
     QTextCharFormat f;
-    const auto font = m_fonts.constFind(props.font);
-    if (font != m_fonts.cend() && !font->name.isEmpty() && !props.symbol)
+    const RtfFont *font = m_fonts.find(props.font);
+    if (font && !font->name.isEmpty() && !props.symbol)
         f.setFontFamilies(QStringList(font->name));
     f.setFontPointSize(props.halfPoints / 2.0);
     if (props.bold)
@@ -1468,13 +682,13 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
     if (props.vertical)
         f.setVerticalAlignment(props.vertical == 1 ? QTextCharFormat::AlignSuperScript
                                                    : QTextCharFormat::AlignSubScript);
-    if (props.fg >= 0 && props.fg < m_colours.size() && m_colours[props.fg].isValid())
-        f.setForeground(m_colours[props.fg]);
-    if (props.bg >= 0 && props.bg < m_colours.size() && m_colours[props.bg].isValid())
-        f.setBackground(m_colours[props.bg]);
-    if (props.link > 0 && props.link <= m_links.size()) {
+    if (const QColor fg = m_colours.at(props.fg); fg.isValid())
+        f.setForeground(fg);
+    if (const QColor bg = m_colours.at(props.bg); bg.isValid())
+        f.setBackground(bg);
+    if (const QString *link = m_fields.link(props.link)) {
         f.setAnchor(true);
-        f.setAnchorHref(m_links[props.link - 1]);
+        f.setAnchorHref(*link);
         // No colour of its own: shown in the link colour of the theme.
         if (!props.underline)
             f.setFontUnderline(true);
@@ -1489,8 +703,8 @@ void Reader::ensureParagraph()
 {
     if (m_paraOpen)
         return;
-    const State &s = m_stack.back();
-    if (s.inTable && s.dest == Dest::Text)
+    const RtfGroup &g = m_groups.top();
+    if (g.para.inTable && g.dest == RtfDest::Text)
         enterCell();
     else if (m_table && !m_table->rowOpen())
         closeTable();
@@ -1507,57 +721,76 @@ void Reader::endParagraph()
 {
     flushAll();
     ensureParagraph();
-    const State &s = m_stack.back();
-    bool pageBreak = (m_pendingPageBreak || s.pageBreakBefore) && !m_inCell;
+    const RtfGroup &g = m_groups.top();
+    const RtfParagraphProps &p = g.para;
+    bool pageBreak = (m_pendingPageBreak || p.pageBreakBefore) && !m_inCell;
     const bool first = m_paragraphs == 1;
     QTextBlockFormat f;
-    const QTextListFormat *list = listFormat(s);
-    indents(s, list, f);
+    const QTextListFormat *list = m_lists.listFormat(p);
+    indents(p, list, f);
     if (!first || m_startBlockEmpty || m_inCell) {
         static constexpr Qt::Alignment Alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                                        Qt::AlignJustify};
-        if (s.align)
-            f.setAlignment(Alignments[s.align]);
+        if (p.align)
+            f.setAlignment(Alignments[p.align]);
         if (first && m_startPageBreak)
             pageBreak = true;
         if (pageBreak)
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (s.rightIndent > 0)
-            f.setRightMargin(s.rightIndent / TwipsPerPixel);
-        if (s.spaceBefore > 0)
-            f.setTopMargin(s.spaceBefore / TwipsPerPixel);
-        if (s.spaceAfter > 0)
-            f.setBottomMargin(s.spaceAfter / TwipsPerPixel);
+        if (p.rightIndent > 0)
+            f.setRightMargin(p.rightIndent / TwipsPerPixel);
+        if (p.spaceBefore > 0)
+            f.setTopMargin(p.spaceBefore / TwipsPerPixel);
+        if (p.spaceAfter > 0)
+            f.setBottomMargin(p.spaceAfter / TwipsPerPixel);
         m_cursor.setBlockFormat(f);
     }
     if (list)
-        joinList(s, *list);
-    else if (!m_lists.empty())
-        std::erase_if(m_lists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
+        joinList(p, *list);
+    else if (!m_documentLists.empty())
+        std::erase_if(m_documentLists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
     if (m_cursor.block().length() <= 1)
-        SetParagraphMark(m_cursor, charFormat(s.chr));
+        SetParagraphMark(m_cursor, charFormat(g.chr));
     if (!m_inCell)
         m_pendingPageBreak = false;
     m_paraOpen = false;
 }
 
-void Reader::indents(const State &s, const QTextListFormat *list, QTextBlockFormat &block) const
+void Reader::indents(const RtfParagraphProps &p, const QTextListFormat *list, QTextBlockFormat &block) const
 {
     if (!list) {
-        if (s.leftIndent > 0)
-            block.setLeftMargin(s.leftIndent / TwipsPerPixel);
-        if (s.firstIndent != 0)
-            block.setTextIndent(s.firstIndent / TwipsPerPixel);
+        if (p.leftIndent > 0)
+            block.setLeftMargin(p.leftIndent / TwipsPerPixel);
+        if (p.firstIndent != 0)
+            block.setTextIndent(p.firstIndent / TwipsPerPixel);
         return;
     }
     // The list's own indent makes room for the number; the rest is margin.
-    const double margin = s.leftIndent / TwipsPerPixel - list->indent() * m_document.indentWidth();
+    const double margin = p.leftIndent / TwipsPerPixel - list->indent() * m_document.indentWidth();
     if (margin > 0)
         block.setLeftMargin(margin);
 }
 
+// What a reader without lists shows; taken out again once the paragraph is a list.
+void Reader::startListText()
+{
+    flushAll();
+    ensureParagraph();
+    m_inListText = true;
+    m_groups.top().ends |= EndsListText;
+    m_listTextStart = m_cursor.position();
+    m_listTextEnd = -1;
+}
+
+void Reader::endListText()
+{
+    flushAll();
+    m_listTextEnd = m_cursor.position();
+    m_inListText = false;
+}
+
 // The paragraph joins its list, and the text that stood for its number goes.
-void Reader::joinList(const State &s, const QTextListFormat &format)
+void Reader::joinList(const RtfParagraphProps &p, const QTextListFormat &format)
 {
     const QTextBlock current = m_cursor.block();
     if (m_listTextStart >= 0 && m_listTextEnd > m_listTextStart && m_listTextStart >= current.position()) {
@@ -1566,8 +799,7 @@ void Reader::joinList(const State &s, const QTextListFormat &format)
         marker.setPosition(std::min(m_listTextEnd, current.position() + current.length() - 1), QTextCursor::KeepAnchor);
         marker.removeSelectedText();
     }
-    const int key = s.numbering >= 0 ? -1 - s.numbering : s.list * 16 + s.listLevel;
-    QPointer<QTextList> &list = m_lists[key];
+    QPointer<QTextList> &list = m_documentLists[RtfListTable::listKey(p)];
     if (list && list->count() > 0)
         list->add(current);
     else
@@ -1598,9 +830,9 @@ void Reader::enterCell()
         return;
     if (!m_table)
         m_table = std::make_unique<RtfTableBuilder>(m_cursor);
-    if (!m_table->rowOpen() && m_rowChanged) {
-        m_table->setRow(m_rowCells, m_rowLeft);
-        m_rowChanged = false;
+    if (!m_table->rowOpen() && m_row.changed()) {
+        m_table->setRow(m_row.cells(), m_row.left());
+        m_row.taken();
     }
     const QTextCursor cell = m_table->nextCell();
     if (cell.isNull()) {
@@ -1622,7 +854,7 @@ void Reader::endCell()
         // "\par\cell": the cell's last paragraph is an empty one.
         ensureParagraph();
         endParagraph();
-    } else if (m_stack.back().inTable || (m_table && m_table->rowOpen())) {
+    } else if (m_groups.top().para.inTable || (m_table && m_table->rowOpen())) {
         // An empty cell: its one paragraph still has a format and a mark,
         // unless a merge covers it (Qt would carry that format elsewhere).
         enterCell();
@@ -1653,173 +885,34 @@ void Reader::closeTable()
     m_blockFresh = true;
 }
 
-// Bytes of a symbol font stand for the characters it draws; other bytes for
-// those of the font's code page.
-QString Reader::symbolText(const QString &text, const QByteArray &fromBytes, int font)
-{
-    const auto it = m_fonts.constFind(font);
-    const SymbolFont symbol = it != m_fonts.cend() ? it->symbol : SymbolFont::None;
-    const int number = it != m_fonts.cend() && it->codePage > 0 ? it->codePage : m_documentCodePage;
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool byte = i < fromBytes.size() && fromBytes.at(i);
-        char32_t u = symbol != SymbolFont::None && c >= 0x20 ? SymbolToUnicode(symbol, c) : 0;
-        // LibreOffice names bullets of its own font by a font it leaves out of the table.
-        if (!u && it == m_fonts.cend() && c >= 0xE000 && c <= 0xE0FF)
-            u = SymbolToUnicode(SymbolFont::OpenSymbol, c);
-        if (!u && byte && c >= 0x80 && codePage(number).isSingleByte())
-            u = codePage(number).charOf(uchar(c));
-        if (!u)
-            u = c;
-        if (u > 0xFFFF) {
-            out.append(QChar::highSurrogate(u));
-            out.append(QChar::lowSurrogate(u));
-        } else {
-            out.append(QChar(char16_t(u)));
-        }
-    }
-    return out;
-}
-
-void Reader::endListLevel()
-{
-    m_listLevelDepth = 0;
-    RtfListLevel &level = m_listDefinitions.back().levels.back();
-    // The level's font is set within its group, after its text.
-    const QString text = symbolText(m_levelText, m_levelTextBytes, m_stack.back().chr.font);
-    SetLevelText(level, text);
-}
-
-void Reader::endNumbering()
-{
-    m_numberingDepth = 0;
-    if (m_stack.size() < 2 || m_numberings.size() >= 4096)
-        return;
-    const auto same = [&](const Numbering &n) {
-        return n.depth == m_numbering.depth && n.font == m_numbering.font
-            && n.level.numbering == m_numbering.level.numbering && n.level.start == m_numbering.level.start
-            && n.level.prefix == m_numbering.level.prefix && n.level.suffix == m_numbering.level.suffix;
-    };
-    // Paragraphs of one numbering share it, also across its other levels.
-    const size_t searched = std::min<size_t>(m_numberings.size(), 16);
-    const auto found = std::find_if(m_numberings.rbegin(), m_numberings.rbegin() + qsizetype(searched), same);
-    int index = int(m_numberings.size()) - 1 - int(found - m_numberings.rbegin());
-    if (found == m_numberings.rbegin() + qsizetype(searched)) {
-        m_numberings.push_back(m_numbering);
-        index = int(m_numberings.size() - 1);
-    }
-    m_stack[m_stack.size() - 2].numbering = index;
-}
-
-// The list format of the paragraph's list, or none when it is not in one.
-const QTextListFormat *Reader::listFormat(const State &s)
-{
-    if (s.numbering >= 0) {
-        const int key = -1 - s.numbering;
-        auto it = m_listFormats.find(key);
-        if (it == m_listFormats.end()) {
-            const Numbering &numbering = m_numberings[size_t(s.numbering)];
-            it = m_listFormats.emplace(key, ListFormatOf(numbering.level, numbering.depth)).first;
-        }
-        return it->second.style() == QTextListFormat::ListStyleUndefined ? nullptr : &it->second;
-    }
-    if (s.list <= 0)
-        return nullptr;
-    const int key = s.list * 16 + s.listLevel;
-    auto it = m_listFormats.find(key);
-    if (it == m_listFormats.end()) {
-        QTextListFormat format;
-        const auto id = m_listOverrides.find(s.list);
-        if (id != m_listOverrides.end()) {
-            const auto definition = std::find_if(m_listDefinitions.begin(), m_listDefinitions.end(),
-                                                 [&](const ListDefinition &d) { return d.id == id->second; });
-            if (definition != m_listDefinitions.end() && size_t(s.listLevel) < definition->levels.size())
-                format = ListFormatOf(definition->levels[size_t(s.listLevel)], s.listLevel);
-        }
-        it = m_listFormats.emplace(key, format).first;
-    }
-    return it->second.style() == QTextListFormat::ListStyleUndefined ? nullptr : &it->second;
-}
-
-void Reader::startFont(int number)
-{
-    if (m_fontNumber >= 0)
-        endFont();
-    m_fontNumber = number;
-    m_font = Font{};
-    m_fontBytes.clear();
-}
-
-void Reader::endFont()
-{
-    if (m_fontNumber < 0)
-        return;
-    m_font.name += codePage(m_font.codePage > 0 ? m_font.codePage : m_documentCodePage).decode(m_fontBytes);
-    m_font.name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    m_font.name = m_font.name.trimmed();
-    if (m_font.name.size() > MaxFontName) {
-        m_font.name.truncate(m_font.name.at(MaxFontName - 1).isHighSurrogate() ? MaxFontName - 1 : MaxFontName);
-        m_font.name = m_font.name.trimmed();
-    }
-    m_font.symbol = SymbolFontOf(m_font.name, m_font.charset);
-    m_fonts.insert(m_fontNumber, m_font);
-    m_symbolCacheFont = INT_MIN;
-    m_fontNumber = -1;
-    m_fontBytes.clear();
-    m_formatValid = false;
-}
-
-void Reader::endColour()
-{
-    m_colours.append(m_colourSet ? QColor(m_rgb[0], m_rgb[1], m_rgb[2]) : QColor());
-    m_colourSet = false;
-    m_rgb[0] = m_rgb[1] = m_rgb[2] = 0;
-    m_formatValid = false;
-}
-
 void Reader::startPicture()
 {
-    State &s = m_stack.back();
-    if (m_pictureActive
-        || (s.dest != Dest::Text && s.dest != Dest::FieldInstruction && s.dest != Dest::PictureOnly)) {
-        s.dest = Dest::Skip;
+    RtfGroup &g = m_groups.top();
+    if (!m_picture.start(g.dest)) {
+        g.dest = RtfDest::Skip;
         return;
     }
-    m_pictureActive = true;
-    m_pictureDepth = m_stack.size();
-    m_pictureContext = s.dest;
-    m_picture = PictureSource{};
-    m_pictureKind.clear();
-    m_pictureWbm.clear();
-    m_hexHigh = -1;
-    s.dest = Dest::Picture;
+    g.ends |= EndsPicture;
+    g.dest = RtfDest::Picture;
 }
 
 void Reader::endPicture()
 {
-    m_pictureActive = false;
-    PictureSource picture = std::move(m_picture);
-    m_picture = PictureSource{};
+    const PictureSource picture = m_picture.finish();
     if (picture.data.isEmpty())
         return;
-    picture.tag = m_pictureKind;
-    if (!picture.tag.isEmpty())
-        picture.tag += "\\picw" + QByteArray::number(picture.picw) + "\\pich" + QByteArray::number(picture.pich)
-                     + m_pictureWbm;
-    switch (m_pictureContext) {
-    case Dest::FieldInstruction:
-        if (!m_fields.empty())
-            m_fields.back().instructionPictures.push_back(std::move(picture));
+    switch (m_picture.context()) {
+    case RtfDest::FieldInstruction:
+        if (RtfField *field = m_fields.current())
+            field->instructionPictures.push_back(picture);
         break;
-    case Dest::PictureOnly:
-        if (!m_shapes.empty())
-            m_shapes.back().picture = true;
+    case RtfDest::PictureOnly:
+        m_shapes.setPicture();
         showPicture(picture);
         break;
     default:
-        if (!m_fields.empty())
-            m_fields.back().resultShown = true;
+        if (RtfField *field = m_fields.current())
+            field->resultShown = true;
         showPicture(picture);
         break;
     }
@@ -1827,68 +920,29 @@ void Reader::endPicture()
 
 void Reader::showPicture(const PictureSource &picture)
 {
-    if (m_stack.back().chr.hidden)
+    const RtfGroup &g = m_groups.top();
+    if (g.chr.hidden)
         return;
     flushAll();
     ensureParagraph();
     QTextImageFormat format = PreparePicture(m_document, picture, m_pixelBudget);
     // A picture in a hyperlink's result is a link as its text would be.
-    if (const int link = m_stack.back().chr.link; link > 0 && link <= m_links.size()) {
+    if (const QString *link = m_fields.link(g.chr.link)) {
         format.setAnchor(true);
-        format.setAnchorHref(m_links[link - 1]);
+        format.setAnchorHref(*link);
     }
     m_cursor.insertImage(format);
     m_paraHasContent = true;
 }
 
-// The result of a hyperlink field is a link to its target.
-void Reader::startFieldResult()
-{
-    if (m_fields.empty())
-        return;
-    const QString target = hyperlinkTarget(m_fields.back().instruction);
-    if (target.isEmpty())
-        return;
-    if (m_links.isEmpty() || m_links.last() != target)
-        m_links.append(target);
-    m_stack.back().chr.link = int(m_links.size());
-}
-
-// The character of a SYMBOL field, for a field whose result is empty.
-char32_t Reader::symbolField(const QString &instruction)
-{
-    const std::vector<FieldWord> words = fieldWords(instruction);
-    if (words.size() < 2 || words.front().text.compare(QLatin1String("SYMBOL"), Qt::CaseInsensitive) != 0)
-        return 0;
-    bool ok = false;
-    const QString &number = words[1].text;
-    const uint code = number.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? number.mid(2).toUInt(&ok, 16)
-                                                                                   : number.toUInt(&ok);
-    if (!ok || code == 0 || code > 0xFFFF)
-        return 0;
-    SymbolFont font = SymbolFont::None;
-    bool unicode = false;
-    for (size_t i = 2; i < words.size(); ++i) {
-        if (isSwitch(words[i], u'f') && i + 1 < words.size())
-            font = SymbolFontOf(words[++i].text, -1);
-        else if (isSwitch(words[i], u'u'))
-            unicode = true;
-    }
-    if (font != SymbolFont::None)
-        return SymbolToUnicode(font, code);
-    if (unicode || code < 0x80)
-        return code >= 0x20 ? code : 0;
-    const CodePage &page = codePage(m_documentCodePage);
-    return code <= 0xFF && page.isSingleByte() ? page.charOf(uchar(code)) : 0;
-}
-
-// A picture that stood only in the field's instruction is shown once, here.
+// A field whose result is empty shows the character of a SYMBOL
+// instruction, or a picture that stood only in its instruction, here.
 void Reader::endField()
 {
-    FieldFrame field = std::move(m_fields.back());
-    m_fields.pop_back();
+    const RtfField field = m_fields.take();
     if (!field.resultHasText && !field.resultShown) {
-        if (const char32_t symbol = symbolField(field.instruction)) {
+        const RtfFieldInstruction instruction = ParseFieldInstruction(field.instruction);
+        if (const char32_t symbol = SymbolFieldChar(instruction, m_fonts.codePage(m_fonts.documentCodePage()))) {
             appendSymbol(symbol);
             return;
         }
@@ -1897,15 +951,15 @@ void Reader::endField()
         return;
     for (const PictureSource &picture : field.instructionPictures)
         showPicture(picture);
-    if (!m_fields.empty() && !field.instructionPictures.empty())
-        m_fields.back().resultShown = true;
+    if (RtfField *outer = m_fields.current(); outer && !field.instructionPictures.empty())
+        outer->resultShown = true;
 }
 
 } // namespace
 
 bool IsRtf(const QByteArray &bytes)
 {
-    return rtfStart(bytes) != nullptr;
+    return RtfStart(bytes) != nullptr;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "rtf_table.h"
 
+#include "rtf_properties.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
@@ -17,6 +19,10 @@ constexpr int DefaultCellWidth = 1440;
 constexpr int MaxColumns = 63;
 constexpr qint64 MaxCells = 20000;
 constexpr int MaxRowBatch = 128;
+constexpr int MaxRowCells = 1000;
+// Cell edges go further than indents: the widest table the writer makes has
+// 63 columns of at most 100,000 pixels each.
+constexpr int MaxCellEdgeTwips = 100'000'000;
 
 QTextTableFormat tableFormat()
 {
@@ -229,4 +235,39 @@ QTextCursor RtfTableBuilder::finish()
     QTextCursor after = m_table->lastCursorPosition();
     after.movePosition(QTextCursor::NextCharacter);
     return after;
+}
+
+void RtfRowDefinition::word(const RtfKeyword &k, int param, bool inText)
+{
+    switch (k.word) {
+    case RtfWord::TRowD:
+        if (inText) {
+            m_cells.clear();
+            m_next = {};
+            m_left = 0;
+            m_changed = true;
+        }
+        break;
+    case RtfWord::TrLeft:
+        if (inText)
+            m_left = std::clamp(param, -RtfMaxIndentTwips, RtfMaxIndentTwips);
+        break;
+    case RtfWord::CellX:
+        if (inText) {
+            m_next.right = std::clamp(param, -RtfMaxIndentTwips, MaxCellEdgeTwips);
+            if (m_cells.size() < size_t(MaxRowCells))
+                m_cells.push_back(m_next);
+            m_next = {};
+            m_changed = true;
+        }
+        break;
+    case RtfWord::ClMrg:
+        m_next.mergedWithLeft = true;
+        break;
+    case RtfWord::ClVMrg:
+        m_next.mergedWithAbove = true;
+        break;
+    default:
+        break;
+    }
 }

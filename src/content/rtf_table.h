@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtf_keywords.h"
+
 #include <QTextCursor>
 
 #include <vector>
@@ -17,6 +19,26 @@ struct RtfCellDefinition
     int right = 0;
     bool mergedWithLeft = false;  // \clmrg
     bool mergedWithAbove = false; // \clvmrg
+};
+
+// The row definition being read: \trowd, \trleft, \cellx, \clmrg, \clvmrg.
+class RtfRowDefinition
+{
+public:
+    // A word of the row definition; those of the document's text only when
+    // the group's text is the document's.
+    void word(const RtfKeyword &k, int param, bool inText);
+    // True once the definition changed since the table last took it.
+    bool changed() const { return m_changed; }
+    const std::vector<RtfCellDefinition> &cells() const { return m_cells; }
+    int left() const { return m_left; }
+    void taken() { m_changed = false; }
+
+private:
+    std::vector<RtfCellDefinition> m_cells;
+    RtfCellDefinition m_next;
+    int m_left = 0;
+    bool m_changed = false;
 };
 
 // Builds a QTextTable from RTF rows as they are read. RTF gives each row

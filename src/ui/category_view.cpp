@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -35,6 +36,21 @@ protected:
             option->icon = option->state.testFlag(QStyle::State_Selected) ? open : closed;
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
+    }
+
+public:
+    // A new name is saved as it is committed. The rename is called here, not
+    // through the model's setData, so that a failed save is shown without
+    // travelling through Qt's frames.
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *tree = qobject_cast<TCategoryTree *>(model);
+        auto *field = qobject_cast<QLineEdit *>(editor);
+        if (!tree || !field) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        RunGuarded([&] { RenameCategory(*tree, index, field->text()); });
     }
 };
 
@@ -198,11 +214,6 @@ void TCategoryView::dropEvent(QDropEvent *event)
         emit notesDropped(target);
     else
         emit categoryDropped(target);
-}
-
-void TCategoryView::commitData(QWidget *editor)
-{
-    RunGuarded([&] { QTreeView::commitData(editor); });
 }
 
 void TCategoryView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)

@@ -52,8 +52,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
-    // A new name is saved as it is committed: a failure is shown here.
-    void commitData(QWidget *editor) override;
     bool viewportEvent(QEvent *event) override;
 
 private:

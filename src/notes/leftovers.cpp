@@ -1,5 +1,6 @@
 #include "leftovers.h"
 
+#include "posix_files.h"
 #include "table_file.h"
 #include "unique_id.h"
 
@@ -80,14 +81,9 @@ quint64 contentFileId(const char *name, size_t length)
 class FolderTidy
 {
 public:
-    FolderTidy(const QString &folder, LeftoversTidied &result) : m_folder(folder), m_result(result)
+    FolderTidy(const QString &folder, LeftoversTidied &result)
+        : m_folder(folder), m_result(result), m_fd(OpenFolder(folder))
     {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~FolderTidy()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     FolderTidy(const FolderTidy &) = delete;
     FolderTidy &operator=(const FolderTidy &) = delete;
@@ -95,15 +91,11 @@ public:
     // With noteIds sorted.
     void run(bool isDataFolder, const LeftoversTidy &tidy, const std::atomic<bool> &stop)
     {
-        if (m_fd < 0)
+        if (!m_fd)
             return;
-        const int listFd = ::dup(m_fd);
-        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
+        FolderListing listing(UniqueFd(::dup(m_fd.get())));
+        if (listing.error() != 0)
             return;
-        }
         // Names are gathered first: removing while listing may skip entries.
         std::vector<QByteArray> removals;
         std::vector<QByteArray> orphans;
@@ -111,9 +103,9 @@ public:
         bool asideSeen = false;
         std::vector<std::pair<QByteArray, QByteArray>> asides; // temporary file, the file it stands for
         const auto old = [this, &tidy](const dirent *entry, struct stat &info) {
-            return isRegular(m_fd, entry, info) && modifiedNs(info) < tidy.olderThanNs;
+            return isRegular(m_fd.get(), entry, info) && modifiedNs(info) < tidy.olderThanNs;
         };
-        while (const dirent *entry = ::readdir(dir)) {
+        while (const dirent *entry = listing.next()) {
             if (stop)
                 break;
             const char *name = entry->d_name;
@@ -150,19 +142,18 @@ public:
             else
                 removals.emplace_back(name, qsizetype(length));
         }
-        ::closedir(dir);
         if (stop)
             return;
         if (!asideSeen)
             removals.insert(removals.end(), orphans.begin(), orphans.end());
         for (const QByteArray &name : removals) {
-            if (::unlinkat(m_fd, name.constData(), 0) == 0)
+            if (::unlinkat(m_fd.get(), name.constData(), 0) == 0)
                 ++m_result.removed;
         }
         for (const auto &[temp, base] : asides) {
             const QString aside = AsideFileName(m_folder + QFile::decodeName(base), QStringLiteral("interrupted"));
             const QByteArray asideName = QFile::encodeName(aside.mid(m_folder.size()));
-            if (::renameat(m_fd, temp.constData(), m_fd, asideName.constData()) == 0)
+            if (::renameat(m_fd.get(), temp.constData(), m_fd.get(), asideName.constData()) == 0)
                 m_result.keptAside << aside;
         }
     }
@@ -179,14 +170,14 @@ private:
         if (!table && !content)
             return false;
         struct stat file;
-        if (!statAt(m_fd, baseName.constData(), file))
+        if (!statAt(m_fd.get(), baseName.constData(), file))
             return errno == ENOENT && temp.st_size > 0;
         return table && newer(temp, file) && temp.st_size > file.st_size;
     }
 
     QString m_folder;
     LeftoversTidied &m_result;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 } // namespace

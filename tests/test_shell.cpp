@@ -1,4 +1,5 @@
 #include "app_folder_fixture.h"
+#include "background_work.h"
 #include "clock.h"
 #include "date_time.h"
 #include "message_boxes.h"
@@ -11,12 +12,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +53,9 @@ private slots:
     void treeRemoval();
     void syncedCopy_data();
     void syncedCopy();
+    void backgroundJobsNeverWaitForEachOther();
+    void backgroundThreadIsReused();
+    void shutDownStopsEveryJob();
 };
 
 namespace {
@@ -439,6 +448,71 @@ void TestShell::syncedCopy()
     }
     if (targetTaken)
         QCOMPARE(contentOf(to.filePath(name)), QByteArray("kept"));
+}
+
+void TestShell::backgroundJobsNeverWaitForEachOther()
+{
+    // More long jobs than the machine has cores, and a short one after them.
+    const int longJobs = int(std::thread::hardware_concurrency()) + 2;
+    std::vector<BackgroundJob> running;
+    for (int i = 0; i < longJobs; ++i) {
+        running.push_back(StartBackgroundWork([](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    }
+    std::atomic<bool> ran = false;
+    BackgroundJob quick = StartBackgroundWork([&ran](std::stop_token) { ran = true; });
+    QVERIFY(quick.wait(std::chrono::seconds(5)));
+    QVERIFY(ran);
+    QCOMPARE(BackgroundJobsRunning(), longJobs);
+    QVERIFY(!running.front().done());
+    for (BackgroundJob &job : running)
+        QVERIFY(job.stop());
+    QCOMPARE(BackgroundJobsRunning(), 0);
+}
+
+void TestShell::backgroundThreadIsReused()
+{
+    QVERIFY(ShutDownBackgroundWork());
+    // As a search as the user types: each job waited for, the next started at once.
+    std::vector<std::thread::id> threads(20);
+    for (std::thread::id &thread : threads) {
+        BackgroundJob job = StartBackgroundWork([&thread](std::stop_token) { thread = std::this_thread::get_id(); });
+        job.waitAlways();
+    }
+    QCOMPARE(std::count(threads.begin(), threads.end(), threads.front()), qsizetype(threads.size()));
+    QVERIFY(threads.front() != std::this_thread::get_id());
+    QCOMPARE(BackgroundThreads(), 1);
+}
+
+void TestShell::shutDownStopsEveryJob()
+{
+    const int abandonedBefore = AbandonedWorkers();
+    std::vector<BackgroundJob> jobs;
+    std::atomic<int> stopped = 0;
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(StartBackgroundWork([&stopped](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++stopped;
+        }));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ShutDownBackgroundWork(std::chrono::seconds(5)));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(stopped.load(), 3);
+    for (const BackgroundJob &job : jobs)
+        QVERIFY(job.done());
+    QCOMPARE(BackgroundThreads(), 0);
+    QCOMPARE(AbandonedWorkers(), abandonedBefore);
+
+    // Work started after the shut-down gets threads anew.
+    std::atomic<bool> ran = false;
+    BackgroundJob later = StartBackgroundWork([&ran](std::stop_token stop) { ran = !stop.stop_requested(); });
+    QVERIFY(later.wait(std::chrono::seconds(5)));
+    QVERIFY(ran);
 }
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -89,7 +89,7 @@ public:
     FolderTidy &operator=(const FolderTidy &) = delete;
 
     // With noteIds sorted.
-    void run(bool isDataFolder, const LeftoversTidy &tidy, const std::atomic<bool> &stop)
+    void run(bool isDataFolder, const LeftoversTidy &tidy, const std::stop_token &stop)
     {
         if (!m_fd)
             return;
@@ -106,7 +106,7 @@ public:
             return isRegular(m_fd.get(), entry, info) && modifiedNs(info) < tidy.olderThanNs;
         };
         while (const dirent *entry = listing.next()) {
-            if (stop)
+            if (stop.stop_requested())
                 break;
             const char *name = entry->d_name;
             const size_t length = std::strlen(name);
@@ -142,7 +142,7 @@ public:
             else
                 removals.emplace_back(name, qsizetype(length));
         }
-        if (stop)
+        if (stop.stop_requested())
             return;
         if (!asideSeen)
             removals.insert(removals.end(), orphans.begin(), orphans.end());
@@ -182,7 +182,7 @@ private:
 
 } // namespace
 
-LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop)
+LeftoversTidied TidyLeftovers(LeftoversTidy tidy, std::stop_token stop)
 {
     LeftoversTidied result;
     if (tidy.noteIds)
@@ -195,7 +195,6 @@ LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop)
 
 struct LeftoversWorker::State
 {
-    std::atomic<bool> stop = false;
     std::mutex mutex;
     QObject *context = nullptr;
     std::function<void(const LeftoversTidied &)> done;
@@ -212,14 +211,14 @@ void LeftoversWorker::start(LeftoversTidy tidy, QObject *context, std::function<
     m_state = std::make_shared<State>();
     m_state->context = context;
     m_state->done = std::move(done);
-    m_thread = WorkerThread([state = m_state, tidy = std::move(tidy)]() mutable {
-        const LeftoversTidied result = TidyLeftovers(std::move(tidy), state->stop);
+    m_job = StartBackgroundWork([state = m_state, tidy = std::move(tidy)](std::stop_token stop) mutable {
+        const LeftoversTidied result = TidyLeftovers(std::move(tidy), stop);
         const std::lock_guard lock(state->mutex);
-        if (state->context && !state->stop) {
+        if (state->context && !stop.stop_requested()) {
             QMetaObject::invokeMethod(
                 state->context,
-                [state, result] {
-                    if (!state->stop)
+                [state, result, stop] {
+                    if (!stop.stop_requested())
                         state->done(result);
                 },
                 Qt::QueuedConnection);
@@ -231,12 +230,12 @@ void LeftoversWorker::stop()
 {
     if (!m_state)
         return;
-    m_state->stop = true;
+    m_job.cancel();
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->context = nullptr;
     }
-    m_thread.join(WorkerThread::ShutDownWait);
+    m_job.stop();
     m_state.reset();
 }
 
@@ -244,7 +243,7 @@ void LeftoversWorker::finish()
 {
     if (!m_state)
         return;
-    m_thread.joinAlways();
+    m_job.waitAlways();
     if (m_state->context)
         QCoreApplication::sendPostedEvents(m_state->context, QEvent::MetaCall);
 }

@@ -1,6 +1,7 @@
 #include "snapshots.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "clock.h"
 #include "file_io.h"
 #include "ini_file.h"
@@ -9,7 +10,6 @@
 #include "posix_files.h"
 #include "translate.h"
 #include "unique_id.h"
-#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -94,7 +93,7 @@ void removeTree(const std::string &path, std::stop_token stop = {})
     RemoveTreeAt(AT_FDCWD, path.c_str(), std::move(stop));
 }
 
-// Removes folders nobody needs any more on a thread of its own: freeing a
+// Removes folders nobody needs any more in the background: freeing a
 // snapshot of a large collection means unlinking a file per note. Folders
 // are hidden before they get here, so nobody sees one half removed. At the
 // end of the program the removal stops; a folder left half removed, or by
@@ -104,12 +103,12 @@ class FolderRemover
 public:
     ~FolderRemover()
     {
-        m_queue->stop.request_stop();
-        WorkerThread worker;
+        BackgroundJob job;
         {
             const std::lock_guard lock(m_queue->mutex);
-            worker = std::move(m_thread);
+            job = std::move(m_job);
         }
+        job.stop();
     }
     void remove(const QString &folder)
     {
@@ -117,10 +116,10 @@ public:
         m_queue->folders.push_back(QFile::encodeName(withoutSlash(folder)).toStdString());
         if (m_queue->running)
             return;
-        // The last thread has taken nothing since it found the queue empty.
-        m_thread.joinAlways();
+        // The last job has taken nothing since it found the queue empty.
+        m_job.waitAlways();
         m_queue->running = true;
-        m_thread = WorkerThread([queue = m_queue] { run(*queue); });
+        m_job = StartBackgroundWork([queue = m_queue](std::stop_token stop) { run(*queue, stop); });
     }
 
 private:
@@ -129,28 +128,27 @@ private:
         std::mutex mutex;
         std::deque<std::string> folders;
         bool running = false;
-        std::stop_source stop;
     };
 
-    static void run(Queue &queue)
+    static void run(Queue &queue, const std::stop_token &stop)
     {
         for (;;) {
             std::string folder;
             {
                 const std::lock_guard lock(queue.mutex);
-                if (queue.folders.empty() || queue.stop.stop_requested()) {
+                if (queue.folders.empty() || stop.stop_requested()) {
                     queue.running = false;
                     return;
                 }
                 folder = std::move(queue.folders.front());
                 queue.folders.pop_front();
             }
-            removeTree(folder, queue.stop.get_token());
+            removeTree(folder, stop);
         }
     }
 
     std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
-    WorkerThread m_thread;
+    BackgroundJob m_job;
 };
 
 FolderRemover &oldFolders()

@@ -1,10 +1,10 @@
 #include "file_io.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "huge_pages.h"
 #include "posix_files.h"
 #include "translate.h"
-#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 namespace {
 
-// Removes files nobody needs any more on a thread of its own, so that the
+// Removes files nobody needs any more in the background, so that the
 // caller does not wait for their blocks to be freed. One removal at a time;
 // the program waits a bounded time for the last. A name left behind is
 // replaced, and so freed, at the next save, or tidied at the next start.
@@ -30,13 +30,13 @@ public:
     void remove(const QByteArray &name)
     {
         const std::lock_guard lock(m_mutex);
-        m_thread.joinAlways();
-        m_thread = WorkerThread([name] { ::unlink(name.constData()); });
+        m_job.waitAlways();
+        m_job = StartBackgroundWork([name](std::stop_token) { ::unlink(name.constData()); });
     }
 
 private:
     std::mutex m_mutex;
-    WorkerThread m_thread;
+    BackgroundJob m_job;
 };
 
 StaleFileRemover &staleFiles()

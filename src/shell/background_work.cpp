@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 struct BackgroundJob::State
@@ -69,6 +71,10 @@ struct Pool
 
     static void run(const std::shared_ptr<Pool> &pool, const std::shared_ptr<Worker> &self)
     {
+        // Woken for a job, an idle thread would otherwise take the core from
+        // the thread that woke it (the user's) on a busy machine.
+        const sched_param batch{};
+        ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock lock(pool->mutex);
         while (self->job) {
             const std::shared_ptr<JobState> job = self->job;

@@ -2,21 +2,27 @@
 // leftovers of interrupted writes, pipes in the place of files, workers that
 // cannot end, and files that other users must not read.
 #include "app_error.h"
+#include "background_work.h"
 #include "export_notes.h"
 #include "leftovers.h"
 #include "main_window.h"
 #include "notes_list_view.h"
 #include "notes_search.h"
+#include "options.h"
 #include "privacy.h"
 #include "snapshots.h"
 #include "window_files_fixture.h"
-#include "worker_thread.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QStatusBar>
 #include <QTest>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +111,8 @@ private slots:
     void specialFilesNeverHang();
     void indexBuildSkipsWhatItCannotRead();
     void stuckWorkerCannotHoldUpTheEnd();
+    void closingDuringBackgroundWork_data();
+    void closingDuringBackgroundWork();
     void collectionIsPrivate();
     void openFolderIsMadePrivateOnce();
 };
@@ -315,23 +323,139 @@ void TestCollectionFolder::stuckWorkerCannotHoldUpTheEnd()
     const int abandonedBefore = AbandonedWorkers();
     QElapsedTimer waited;
     {
-        WorkerThread stuck([fd = pipeFds[0]] {
+        BackgroundJob stuck = StartBackgroundWork([fd = pipeFds[0]](std::stop_token) {
             char byte;
             [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
         });
         waited.start();
-        QVERIFY(!stuck.join(std::chrono::milliseconds(200)));
+        QVERIFY(!stuck.stop(std::chrono::milliseconds(200)));
     }
+    QCOMPARE(AbandonedWorkers(), abandonedBefore + 1);
+    // The end of the program does not wait for it again, nor count it twice.
+    QVERIFY(!ShutDownBackgroundWork());
     QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(AbandonedWorkers(), abandonedBefore + 1);
+    QCOMPARE(BackgroundThreads(), 0);
     // Set free, it ends on its own.
     ::close(pipeFds[1]);
     QTest::qWait(50);
     ::close(pipeFds[0]);
 
-    WorkerThread quick([] {});
-    QVERIFY(quick.join(WorkerThread::ShutDownWait));
+    BackgroundJob quick = StartBackgroundWork([](std::stop_token) {});
+    QVERIFY(quick.stop());
     QCOMPARE(AbandonedWorkers(), abandonedBefore + 1);
+}
+
+namespace {
+
+// Holds every job of the pool at its start until the job is asked to stop,
+// so that a test closes while the work is under way.
+class HeldWork
+{
+public:
+    HeldWork()
+    {
+        SetBackgroundGateForTesting([this](std::stop_token stop) {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            // Bounded, so that a fault fails the test rather than hanging it.
+            m_changed.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
+        });
+    }
+    ~HeldWork() { SetBackgroundGateForTesting({}); }
+    HeldWork(const HeldWork &) = delete;
+    HeldWork &operator=(const HeldWork &) = delete;
+
+    bool entered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered > 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    int m_entered = 0;
+};
+
+} // namespace
+
+void TestCollectionFolder::closingDuringBackgroundWork_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addRow("index build") << "build";
+    QTest::addRow("search ahead") << "search";
+    QTest::addRow("snapshot pruning") << "prune";
+    QTest::addRow("leftovers tidy") << "tidy";
+}
+
+void TestCollectionFolder::closingDuringBackgroundWork()
+{
+    QFETCH(QString, work);
+    Files files;
+    ThreeSavedNotes(QStringLiteral("a"), IdA);
+    QVERIFY(ShutDownBackgroundWork());
+    const int abandonedBefore = AbandonedWorkers();
+    const QString leftover = GetDataFolder() + QStringLiteral("Items.xml.new-AbC123");
+    writeFile(leftover, "x");
+    timeBesideTable(leftover, -60);
+    QObject context;
+    bool delivered = false;
+    auto search = std::make_unique<NotesSearch>(GetSearchIndexFileName());
+    connect(search.get(), &NotesSearch::buildFinished, &context, [&delivered] { delivered = true; });
+    auto tidy = std::make_unique<LeftoversWorker>();
+    NotesSearch::Found found;
+    if (work == QLatin1String("search")) {
+        search->start();
+        search->waitForBuild();
+        delivered = false;
+    }
+    const auto keptBefore = qScopeGuard([kept = Options().SnapshotsKept] { Options().SnapshotsKept = kept; });
+    if (work == QLatin1String("prune")) {
+        Options().SnapshotsKept = 1;
+        TakeSnapshot();
+    }
+
+    std::optional<HeldWork> held(std::in_place);
+    if (work == QLatin1String("build"))
+        search->start();
+    else if (work == QLatin1String("search"))
+        found = search->searchAhead(QStringLiteral("one"));
+    else if (work == QLatin1String("prune"))
+        TakeSnapshot();
+    else
+        tidy->start({GetDataFolder(), GetAppFolder(), QDateTime::currentMSecsSinceEpoch() * 1000000, {}}, &context,
+                    [&delivered](const LeftoversTidied &) { delivered = true; });
+    QVERIFY(held->entered());
+
+    // As the program closes: its owners go, then whatever is left is stopped.
+    QElapsedTimer closing;
+    closing.start();
+    search.reset();
+    tidy.reset();
+    QVERIFY(ShutDownBackgroundWork());
+    QVERIFY2(closing.elapsed() < BackgroundJob::ShutDownWait.count(), qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(BackgroundThreads(), 0);
+    QCOMPARE(AbandonedWorkers(), abandonedBefore);
+    QCoreApplication::processEvents();
+    QVERIFY(!delivered);
+    held.reset();
+
+    if (work == QLatin1String("search"))
+        QVERIFY(found.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    // Stopped before it looked: the leftover waits for the next start.
+    QVERIFY(QFileInfo::exists(leftover));
+    if (work == QLatin1String("prune")) {
+        // The folder set aside for removal is removed at the next start.
+        const auto pruned = [] {
+            return QDir(GetBackupsFolder()).entryList({QStringLiteral(".pruned-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        QCOMPARE(pruned().size(), 1);
+        TidyInterruptedSnapshots();
+        QTRY_VERIFY(pruned().isEmpty());
+        QCOMPARE(ListSnapshots().size(), size_t(1));
+    }
 }
 
 void TestCollectionFolder::collectionIsPrivate()

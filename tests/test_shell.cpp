@@ -1,19 +1,32 @@
 #include "app_folder_fixture.h"
+#include "background_work.h"
 #include "clock.h"
 #include "date_time.h"
 #include "message_boxes.h"
 #include "paths.h"
+#include "posix_files.h"
 #include "random.h"
 #include "relative_date.h"
 #include "translate.h"
 #include "unique_id.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestShell : public QObject
 {
@@ -34,7 +47,45 @@ private slots:
     void fileNames();
     void fixedDisks_data();
     void fixedDisks();
+    void uniqueFdClosesOnce();
+    void renameWithoutReplace_data();
+    void renameWithoutReplace();
+    void treeRemoval();
+    void syncedCopy_data();
+    void syncedCopy();
+    void backgroundJobsNeverWaitForEachOther();
+    void backgroundThreadIsReused();
+    void shutDownStopsEveryJob();
 };
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void putFile(const QString &path, const QByteArray &data, mode_t mode = 0600)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+    file.close();
+    QVERIFY(::chmod(encoded(path).constData(), mode) == 0);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool isOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+} // namespace
 
 void TestShell::uniqueIdsHaveTenLettersOrDigits()
 {
@@ -251,6 +302,217 @@ void TestShell::fixedDisks()
     QFETCH(bool, removable);
     QFETCH(bool, fixed);
     QCOMPARE(IsFixedDisk(type, removable), fixed);
+}
+
+void TestShell::uniqueFdClosesOnce()
+{
+    int kept = -1;
+    int moved = -1;
+    {
+        UniqueFd a(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        QVERIFY(a.valid());
+        moved = a.get();
+        UniqueFd b(std::move(a));
+        QVERIFY(!a.valid());
+        UniqueFd c(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        kept = c.release();
+        // Taking another's descriptor closes the one held before.
+        UniqueFd d(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        const int replaced = d.get();
+        d = std::move(b);
+        QVERIFY(!isOpen(replaced));
+        QCOMPARE(d.get(), moved);
+        QVERIFY(isOpen(moved));
+    }
+    QVERIFY(!isOpen(moved));
+    QVERIFY(isOpen(kept));
+    ::close(kept);
+}
+
+void TestShell::renameWithoutReplace_data()
+{
+    QTest::addColumn<QString>("target"); // what stands under the new name: "", file, folder, link
+    QTest::addColumn<int>("error");
+    QTest::addRow("free name") << "" << 0;
+    QTest::addRow("file") << "file" << EEXIST;
+    QTest::addRow("empty folder, which a plain rename replaces") << "folder" << EEXIST;
+    QTest::addRow("link to nothing") << "link" << EEXIST;
+}
+
+void TestShell::renameWithoutReplace()
+{
+    QFETCH(QString, target);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
+    QVERIFY(QDir().mkdir(from));
+    putFile(from + QStringLiteral("/inside"), "moved");
+    if (target == QLatin1String("file"))
+        putFile(to, "kept");
+    else if (target == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(to));
+    else if (target == QLatin1String("link"))
+        QVERIFY(::symlink("nowhere", encoded(to).constData()) == 0);
+
+    const UniqueFd folder = OpenFolder(dir.path());
+    QVERIFY(folder.valid());
+    QCOMPARE(RenameNoReplace(folder.get(), "from", folder.get(), "to"), error);
+    if (error == 0) {
+        QVERIFY(!QFileInfo::exists(from));
+        QCOMPARE(contentOf(to + QStringLiteral("/inside")), QByteArray("moved"));
+        return;
+    }
+    // Both stay as they were.
+    QCOMPARE(contentOf(from + QStringLiteral("/inside")), QByteArray("moved"));
+    if (target == QLatin1String("file"))
+        QCOMPARE(contentOf(to), QByteArray("kept"));
+    else if (target == QLatin1String("folder"))
+        QVERIFY(QDir(to).isEmpty());
+    else
+        QVERIFY(QFileInfo(to).isSymLink());
+}
+
+void TestShell::treeRemoval()
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    putFile(outside.filePath(QStringLiteral("precious")), "keep");
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/a/b/c")));
+    putFile(tree + QStringLiteral("/top"), "1");
+    putFile(tree + QStringLiteral("/a/b/c/deep"), "2");
+    QVERIFY(QDir().mkdir(tree + QStringLiteral("/empty")));
+    // A link leads out of the tree: the link goes, never what it leads to.
+    QVERIFY(QFile::link(outside.path(), tree + QStringLiteral("/a/out")));
+    const UniqueFd folder = OpenFolder(dir.path());
+
+    // Asked to stop before it starts, the removal leaves the tree for later.
+    std::stop_source stopped;
+    stopped.request_stop();
+    RemoveTreeAt(folder.get(), "tree", stopped.get_token());
+    QVERIFY(QFileInfo::exists(tree + QStringLiteral("/a/b/c/deep")));
+
+    RemoveTreeAt(folder.get(), "tree");
+    QVERIFY(!QFileInfo::exists(tree));
+    QCOMPARE(contentOf(outside.filePath(QStringLiteral("precious"))), QByteArray("keep"));
+    // Nothing to remove is no failure.
+    RemoveTreeAt(folder.get(), "tree");
+}
+
+void TestShell::syncedCopy_data()
+{
+    QTest::addColumn<QString>("source"); // file, pipe, link, none
+    QTest::addColumn<bool>("targetTaken");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("copied");
+    QTest::addRow("file") << "file" << false << 0 << true;
+    QTest::addRow("name taken in the target folder") << "file" << true << EEXIST << false;
+    QTest::addRow("pipe in a file's place") << "pipe" << false << 0 << false;
+    QTest::addRow("link") << "link" << false << 0 << false;
+    QTest::addRow("gone since the listing") << "none" << false << 0 << false;
+}
+
+void TestShell::syncedCopy()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, targetTaken);
+    QFETCH(int, error);
+    QFETCH(bool, copied);
+    QTemporaryDir from;
+    QTemporaryDir to;
+    const QString name = QStringLiteral("note.rtf");
+    // Larger than one buffer, and not a multiple of it.
+    QByteArray data;
+    for (int i = 0; data.size() < 300000; ++i)
+        data += QByteArray::number(i) + ' ';
+    if (source == QLatin1String("file"))
+        putFile(from.filePath(name), data, 0640);
+    else if (source == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(encoded(from.filePath(name)).constData(), 0600) == 0);
+    else if (source == QLatin1String("link"))
+        QVERIFY(QFile::link(from.filePath(QStringLiteral("elsewhere")), from.filePath(name)));
+    if (source == QLatin1String("link"))
+        putFile(from.filePath(QStringLiteral("elsewhere")), data);
+    if (targetTaken)
+        putFile(to.filePath(name), "kept");
+
+    const UniqueFd fromFd = OpenFolder(from.path());
+    const UniqueFd toFd = OpenFolder(to.path());
+    QCOMPARE(CopyFileSynced(fromFd.get(), toFd.get(), encoded(name).constData()), error);
+    if (copied) {
+        QCOMPARE(contentOf(to.filePath(name)), data);
+        QCOMPARE(QFileInfo(to.filePath(name)).permissions(), QFileInfo(from.filePath(name)).permissions());
+    } else {
+        QCOMPARE(QFileInfo::exists(to.filePath(name)), targetTaken);
+    }
+    if (targetTaken)
+        QCOMPARE(contentOf(to.filePath(name)), QByteArray("kept"));
+}
+
+void TestShell::backgroundJobsNeverWaitForEachOther()
+{
+    // More long jobs than the machine has cores, and a short one after them.
+    const int longJobs = int(std::thread::hardware_concurrency()) + 2;
+    std::vector<BackgroundJob> running;
+    for (int i = 0; i < longJobs; ++i) {
+        running.push_back(StartBackgroundWork([](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    }
+    std::atomic<bool> ran = false;
+    BackgroundJob quick = StartBackgroundWork([&ran](std::stop_token) { ran = true; });
+    QVERIFY(quick.wait(std::chrono::seconds(5)));
+    QVERIFY(ran);
+    QCOMPARE(BackgroundJobsRunning(), longJobs);
+    QVERIFY(!running.front().done());
+    for (BackgroundJob &job : running)
+        QVERIFY(job.stop());
+    QCOMPARE(BackgroundJobsRunning(), 0);
+}
+
+void TestShell::backgroundThreadIsReused()
+{
+    QVERIFY(ShutDownBackgroundWork());
+    // As a search as the user types: each job waited for, the next started at once.
+    std::vector<std::thread::id> threads(20);
+    for (std::thread::id &thread : threads) {
+        BackgroundJob job = StartBackgroundWork([&thread](std::stop_token) { thread = std::this_thread::get_id(); });
+        job.waitAlways();
+    }
+    QCOMPARE(std::count(threads.begin(), threads.end(), threads.front()), qsizetype(threads.size()));
+    QVERIFY(threads.front() != std::this_thread::get_id());
+    QCOMPARE(BackgroundThreads(), 1);
+}
+
+void TestShell::shutDownStopsEveryJob()
+{
+    const int abandonedBefore = AbandonedWorkers();
+    std::vector<BackgroundJob> jobs;
+    std::atomic<int> stopped = 0;
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(StartBackgroundWork([&stopped](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++stopped;
+        }));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ShutDownBackgroundWork(std::chrono::seconds(5)));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(stopped.load(), 3);
+    for (const BackgroundJob &job : jobs)
+        QVERIFY(job.done());
+    QCOMPARE(BackgroundThreads(), 0);
+    QCOMPARE(AbandonedWorkers(), abandonedBefore);
+
+    // Work started after the shut-down gets threads anew.
+    std::atomic<bool> ran = false;
+    BackgroundJob later = StartBackgroundWork([&ran](std::stop_token stop) { ran = !stop.stop_requested(); });
+    QVERIFY(later.wait(std::chrono::seconds(5)));
+    QVERIFY(ran);
 }
 
 QTEST_GUILESS_MAIN(TestShell)

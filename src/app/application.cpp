@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "translate.h"
+#include "unique_fd.h"
 #include "widget_message_boxes.h"
 
 #include <QIcon>
@@ -29,14 +30,15 @@
 namespace {
 
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-int signalPipe[2] = {-1, -1};
+// The two ends of a socket pair; the handler writes to the second.
+UniqueFd signalPipe[2];
 struct sigaction previousActions[std::size(EndSignals)];
 
 // Only a write is safe in a signal handler: the event loop reads it.
 void onEndSignal(int)
 {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1].get(), &byte, 1);
 }
 
 } // namespace
@@ -44,12 +46,15 @@ void onEndSignal(int)
 SessionEndGuard::SessionEndGuard(TfrmMain *window) : m_window(window)
 {
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { closeWindow(); });
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    signalPipe[0].reset(ends[0]);
+    signalPipe[1].reset(ends[1]);
+    auto *notifier = new QSocketNotifier(signalPipe[0].get(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        while (::read(signalPipe[0].get(), bytes, sizeof bytes) > 0) {
         }
         closeWindow();
     });
@@ -63,13 +68,12 @@ SessionEndGuard::SessionEndGuard(TfrmMain *window) : m_window(window)
 
 SessionEndGuard::~SessionEndGuard()
 {
-    if (signalPipe[0] < 0)
+    if (!signalPipe[0])
         return;
     for (size_t i = 0; i < std::size(EndSignals); ++i)
         ::sigaction(EndSignals[i], &previousActions[i], nullptr);
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    signalPipe[0].reset();
+    signalPipe[1].reset();
 }
 
 void SessionEndGuard::closeWindow()

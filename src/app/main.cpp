@@ -2,10 +2,10 @@
 // needs a window, with the arguments it was given.
 
 #include "application.h"
+#include "background_work.h"
 #include "command_line.h"
 #include "paths.h"
 #include "program_files.h"
-#include "worker_thread.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,8 @@ int main(int argc, char **argv)
         return Answer(line);
     TApplication app(argc, argv);
     const int code = RunProgram(app, nullptr, line);
-    // A worker held in a system call must not keep the program, and its lock, alive.
+    ShutDownBackgroundWork();
+    // Work held in a system call must not keep the program, and its lock, alive.
     EndProcessIfWorkersLeft(code);
     return code;
 }

@@ -16,12 +16,6 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &folder, const QString &c
 {
 }
 
-SingleInstanceGuard::~SingleInstanceGuard()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 QString SingleInstanceGuard::defaultFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -39,15 +33,13 @@ QString SingleInstanceGuard::defaultFolder()
 
 bool SingleInstanceGuard::tryAcquire()
 {
-    if (m_fd >= 0)
+    if (m_fd)
         return true;
-    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(QFile::encodeName(m_fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd)
         return true; // without a lock file there is no way to tell; do not stop the user
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return errno != EWOULDBLOCK;
-    }
-    m_fd = fd;
+    m_fd = std::move(fd);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unique_fd.h"
+
 #include <QString>
 
 // One copy of the program per user session: an exclusive lock on a file in
@@ -11,7 +13,6 @@ public:
     // The lock file in the given folder, or in the default folder when empty;
     // a collection other than the usual one has a lock of its own (see CollectionKey).
     explicit SingleInstanceGuard(const QString &folder = {}, const QString &collectionKey = {});
-    ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard &) = delete;
     SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
 
@@ -23,5 +24,5 @@ public:
 
 private:
     QString m_fileName;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };

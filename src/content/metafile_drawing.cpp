@@ -1,5 +1,6 @@
 #include "metafile_drawing.h"
 
+#include "background_work.h"
 #include "metafile_helper.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 namespace {
@@ -91,9 +92,10 @@ struct Job
     }
 };
 
-// The pictures documents wait for, drawn one after another, oldest first, on
-// a thread with a helper of its own. Lives in the main thread as a child of
-// the application, so it is gone, its thread joined, before the program ends.
+// The pictures documents wait for, drawn one after another, oldest first, in
+// the background with a helper of its own. Lives in the main thread as a
+// child of the application, so it is gone, its work ended, before the
+// program ends.
 class MetafileQueue : public QObject
 {
 public:
@@ -111,14 +113,8 @@ public:
 
     ~MetafileQueue() override
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        // The picture in hand is given up, so the program does not wait for it to end.
-        m_helper.shutDown();
-        m_thread.join();
+        m_job.cancel();
+        m_job.waitAlways();
     }
 
     void add(Job job)
@@ -148,7 +144,10 @@ public:
     int waiting() const { return int(m_queued.size()) + (m_current ? 1 : 0); }
 
 private:
-    explicit MetafileQueue(QObject *parent) : QObject(parent), m_thread([this] { run(); }) {}
+    explicit MetafileQueue(QObject *parent)
+        : QObject(parent), m_job(StartBackgroundWork([this](std::stop_token stop) { run(stop); }))
+    {
+    }
 
     std::vector<Job *> known()
     {
@@ -199,14 +198,16 @@ private:
         QSize size;
     };
 
-    void run()
+    void run(const std::stop_token &stop)
     {
+        // The picture in hand is given up, so the program does not wait for it to end.
+        const std::stop_callback giveUp(stop, [this] { m_helper.shutDown(); });
         for (;;) {
             Request request;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || m_handed; });
-                if (m_stopping)
+                m_wake.wait(lock, stop, [this] { return m_handed.has_value(); });
+                if (stop.stop_requested())
                     return;
                 request = std::move(*m_handed);
                 m_handed.reset();
@@ -223,14 +224,13 @@ private:
     std::optional<Job> m_current;
     bool m_nextPosted = false;
 
-    // Shared with the drawing thread.
+    // Shared with the drawing work.
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable_any m_wake;
     std::optional<Request> m_handed;
-    bool m_stopping = false;
 
     MetafileHelper m_helper;
-    std::thread m_thread; // last, so that it starts once all the rest is made
+    BackgroundJob m_job; // last, so that it starts once all the rest is made
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "rtf_picture.h"
 #include "translate.h"
+#include "unique_fd.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,17 +19,6 @@
 
 namespace {
 
-// Closes the descriptor whatever way the read ends.
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The bytes of a regular file of at most MaxPasteBytes, or, in `failure`,
 // the message saying why not. With picturesOnly, a file whose first bytes
 // are no bitmap's is read no further.
@@ -39,15 +29,15 @@ std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, Q
         return std::nullopt;
     };
     // Without waiting on a pipe put in a file's place, as every file the program reads.
-    Descriptor file{-1};
+    UniqueFd file;
     try {
-        file.fd = OpenRegularFile(fileName, Links::Follow);
+        file.reset(OpenRegularFile(fileName, Links::Follow));
     } catch (const AppError &e) {
         failure = e.message();
         return std::nullopt;
     }
     struct stat info = {};
-    if (::fstat(file.fd, &info) != 0)
+    if (::fstat(file.get(), &info) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     const QString tooLarge = Tr("it is larger than %1 MB").arg(MaxPasteBytes / (1024 * 1024));
     if (info.st_size > MaxPasteBytes)
@@ -65,7 +55,7 @@ std::optional<QByteArray> readFile(const QString &fileName, bool picturesOnly, Q
             data.resize(std::min<qsizetype>(MaxPasteBytes + 1, data.size() + 65536));
         }
         const qsizetype want = headChecked ? data.size() - filled : std::min(data.size(), HeadBytes) - filled;
-        const ssize_t got = ::read(file.fd, data.data() + filled, size_t(want));
+        const ssize_t got = ::read(file.get(), data.data() + filled, size_t(want));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -1,5 +1,6 @@
 #include "leftovers.h"
 
+#include "posix_files.h"
 #include "table_file.h"
 #include "unique_id.h"
 
@@ -80,30 +81,21 @@ quint64 contentFileId(const char *name, size_t length)
 class FolderTidy
 {
 public:
-    FolderTidy(const QString &folder, LeftoversTidied &result) : m_folder(folder), m_result(result)
+    FolderTidy(const QString &folder, LeftoversTidied &result)
+        : m_folder(folder), m_result(result), m_fd(OpenFolder(folder))
     {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~FolderTidy()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     FolderTidy(const FolderTidy &) = delete;
     FolderTidy &operator=(const FolderTidy &) = delete;
 
     // With noteIds sorted.
-    void run(bool isDataFolder, const LeftoversTidy &tidy, const std::atomic<bool> &stop)
+    void run(bool isDataFolder, const LeftoversTidy &tidy, const std::stop_token &stop)
     {
-        if (m_fd < 0)
+        if (!m_fd)
             return;
-        const int listFd = ::dup(m_fd);
-        DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
+        FolderListing listing(UniqueFd(::dup(m_fd.get())));
+        if (listing.error() != 0)
             return;
-        }
         // Names are gathered first: removing while listing may skip entries.
         std::vector<QByteArray> removals;
         std::vector<QByteArray> orphans;
@@ -111,10 +103,10 @@ public:
         bool asideSeen = false;
         std::vector<std::pair<QByteArray, QByteArray>> asides; // temporary file, the file it stands for
         const auto old = [this, &tidy](const dirent *entry, struct stat &info) {
-            return isRegular(m_fd, entry, info) && modifiedNs(info) < tidy.olderThanNs;
+            return isRegular(m_fd.get(), entry, info) && modifiedNs(info) < tidy.olderThanNs;
         };
-        while (const dirent *entry = ::readdir(dir)) {
-            if (stop)
+        while (const dirent *entry = listing.next()) {
+            if (stop.stop_requested())
                 break;
             const char *name = entry->d_name;
             const size_t length = std::strlen(name);
@@ -150,19 +142,18 @@ public:
             else
                 removals.emplace_back(name, qsizetype(length));
         }
-        ::closedir(dir);
-        if (stop)
+        if (stop.stop_requested())
             return;
         if (!asideSeen)
             removals.insert(removals.end(), orphans.begin(), orphans.end());
         for (const QByteArray &name : removals) {
-            if (::unlinkat(m_fd, name.constData(), 0) == 0)
+            if (::unlinkat(m_fd.get(), name.constData(), 0) == 0)
                 ++m_result.removed;
         }
         for (const auto &[temp, base] : asides) {
             const QString aside = AsideFileName(m_folder + QFile::decodeName(base), QStringLiteral("interrupted"));
             const QByteArray asideName = QFile::encodeName(aside.mid(m_folder.size()));
-            if (::renameat(m_fd, temp.constData(), m_fd, asideName.constData()) == 0)
+            if (::renameat(m_fd.get(), temp.constData(), m_fd.get(), asideName.constData()) == 0)
                 m_result.keptAside << aside;
         }
     }
@@ -179,19 +170,19 @@ private:
         if (!table && !content)
             return false;
         struct stat file;
-        if (!statAt(m_fd, baseName.constData(), file))
+        if (!statAt(m_fd.get(), baseName.constData(), file))
             return errno == ENOENT && temp.st_size > 0;
         return table && newer(temp, file) && temp.st_size > file.st_size;
     }
 
     QString m_folder;
     LeftoversTidied &m_result;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 } // namespace
 
-LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop)
+LeftoversTidied TidyLeftovers(LeftoversTidy tidy, std::stop_token stop)
 {
     LeftoversTidied result;
     if (tidy.noteIds)
@@ -204,7 +195,6 @@ LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop)
 
 struct LeftoversWorker::State
 {
-    std::atomic<bool> stop = false;
     std::mutex mutex;
     QObject *context = nullptr;
     std::function<void(const LeftoversTidied &)> done;
@@ -221,14 +211,14 @@ void LeftoversWorker::start(LeftoversTidy tidy, QObject *context, std::function<
     m_state = std::make_shared<State>();
     m_state->context = context;
     m_state->done = std::move(done);
-    m_thread = WorkerThread([state = m_state, tidy = std::move(tidy)]() mutable {
-        const LeftoversTidied result = TidyLeftovers(std::move(tidy), state->stop);
+    m_job = StartBackgroundWork([state = m_state, tidy = std::move(tidy)](std::stop_token stop) mutable {
+        const LeftoversTidied result = TidyLeftovers(std::move(tidy), stop);
         const std::lock_guard lock(state->mutex);
-        if (state->context && !state->stop) {
+        if (state->context && !stop.stop_requested()) {
             QMetaObject::invokeMethod(
                 state->context,
-                [state, result] {
-                    if (!state->stop)
+                [state, result, stop] {
+                    if (!stop.stop_requested())
                         state->done(result);
                 },
                 Qt::QueuedConnection);
@@ -240,12 +230,12 @@ void LeftoversWorker::stop()
 {
     if (!m_state)
         return;
-    m_state->stop = true;
+    m_job.cancel();
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->context = nullptr;
     }
-    m_thread.join(WorkerThread::ShutDownWait);
+    m_job.stop();
     m_state.reset();
 }
 
@@ -253,7 +243,7 @@ void LeftoversWorker::finish()
 {
     if (!m_state)
         return;
-    m_thread.joinAlways();
+    m_job.waitAlways();
     if (m_state->context)
         QCoreApplication::sendPostedEvents(m_state->context, QEvent::MetaCall);
 }

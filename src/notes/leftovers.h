@@ -1,16 +1,16 @@
 #pragma once
 
-#include "worker_thread.h"
+#include "background_work.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // What a crash, a kill or a full disk leaves of the program's own writes in
@@ -18,7 +18,7 @@
 // ("<name>.new-XXXXXX", as large as the file), the hidden previous backup
 // on its way out (".<backup>.old"), and the content files of notes that no
 // table or journal names any more. Nothing else removes them, so they are
-// tidied after each start, on a worker: listing a data folder of 100,000
+// tidied after each start, in the background: listing a data folder of 100,000
 // notes alone takes longer than the start may wait.
 
 struct LeftoversTidy
@@ -46,11 +46,11 @@ struct LeftoversTidied
 // kept aside (as "<table>.interrupted-<time>") when the table is missing, or
 // when it is newer and larger than the table; a note's temporary text when
 // the note's file is missing. Every other temporary file is removed. Stops
-// early once `stop` is set. Never throws: what cannot be removed stays.
-LeftoversTidied TidyLeftovers(LeftoversTidy tidy, const std::atomic<bool> &stop);
+// early once `stop` is asked. Never throws: what cannot be removed stays.
+LeftoversTidied TidyLeftovers(LeftoversTidy tidy, std::stop_token stop);
 
-// Runs TidyLeftovers on a worker thread; the result comes back to the
-// context's thread. Stopping, or destroying it, asks the worker to stop and
+// Runs TidyLeftovers in the background; the result comes back to the
+// context's thread. Stopping, or destroying it, asks the work to stop and
 // waits a bounded time; no result comes after that.
 class LeftoversWorker
 {
@@ -62,11 +62,11 @@ public:
 
     void start(LeftoversTidy tidy, QObject *context, std::function<void(const LeftoversTidied &)> done);
     void stop();
-    // Waits for the worker and delivers its result now (tests, benchmarks).
+    // Waits for the work and delivers its result now (tests, benchmarks).
     void finish();
 
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    WorkerThread m_thread;
+    BackgroundJob m_job;
 };

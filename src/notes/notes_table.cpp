@@ -3,10 +3,13 @@
 #include "unique_id.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "data_packet.h"
 #include "huge_pages.h"
 #include "notes_by_id.h"
 #include "translate.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -375,9 +378,14 @@ void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sin
     };
 
     std::vector<std::promise<QByteArray>> made(pieceCount);
-    std::vector<std::thread> threads;
+    std::vector<BackgroundJob> helpers;
+    // The helpers use what is here: they are done before it goes, whatever way this ends.
+    const auto helpersDone = qScopeGuard([&helpers] {
+        for (const BackgroundJob &helper : helpers)
+            helper.waitAlways();
+    });
     for (size_t t = 1; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
+        helpers.push_back(StartBackgroundWork([&, t](std::stop_token) {
             for (size_t piece = t; piece < pieceCount; piece += threadCount) {
                 try {
                     PacketWriter part(fields, size_t(pieceRows), PacketWriter::Part::RowsOnly);
@@ -387,7 +395,7 @@ void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sin
                     made[piece].set_exception(std::current_exception());
                 }
             }
-        });
+        }));
     }
     std::exception_ptr error;
     try {
@@ -402,8 +410,6 @@ void NotesTable::savePacket(const std::function<void(const char *, size_t)> &sin
     } catch (...) {
         error = std::current_exception();
     }
-    for (std::thread &t : threads)
-        t.join();
     if (error)
         std::rethrow_exception(error);
 }

@@ -1,14 +1,15 @@
 #include "snapshots.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "clock.h"
 #include "file_io.h"
 #include "ini_file.h"
 #include "options.h"
 #include "paths.h"
+#include "posix_files.h"
 #include "translate.h"
 #include "unique_id.h"
-#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -24,21 +24,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-#ifndef RENAME_EXCHANGE
-#define RENAME_EXCHANGE (1 << 1)
-#endif
 
 namespace {
 
@@ -82,98 +73,27 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-class Descriptor
+// Throws the error unless there is none.
+void check(int error)
 {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
+    if (error != 0)
+        throw SystemFailure{error};
+}
 
-private:
-    int m_fd;
-};
-
-int openFolder(const QString &folder)
+UniqueFd openFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd = OpenFolder(folder);
+    if (!fd)
         failWithErrno();
     return fd;
 }
 
-// Puts a folder's entries on the disk; a file system that cannot sync a
-// folder makes its renames as durable as they get.
-void syncFolder(int fd)
+void removeTree(const std::string &path, std::stop_token stop = {})
 {
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        failWithErrno();
+    RemoveTreeAt(AT_FDCWD, path.c_str(), std::move(stop));
 }
 
-// Through the system call: C libraries before glibc 2.28 have no wrapper.
-int renameAt2(int fromFd, const char *from, int toFd, const char *to, unsigned flags)
-{
-    return int(::syscall(SYS_renameat2, fromFd, from, toFd, to, flags));
-}
-
-// A rename that never takes the place of an existing entry, not even of an
-// empty folder, which a plain rename would replace.
-int renameNoReplace(int fromFd, const char *from, int toFd, const char *to)
-{
-    if (renameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat info;
-    if (::fstatat(toFd, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(fromFd, from, toFd, to);
-}
-
-// Removes a folder and everything in it, without following links; stops
-// early once `stop` is set, leaving the rest for a later removal.
-void removeTreeAt(int parentFd, const char *name, const std::atomic<bool> *stop)
-{
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR *dir = ::fdopendir(fd)) {
-            while (const dirent *entry = ::readdir(dir)) {
-                if (stop && *stop)
-                    break;
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                    continue;
-                if (entry->d_type == DT_DIR)
-                    removeTreeAt(fd, entry->d_name, stop);
-                else if (::unlinkat(fd, entry->d_name, 0) != 0 && errno == EISDIR)
-                    removeTreeAt(fd, entry->d_name, stop);
-            }
-            ::closedir(dir);
-        } else {
-            ::close(fd);
-        }
-    }
-    ::unlinkat(parentFd, name, AT_REMOVEDIR);
-}
-
-void removeTree(const std::string &path, const std::atomic<bool> *stop = nullptr)
-{
-    removeTreeAt(AT_FDCWD, path.c_str(), stop);
-}
-
-// Removes folders nobody needs any more on a thread of its own: freeing a
+// Removes folders nobody needs any more in the background: freeing a
 // snapshot of a large collection means unlinking a file per note. Folders
 // are hidden before they get here, so nobody sees one half removed. At the
 // end of the program the removal stops; a folder left half removed, or by
@@ -183,12 +103,12 @@ class FolderRemover
 public:
     ~FolderRemover()
     {
-        m_queue->stop = true;
-        WorkerThread worker;
+        BackgroundJob job;
         {
             const std::lock_guard lock(m_queue->mutex);
-            worker = std::move(m_thread);
+            job = std::move(m_job);
         }
+        job.stop();
     }
     void remove(const QString &folder)
     {
@@ -196,10 +116,10 @@ public:
         m_queue->folders.push_back(QFile::encodeName(withoutSlash(folder)).toStdString());
         if (m_queue->running)
             return;
-        // The last thread has taken nothing since it found the queue empty.
-        m_thread.joinAlways();
+        // The last job has taken nothing since it found the queue empty.
+        m_job.waitAlways();
         m_queue->running = true;
-        m_thread = WorkerThread([queue = m_queue] { run(*queue); });
+        m_job = StartBackgroundWork([queue = m_queue](std::stop_token stop) { run(*queue, stop); });
     }
 
 private:
@@ -208,28 +128,27 @@ private:
         std::mutex mutex;
         std::deque<std::string> folders;
         bool running = false;
-        std::atomic<bool> stop = false;
     };
 
-    static void run(Queue &queue)
+    static void run(Queue &queue, const std::stop_token &stop)
     {
         for (;;) {
             std::string folder;
             {
                 const std::lock_guard lock(queue.mutex);
-                if (queue.folders.empty() || queue.stop) {
+                if (queue.folders.empty() || stop.stop_requested()) {
                     queue.running = false;
                     return;
                 }
                 folder = std::move(queue.folders.front());
                 queue.folders.pop_front();
             }
-            removeTree(folder, &queue.stop);
+            removeTree(folder, stop);
         }
     }
 
     std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
-    WorkerThread m_thread;
+    BackgroundJob m_job;
 };
 
 FolderRemover &oldFolders()
@@ -314,74 +233,6 @@ bool isRegularFile(int folderFd, const dirent *entry)
     return ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
-void copyFile(int fromFd, int toFd, const char *name)
-{
-    // Non-blocking: a pipe put in the file's place since the listing cannot hold the copy up.
-    const Descriptor in(::openat(fromFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0) {
-        if (errno == ENOENT || errno == ELOOP)
-            return;
-        failWithErrno();
-    }
-    // A copy has the mode of what it copies, as a hard link would.
-    struct stat info;
-    if (::fstat(in.get(), &info) != 0)
-        failWithErrno();
-    if (!S_ISREG(info.st_mode))
-        return;
-    const int out = ::openat(toFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
-    if (out < 0)
-        failWithErrno();
-    int error = 0;
-    bool started = false;
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (copied > 0) {
-            started = true;
-            continue;
-        }
-        if (copied == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        error = errno;
-        // Kernels and file systems that cannot copy in place get the data through a buffer.
-        if (!started && (error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP)) {
-            error = 0;
-            char buffer[65536];
-            for (;;) {
-                const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-                if (got == 0)
-                    break;
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    error = errno;
-                    break;
-                }
-                for (ssize_t done = 0; done < got && error == 0;) {
-                    const ssize_t written = ::write(out, buffer + done, size_t(got - done));
-                    if (written >= 0)
-                        done += written;
-                    else if (errno != EINTR)
-                        error = errno;
-                }
-                if (error != 0)
-                    break;
-            }
-        }
-        break;
-    }
-    if (error == 0 && ::fsync(out) != 0)
-        error = errno;
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(toFd, name, 0);
-        throw SystemFailure{error};
-    }
-}
-
 bool linksRefused(int error)
 {
     return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOSYS
@@ -393,50 +244,34 @@ bool linksRefused(int error)
 void transferCollection(int fromFd, int toFd)
 {
     const CollectionFiles files;
-    const int listFd = ::openat(fromFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        failWithErrno();
-    DIR *dir = ::fdopendir(listFd);
-    if (!dir) {
-        const int error = errno;
-        ::close(listFd);
-        throw SystemFailure{error};
-    }
+    FolderListing listing = FolderListing::of(fromFd);
+    check(listing.error());
     bool links = hardLinksAllowed;
-    try {
-        errno = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            const char *name = entry->d_name;
-            if (files.contains(name) && isRegularFile(listFd, entry)) {
-                if (links && !files.growsInPlace(name) && ::linkat(fromFd, name, toFd, name, 0) == 0)
+    while (const dirent *entry = listing.next()) {
+        const char *name = entry->d_name;
+        if (files.contains(name) && isRegularFile(listing.fd(), entry)) {
+            if (links && !files.growsInPlace(name) && ::linkat(fromFd, name, toFd, name, 0) == 0)
+                continue;
+            if (links && !files.growsInPlace(name)) {
+                const int error = errno;
+                // A file gone since the listing is not part of the collection any more.
+                if (error == ENOENT)
                     continue;
-                if (links && !files.growsInPlace(name)) {
-                    const int error = errno;
-                    // A file gone since the listing is not part of the collection any more.
-                    if (error == ENOENT)
-                        continue;
-                    if (!linksRefused(error))
-                        throw SystemFailure{error};
-                    // Too many links is about one file; the others refuse for the whole file system.
-                    links = error == EMLINK;
-                }
-                copyFile(fromFd, toFd, name);
+                if (!linksRefused(error))
+                    throw SystemFailure{error};
+                // Too many links is about one file; the others refuse for the whole file system.
+                links = error == EMLINK;
             }
-            errno = 0;
+            check(CopyFileSynced(fromFd, toFd, name));
         }
-        if (errno != 0)
-            failWithErrno();
-    } catch (...) {
-        ::closedir(dir);
-        throw;
     }
-    ::closedir(dir);
+    check(listing.error());
 }
 
 // The notes of a table file: its rows, counted without reading the table.
 qsizetype countNotes(int folderFd, const QByteArray &itemsName)
 {
-    const Descriptor fd(::openat(folderFd, itemsName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd(::openat(folderFd, itemsName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return errno == ENOENT ? 0 : -1;
     struct stat info;
@@ -521,10 +356,11 @@ QString publish(int backupsFd, const QString &hiddenName, const QString &stamp)
     constexpr int MostSuffixes = 10000;
     for (int n = 1; n < MostSuffixes; ++n) {
         const QString name = n == 1 ? stamp : stamp + QLatin1Char('-') + QString::number(n);
-        if (renameNoReplace(backupsFd, from.constData(), backupsFd, QFile::encodeName(name).constData()) == 0)
+        const int error = RenameNoReplace(backupsFd, from.constData(), backupsFd, QFile::encodeName(name).constData());
+        if (error == 0)
             return name;
-        if (errno != EEXIST && errno != ENOTEMPTY)
-            failWithErrno();
+        if (error != EEXIST && error != ENOTEMPTY)
+            throw SystemFailure{error};
     }
     throw SystemFailure{EEXIST};
 }
@@ -537,7 +373,7 @@ void prune(int backupsFd, const QString &backups)
     const std::vector<SnapshotName> names = snapshotNames(backups);
     for (size_t i = keep; i < names.size(); ++i) {
         const QString hidden = PrunedPrefix + names[i].name;
-        if (renameNoReplace(backupsFd, QFile::encodeName(names[i].name).constData(), backupsFd,
+        if (RenameNoReplace(backupsFd, QFile::encodeName(names[i].name).constData(), backupsFd,
                             QFile::encodeName(hidden).constData())
             == 0)
             oldFolders().remove(backups + hidden);
@@ -551,18 +387,18 @@ SnapshotInfo finishSnapshot(int backupsFd, const QString &backups, const QString
     const QString hidden = backups + hiddenName + QLatin1Char('/');
     qsizetype notes = -1;
     {
-        const Descriptor folderFd(openFolder(hidden));
+        const UniqueFd folderFd(openFolder(hidden));
         ::unlinkat(folderFd.get(), QFile::encodeName(fileNameOf(GetLockFileName())).constData(), 0);
         notes = countNotes(folderFd.get(), CollectionFiles().items());
         writeManifest(hidden, notes);
-        syncFolder(folderFd.get());
+        check(SyncFolder(folderFd.get()));
     }
     const QString name = publish(backupsFd, hiddenName, stamp);
-    syncFolder(backupsFd);
+    check(SyncFolder(backupsFd));
     return {backups + name + QLatin1Char('/'), timeOfStamp(stamp), notes};
 }
 
-int makeBackupsFolder(const QString &backups)
+UniqueFd makeBackupsFolder(const QString &backups)
 {
     if (::mkdir(QFile::encodeName(backups).constData(), PrivateFolderMode) != 0 && errno != EEXIST)
         failWithErrno();
@@ -585,8 +421,8 @@ bool hasTable()
 // leaves the data folder without tables and this runs again.
 void moveIntoDataFolder(const QString &staging)
 {
-    const Descriptor fromFd(openFolder(staging));
-    const Descriptor toFd(openFolder(GetDataFolder()));
+    const UniqueFd fromFd(openFolder(staging));
+    const UniqueFd toFd(openFolder(GetDataFolder()));
     const CollectionFiles files;
     QList<QByteArray> names;
     for (const QString &name : QDir(staging).entryList(QDir::Files | QDir::Hidden)) {
@@ -599,7 +435,7 @@ void moveIntoDataFolder(const QString &staging)
         if (::renameat(fromFd.get(), name.constData(), toFd.get(), name.constData()) != 0 && errno != ENOENT)
             failWithErrno();
     }
-    syncFolder(toFd.get());
+    check(SyncFolder(toFd.get()));
 }
 
 bool holdsTable(const QString &folder)
@@ -625,12 +461,12 @@ SnapshotInfo TakeSnapshot()
     // Content files written with deferred durability are linked, not copied.
     SyncDeferredWrites();
     try {
-        const Descriptor backupsFd(makeBackupsFolder(backups));
+        const UniqueFd backupsFd(makeBackupsFolder(backups));
         PendingFolder partial;
         partial.make(backups + PartialPrefix + stamp + QLatin1Char('-'));
         {
-            const Descriptor dataFd(openFolder(GetDataFolder()));
-            const Descriptor partialFd(openFolder(partial.path()));
+            const UniqueFd dataFd(openFolder(GetDataFolder()));
+            const UniqueFd partialFd(openFolder(partial.path()));
             transferCollection(dataFd.get(), partialFd.get());
         }
         const SnapshotInfo info = finishSnapshot(backupsFd.get(), backups, partial.name(), stamp);
@@ -690,17 +526,17 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
 
     PendingFolder staging;
     QString oldData;
-    Descriptor backupsFd;
-    Descriptor dataFd;
-    Descriptor stagingFd;
+    UniqueFd backupsFd;
+    UniqueFd dataFd;
+    UniqueFd stagingFd;
     bool lockMoved = false;
     try {
         // 1. The snapshot's files, and the lock file, in a staging folder beside the snapshots.
-        const Descriptor snapshotFd(openFolder(snapshot.folder));
-        backupsFd.reset(openFolder(backups));
-        dataFd.reset(openFolder(data));
+        const UniqueFd snapshotFd(openFolder(snapshot.folder));
+        backupsFd = openFolder(backups);
+        dataFd = openFolder(data);
         staging.make(backups + RestorePrefix + stamp + QLatin1Char('-'));
-        stagingFd.reset(openFolder(staging.path()));
+        stagingFd = openFolder(staging.path());
         // The data folder keeps its mode whatever the staging folder was made with.
         struct stat dataInfo;
         if (::fstat(dataFd.get(), &dataInfo) == 0)
@@ -717,17 +553,19 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
             else if (errno != ENOENT)
                 failWithErrno();
         }
-        syncFolder(stagingFd.get());
+        check(SyncFolder(stagingFd.get()));
 
         // 2. The swap, in one step where the file system can exchange two names.
         const QByteArray dataName = QFile::encodeName(data);
         const QByteArray stagingName = QFile::encodeName(staging.path());
-        if (folderExchangeAllowed
-            && renameAt2(AT_FDCWD, stagingName.constData(), AT_FDCWD, dataName.constData(), RENAME_EXCHANGE) == 0) {
+        const int exchange = folderExchangeAllowed
+            ? ExchangeNames(AT_FDCWD, stagingName.constData(), AT_FDCWD, dataName.constData())
+            : EINVAL;
+        if (exchange == 0) {
             oldData = staging.path();
         } else {
-            if (folderExchangeAllowed && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                failWithErrno();
+            if (exchange != EINVAL && exchange != ENOSYS && exchange != EOPNOTSUPP)
+                throw SystemFailure{exchange};
             // Two renames; an interruption between them is finished at the next start.
             const QString old = backups + RestoreOldPrefix + staging.name().mid(RestorePrefix.size());
             const QByteArray oldName = QFile::encodeName(old);
@@ -754,9 +592,9 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
     // whatever happens here: a folder left hidden becomes a snapshot at the
     // next start.
     try {
-        const Descriptor appFd(openFolder(GetAppFolder()));
-        syncFolder(appFd.get());
-        syncFolder(backupsFd.get());
+        const UniqueFd appFd(openFolder(GetAppFolder()));
+        check(SyncFolder(appFd.get()));
+        check(SyncFolder(backupsFd.get()));
         finishSnapshot(backupsFd.get(), backups, fileNameOf(oldData), stamp);
         prune(backupsFd.get(), backups);
     } catch (const SystemFailure &) {
@@ -772,7 +610,7 @@ void TidyInterruptedSnapshots()
     const QStringList hidden = QDir(backups).entryList(
         {QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     try {
-        const Descriptor backupsFd(openFolder(backups));
+        const UniqueFd backupsFd(openFolder(backups));
         QStringList restores;
         for (const QString &name : hidden) {
             if (name.startsWith(PartialPrefix) || name.startsWith(PrunedPrefix))

@@ -1,6 +1,7 @@
 #include "notes_search.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "file_io.h"
 #include "items.h"
 #include "note_texts.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QScopeGuard>
-#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,12 +24,11 @@
 #include <functional>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// Changes beyond this many go to a build on the worker thread rather than
+// Changes beyond this many go to a build in the background rather than
 // holding up the action that made them (an import, say).
 constexpr qsizetype ChangesIndexedAtOnce = 200;
 // How long the build writes before it commits: a change made meanwhile waits at most this.
@@ -73,14 +72,14 @@ struct NoteToCheck
 };
 
 // Reading the notes and turning them into plain text takes about as long
-// as writing them into the index: a thread of its own reads ahead of the writer.
+// as writing them into the index: work of its own reads ahead of the writer.
 class ReadAhead
 {
 public:
-    // Reads the files named in turn until `count` are read or `stop` is set.
-    ReadAhead(std::function<QString(size_t)> fileName, size_t count, const std::atomic<bool> &stop)
-        : m_thread([this, fileName = std::move(fileName), count, &stop] {
-              for (size_t k = 0; k < count && !stop; ++k) {
+    // Reads the files named in turn until `count` are read or it is stopped.
+    ReadAhead(std::function<QString(size_t)> fileName, size_t count)
+        : m_job(StartBackgroundWork([this, fileName = std::move(fileName), count](std::stop_token stop) {
+              for (size_t k = 0; k < count && !stop.stop_requested(); ++k) {
                   NoteTexts texts;
                   try {
                       texts = ReadNoteTexts(fileName(k));
@@ -88,8 +87,7 @@ public:
                       // Out of memory for one huge note: the index has nothing of it.
                   }
                   std::unique_lock lock(m_mutex);
-                  m_room.wait(lock, [this] { return m_ready.size() < Ahead || m_quit; });
-                  if (m_quit)
+                  if (!m_room.wait(lock, stop, [this] { return m_ready.size() < Ahead; }))
                       break;
                   m_ready.push_back(std::move(texts));
                   m_filled.notify_one();
@@ -97,17 +95,13 @@ public:
               const std::lock_guard lock(m_mutex);
               m_done = true;
               m_filled.notify_one();
-          })
+          }))
     {
     }
     ~ReadAhead()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_room.notify_one();
-        m_thread.join();
+        m_job.cancel();
+        m_job.waitAlways();
     }
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
@@ -128,17 +122,16 @@ public:
 private:
     static constexpr size_t Ahead = 256;
     std::mutex m_mutex;
-    std::condition_variable m_room;
+    std::condition_variable_any m_room;
     std::condition_variable m_filled;
     std::deque<NoteTexts> m_ready;
-    bool m_quit = false;
     bool m_done = false;
-    std::thread m_thread;
+    BackgroundJob m_job; // last, so that it starts once all the rest is made
 };
 
 } // namespace
 
-// What the worker thread is given; it reads nothing of the notes store.
+// What the build's work is given; it reads nothing of the notes store.
 struct NotesSearch::Build
 {
     QString fileName;
@@ -149,7 +142,6 @@ struct NotesSearch::Build
     WriteTurns turns;
     // The file failed in use: it is built afresh rather than trusted again.
     bool discard = false;
-    std::atomic<bool> stop = false;
     // Whom the build reports to; none once the owner stopped waiting for it.
     std::mutex ownerMutex;
     NotesSearch *owner = nullptr;
@@ -170,9 +162,9 @@ struct NotesSearch::Build
 
     QString contentFile(const QString &id) const { return ItemFileNameIn(dataFolder, id); }
 
-    // Runs on the worker thread; reports through queued calls on the owner,
+    // Runs in the background; reports through queued calls on the owner,
     // which are the only use of the owner here.
-    void run()
+    void run(const std::stop_token &stop)
     {
         try {
             // The folding table is made here rather than at the first key typed.
@@ -191,7 +183,7 @@ struct NotesSearch::Build
             post([this, name = fileName] { owner->buildOpenedIndex(name); });
             QHash<QString, QString> indexed = index.stamps();
             std::vector<std::pair<size_t, QString>> stale;
-            for (size_t i = 0; i < notes.size() && !stop; ++i) {
+            for (size_t i = 0; i < notes.size() && !stop.stop_requested(); ++i) {
                 QString stamp = NoteStamp(notes[i].title, contentFile(notes[i].id));
                 if (indexed.take(notes[i].id) != stamp || stamp.isEmpty())
                     stale.emplace_back(i, std::move(stamp));
@@ -199,20 +191,20 @@ struct NotesSearch::Build
             const qsizetype total = qsizetype(stale.size()) + indexed.size();
             post([this, total] { owner->buildMadeProgress(0, total); });
             index.beginBatch();
-            for (auto it = indexed.cbegin(); it != indexed.cend() && !stop; ++it)
+            for (auto it = indexed.cbegin(); it != indexed.cend() && !stop.stop_requested(); ++it)
                 index.remove(it.key());
             index.commitBatch();
             qsizetype done = indexed.size();
             ReadAhead reader([this, &stale](size_t k) { return contentFile(notes[stale[k].first].id); },
-                             stale.size(), stop);
+                             stale.size());
             QElapsedTimer batchTime;
-            for (size_t k = 0; k < stale.size() && !stop;) {
+            for (size_t k = 0; k < stale.size() && !stop.stop_requested();) {
                 turns.buildWaitsForUser();
                 index.beginBatch();
                 batchTime.start();
                 // A batch ends after a while rather than after so many notes,
                 // so that short notes are not written in many small commits.
-                for (; k < stale.size() && !stop && !batchTime.hasExpired(BatchMs); ++k) {
+                for (; k < stale.size() && !stop.stop_requested() && !batchTime.hasExpired(BatchMs); ++k) {
                     const NoteToCheck &note = notes[stale[k].first];
                     const NoteTexts texts = reader.next();
                     unreadable += texts.unreadable ? 1 : 0;
@@ -222,7 +214,7 @@ struct NotesSearch::Build
                 index.commitBatch();
                 post([this, done, total] { owner->buildMadeProgress(done, total); });
             }
-            if (!stop)
+            if (!stop.stop_requested())
                 post([this, count = unreadable] { owner->buildEnded({}, count); });
         } catch (const std::exception &e) {
             const QString message = ErrorMessage(e);
@@ -269,18 +261,19 @@ void NotesSearch::follow(TItems &store)
 
 NotesSearch::~NotesSearch()
 {
+    m_aheadJob.cancel();
     finishSearchAhead();
     stopBuild();
 }
 
 void NotesSearch::stopBuild()
 {
-    if (!m_thread.running())
+    if (!m_buildJob.valid())
         return;
-    m_build->stop = true;
+    m_buildJob.cancel();
     // A build held in a system call is let go: it reports to nobody from now on.
     m_build->release();
-    m_thread.join(WorkerThread::ShutDownWait);
+    m_buildJob.stop();
     m_build.reset();
     // What it posted is of no use now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
@@ -289,7 +282,8 @@ void NotesSearch::stopBuild()
 void NotesSearch::joinBuild()
 {
     // It posted its end: nothing is left for it to do.
-    m_thread.joinAlways();
+    m_buildJob.waitAlways();
+    m_buildJob = BackgroundJob();
     m_build.reset();
 }
 
@@ -326,7 +320,7 @@ void NotesSearch::startBuild(bool discardIndex)
         const NoteRecord &r = table.record(b);
         m_build->notes.push_back({r.uniqueId, r.title});
     }
-    m_thread = WorkerThread([build = m_build] { build->run(); });
+    m_buildJob = StartBackgroundWork([build = m_build](std::stop_token stop) { build->run(stop); });
 }
 
 void NotesSearch::buildOpenedIndex(const QString &fileName)
@@ -367,7 +361,7 @@ void NotesSearch::buildEnded(const QString &failure, qsizetype unreadable)
 
 void NotesSearch::waitForBuild()
 {
-    m_thread.joinAlways();
+    m_buildJob.waitAlways();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -496,10 +490,16 @@ NotesSearch::Found NotesSearch::searchAhead(const QString &userText)
     }
     // The index and the rows' map are this job's alone until finishSearchAhead().
     const auto slotCount = quint32(Items().Table().count());
-    auto job = std::make_shared<std::packaged_task<std::shared_ptr<const NoteFilter>()>>([this, userText, slotCount] {
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const NoteFilter>>>();
+    m_ahead = promise->get_future().share();
+    // The pool's threads live on between searches, and so does the memory they used.
+    m_aheadJob = StartBackgroundWork([this, promise, userText, slotCount](std::stop_token stop) {
         auto filter = std::make_shared<NoteFilter>();
         try {
-            const std::vector<qint64> rows = m_index->matchingRows(userText);
+            // Stopped with the program: nobody looks at the result.
+            std::vector<qint64> rows;
+            if (!stop.stop_requested())
+                rows = m_index->matchingRows(userText);
             if (!rows.empty())
                 filter->reserve(slotCount);
             for (const qint64 row : rows) {
@@ -510,11 +510,8 @@ NotesSearch::Found NotesSearch::searchAhead(const QString &userText)
             m_aheadFailed = true;
             filter = std::make_shared<NoteFilter>();
         }
-        return std::shared_ptr<const NoteFilter>(filter);
+        promise->set_value(std::move(filter));
     });
-    m_ahead = job->get_future().share();
-    // A pool's thread lives on between searches, and so does the memory it used.
-    QThreadPool::globalInstance()->start([job] { (*job)(); });
     return m_ahead;
 }
 
@@ -522,7 +519,8 @@ void NotesSearch::finishSearchAhead()
 {
     if (!m_ahead.valid())
         return;
-    m_ahead.wait();
+    // The job, not only its result: its thread is then idle again for the next search.
+    m_aheadJob.waitAlways();
     m_ahead = {};
     // Damaged since it was checked: a build replaces it, and meanwhile nothing is found.
     if (m_aheadFailed.exchange(false))

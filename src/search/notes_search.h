@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookmark.h"
-#include "worker_thread.h"
+#include "background_work.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,7 +16,7 @@ class NoteFilter;
 class SearchIndex;
 
 // Searching the notes store: the full-text index kept beside the collection,
-// checked against it on a worker thread at the start and after a table is
+// checked against it in the background at the start and after a table is
 // read anew, and kept current with every change the store records.
 class TItems;
 
@@ -28,12 +28,12 @@ public:
     explicit NotesSearch(const QString &indexFileName, QObject *parent = nullptr);
     ~NotesSearch() override;
 
-    // Checks every note's stamp against the index on a worker thread and
+    // Checks every note's stamp against the index in the background and
     // indexes the notes that are missing or stale, taking out those gone;
     // the program stays usable, and searches meanwhile may miss notes.
     // A build already running stops first.
     void start();
-    bool isBuilding() const { return m_thread.running(); }
+    bool isBuilding() const { return m_buildJob.valid(); }
     // Why there is no search: the index cannot be made or written, neither
     // beside the collection nor, for read-only media, in the user's cache
     // folder. Empty while it works.
@@ -52,7 +52,7 @@ public:
     // The notes that match what the user typed (see SearchMatchExpression);
     // null when the text has nothing to search for.
     std::shared_ptr<const NoteFilter> search(const QString &userText);
-    // The same, looked up in the index on another thread while the caller
+    // The same, looked up in the index in the background while the caller
     // goes on, as the notes list walks the table meanwhile. The index is the
     // search's own until any other call here, which waits for it.
     using Found = std::shared_future<std::shared_ptr<const NoteFilter>>;
@@ -72,7 +72,7 @@ private:
 
     void startBuild(bool discardIndex);
     void stopBuild();
-    // Waits for the build's thread to end and lets it go.
+    // Waits for the build's work to end and lets it go.
     void joinBuild();
     void buildOpenedIndex(const QString &fileName);
     void buildMadeProgress(qsizetype done, qsizetype total);
@@ -87,7 +87,7 @@ private:
     // This thread's connection, opened once a build has checked the file.
     std::unique_ptr<SearchIndex> m_index;
     std::shared_ptr<Build> m_build;
-    WorkerThread m_thread;
+    BackgroundJob m_buildJob;
     qsizetype m_unreadable = 0;
     // Notes changed while a build runs: indexed again after it, in case it read them before.
     QHash<QString, Bookmark> m_changedDuringBuild;
@@ -119,5 +119,6 @@ private:
     bool m_rowsKnown = false;
     QString m_failure;
     Found m_ahead;
+    BackgroundJob m_aheadJob;
     std::atomic<bool> m_aheadFailed = false;
 };

@@ -5,6 +5,7 @@
 #include "search_query.h"
 #include "text_folding.h"
 #include "translate.h"
+#include "unique_fd.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,14 +157,12 @@ bool SearchIndex::open(int flags)
     const QByteArray name = QFile::encodeName(m_fileName);
     // The index holds every note's text: the file is the owner's alone, and
     // SQLite gives its -wal and -shm files the same mode.
-    const int fd = ::open(name.constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (flags & SQLITE_OPEN_CREATE ? O_CREAT : 0),
-                          PrivateFileMode);
-    if (fd >= 0) {
+    const int create = flags & SQLITE_OPEN_CREATE ? O_CREAT : 0;
+    const UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create, PrivateFileMode));
+    if (fd) {
         struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            ::fchmod(fd, PrivateFileMode);
-        ::close(fd);
+        if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
+            ::fchmod(fd.get(), PrivateFileMode);
     }
     if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
         return false;

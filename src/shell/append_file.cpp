@@ -21,9 +21,7 @@ AppendFile::~AppendFile()
 
 void AppendFile::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 void AppendFile::adopt(const QString &fileName)
@@ -37,14 +35,15 @@ void AppendFile::adopt(const QString &fileName)
 
 void AppendFile::open()
 {
-    if (m_fd >= 0)
+    if (m_fd)
         return;
     // Not through a link, and never waiting for a pipe's reader.
-    m_fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (m_fd < 0)
+    m_fd.reset(::open(QFile::encodeName(m_fileName).constData(),
+                      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!m_fd)
         FailWrite(m_fileName, errno);
     struct stat info = {};
-    if (::fstat(m_fd, &info) != 0) {
+    if (::fstat(m_fd.get(), &info) != 0) {
         const int error = errno;
         close();
         FailWrite(m_fileName, error);
@@ -68,7 +67,7 @@ void AppendFile::append(const QByteArray &start, const QByteArray &data)
     qint64 left = data.size();
     int error = 0;
     while (left > 0 && error == 0) {
-        const ssize_t written = ::write(m_fd, p, size_t(left));
+        const ssize_t written = ::write(m_fd.get(), p, size_t(left));
         if (written >= 0) {
             p += written;
             left -= written;
@@ -76,17 +75,17 @@ void AppendFile::append(const QByteArray &start, const QByteArray &data)
             error = errno;
         }
     }
-    if (error == 0 && ::fdatasync(m_fd) != 0)
+    if (error == 0 && ::fdatasync(m_fd.get()) != 0)
         error = errno;
     if (error != 0) {
         // Whatever reached the file is taken off again: an append is all or nothing.
-        if (::ftruncate(m_fd, m_size) != 0 || ::fdatasync(m_fd) != 0)
+        if (::ftruncate(m_fd.get(), m_size) != 0 || ::fdatasync(m_fd.get()) != 0)
             m_damaged = true;
-        m_stamp = StampOfDescriptor(m_fd);
+        m_stamp = StampOfDescriptor(m_fd.get());
         FailWrite(m_fileName, error);
     }
     m_size += data.size();
-    m_stamp = StampOfDescriptor(m_fd);
+    m_stamp = StampOfDescriptor(m_fd.get());
 }
 
 void AppendFile::replace(const QByteArray &data)
@@ -103,12 +102,12 @@ void AppendFile::replace(const QByteArray &data)
 void AppendFile::truncate(qint64 length)
 {
     open();
-    if (::ftruncate(m_fd, length) != 0 || ::fdatasync(m_fd) != 0) {
+    if (::ftruncate(m_fd.get(), length) != 0 || ::fdatasync(m_fd.get()) != 0) {
         m_damaged = true;
         FailWrite(m_fileName, errno);
     }
     m_size = length;
-    m_stamp = StampOfDescriptor(m_fd);
+    m_stamp = StampOfDescriptor(m_fd.get());
 }
 
 bool AppendFile::remove()

@@ -50,7 +50,7 @@ private:
     void close();
 
     QString m_fileName;
-    int m_fd = -1;
+    UniqueFd m_fd;
     qint64 m_size = 0;
     bool m_damaged = false;
     FileStamp m_stamp;

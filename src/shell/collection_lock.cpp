@@ -73,9 +73,7 @@ CollectionLock::~CollectionLock()
 
 void CollectionLock::release()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
 }
 
 CollectionLock::Result CollectionLock::acquire(const QString &fileName)
@@ -85,36 +83,33 @@ CollectionLock::Result CollectionLock::acquire(const QString &fileName)
     // A folder that cannot be written is read-only, whatever its lock file allows.
     if (::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK | X_OK) != 0)
         return Result::ReadOnly;
-    const int fd = ::open(QFile::encodeName(fileName).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, PrivateFileMode);
+    UniqueFd fd(::open(QFile::encodeName(fileName).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, PrivateFileMode));
     // Without a lock file there is no telling who else writes; go on as the only writer.
-    if (fd < 0 && errno != ELOOP)
+    if (!fd && errno != ELOOP)
         return isReadOnlyError(errno) ? Result::ReadOnly : Result::Locked;
     // A pipe, a device or a link in its place would hold the start up or lock something else.
     struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw AppError(Tr("The collection's lock file \"%1\" is not a regular file. Remove it, then start "
                           "Ravelstock again.")
                            .arg(QDir::toNativeSeparators(fileName)));
     }
-    if (!lockWhole(fd)) {
+    if (!lockWhole(fd.get())) {
         const int error = errno;
         if (error == EAGAIN || error == EACCES) {
-            m_holder = readHolder(fd);
-            ::close(fd);
+            m_holder = readHolder(fd.get());
             return Result::HeldElsewhere;
         }
         // ENOLCK: a file system without locks; go on as the only writer it can see.
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
     m_holder = {QSysInfo::machineHostName(), qint64(::getpid()), QDateTime::currentDateTime()};
     const QByteArray text = "host=" + m_holder.host.toUtf8() + "\npid=" + QByteArray::number(m_holder.pid)
         + "\nsince=" + m_holder.since.toString(Qt::ISODate).toUtf8() + '\n';
     // Only a note for the next copy: a failure to write it changes nothing.
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    if (::ftruncate(m_fd.get(), 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(m_fd.get(), text.constData(), size_t(text.size()), 0);
     }
     return Result::Locked;
 }

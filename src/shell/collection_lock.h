@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unique_fd.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,11 +34,11 @@ public:
     // copy's host, process and time into it.
     Result acquire(const QString &fileName);
     void release();
-    bool isLocked() const { return m_fd >= 0; }
+    bool isLocked() const { return m_fd.valid(); }
     const Holder &holder() const { return m_holder; }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     Holder m_holder;
 };
 

@@ -1,9 +1,10 @@
 #include "file_io.h"
 
 #include "app_error.h"
+#include "background_work.h"
 #include "huge_pages.h"
+#include "posix_files.h"
 #include "translate.h"
-#include "worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@
 
 namespace {
 
-// Removes files nobody needs any more on a thread of its own, so that the
+// Removes files nobody needs any more in the background, so that the
 // caller does not wait for their blocks to be freed. One removal at a time;
 // the program waits a bounded time for the last. A name left behind is
 // replaced, and so freed, at the next save, or tidied at the next start.
@@ -29,13 +30,13 @@ public:
     void remove(const QByteArray &name)
     {
         const std::lock_guard lock(m_mutex);
-        m_thread.joinAlways();
-        m_thread = WorkerThread([name] { ::unlink(name.constData()); });
+        m_job.waitAlways();
+        m_job = StartBackgroundWork([name](std::stop_token) { ::unlink(name.constData()); });
     }
 
 private:
     std::mutex m_mutex;
-    WorkerThread m_thread;
+    BackgroundJob m_job;
 };
 
 StaleFileRemover &staleFiles()
@@ -70,21 +71,6 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// A folder's entries on the disk: a rename is not done until they are.
-// Gives 0 or the error; a failed sync is a failed save.
-int syncFolder(const QString &folder, bool wholeFileSystem = false)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder removed since holds nothing left to sync.
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    const int result = wholeFileSystem ? ::syncfs(fd) : ::fsync(fd);
-    const int error = result == 0 ? 0 : errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder; their renames are as durable as they get.
-    return error == EINVAL || error == EROFS ? 0 : error;
-}
-
 mode_t sharedFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -116,7 +102,7 @@ void SyncDeferredWrites()
     // A folder whose sync failed stays on the list, so the next save tries again.
     const QSet<QString> folders = deferredFolders();
     for (const QString &folder : folders) {
-        if (const int error = syncFolder(folder, true))
+        if (const int error = SyncFolder(folder, SyncScope::FileSystem))
             FailWrite(folder, error);
         deferredFolders().remove(folder);
     }
@@ -128,45 +114,42 @@ FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, D
 {
     m_temp = QFile::encodeName(fileName) + ".new-XXXXXX";
     // mkstemp makes the file 0600, the mode every file of the collection has.
-    m_fd = ::mkstemp(m_temp.data());
-    if (m_fd < 0)
+    m_fd.reset(::mkstemp(m_temp.data()));
+    if (!m_fd)
         FailWrite(fileName, errno);
     if (access == FileAccess::Shared)
-        ::fchmod(m_fd, sharedFileMode());
+        ::fchmod(m_fd.get(), sharedFileMode());
 }
 
 FileReplacer::~FileReplacer()
 {
     // Not committed: the old file stays, the new one goes.
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_fd.reset();
     if (!m_committed)
         ::unlink(m_temp.constData());
 }
 
 void FileReplacer::write(const char *data, size_t size)
 {
-    if (!writeAll(m_fd, data, qint64(size)))
+    if (!writeAll(m_fd.get(), data, qint64(size)))
         FailWrite(m_fileName, errno);
     // Let the disk take each piece while the next one is made, so that the
     // sync at the end has little left to wait for.
     if (m_durability == Durability::Synced && size >= 65536)
-        ::sync_file_range(m_fd, m_written, size, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(m_fd.get(), m_written, size, SYNC_FILE_RANGE_WRITE);
     m_written += size;
 }
 
 void FileReplacer::commit()
 {
     const bool sync = m_durability == Durability::Synced;
-    if (sync && ::fsync(m_fd) != 0)
+    if (sync && ::fsync(m_fd.get()) != 0)
         FailWrite(m_fileName, errno);
     // What the file will look like in place: the owner of a table compares it
     // with the disk before the next save.
-    m_stamp = StampOfDescriptor(m_fd);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        FailWrite(m_fileName, errno);
+    m_stamp = StampOfDescriptor(m_fd.get());
+    if (const int error = m_fd.close())
+        FailWrite(m_fileName, error);
 
     const QByteArray target = QFile::encodeName(m_fileName);
     QByteArray stale;
@@ -195,7 +178,7 @@ void FileReplacer::commit()
     const QString folder = QFileInfo(m_fileName).absolutePath();
     if (!sync)
         deferredFolders().insert(folder);
-    else if (const int error = syncFolder(folder))
+    else if (const int error = SyncFolder(folder))
         FailWrite(m_fileName, error);
     if (!stale.isEmpty())
         staleFiles().remove(stale);
@@ -217,20 +200,21 @@ void WriteNewFile(const QString &fileName, const QByteArray &data, FileAccess ac
 {
     const QByteArray name = QFile::encodeName(fileName);
     // The umask applies to a shared file as to any other program's.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          access == FileAccess::Private ? PrivateFileMode : 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                       access == FileAccess::Private ? PrivateFileMode : 0666));
+    if (!fd) {
         if (errno == EEXIST) {
             ReplaceFile(fileName, data, QString(), Durability::Deferred, access);
             return;
         }
         FailWrite(fileName, errno);
     }
-    const bool written = writeAll(fd, data.constData(), data.size());
+    const bool written = writeAll(fd.get(), data.constData(), data.size());
     const int error = errno;
-    if (::close(fd) != 0 || !written) {
+    const int closed = fd.close();
+    if (closed != 0 || !written) {
         ::unlink(name.constData());
-        FailWrite(fileName, written ? errno : error);
+        FailWrite(fileName, written ? closed : error);
     }
     deferredFolders().insert(QFileInfo(fileName).absolutePath());
 }
@@ -246,14 +230,13 @@ void ReplaceFile(const QString &fileName, const QByteArray &data, const QString 
 int OpenRegularFile(const QString &fileName, Links links)
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(fileName).constData(), flags);
-    if (fd < 0)
+    UniqueFd fd(::open(QFile::encodeName(fileName).constData(), flags));
+    if (!fd)
         failRead(fileName, errno == ELOOP && links == Links::Refuse ? Tr("it is a symbolic link") : systemError(errno));
     struct stat info = {};
-    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    const int error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
     if (error == 0 && S_ISREG(info.st_mode))
-        return fd;
-    ::close(fd);
+        return fd.release();
     failRead(fileName, error ? systemError(error) : S_ISDIR(info.st_mode) ? Tr("it is a folder") : Tr("it is not a regular file"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paths.h"
+#include "unique_fd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,7 +66,7 @@ private:
     QString m_backupName;
     Durability m_durability;
     QByteArray m_temp;
-    int m_fd = -1;
+    UniqueFd m_fd;
     qint64 m_written = 0;
     bool m_committed = false;
     FileStamp m_stamp;

@@ -44,8 +44,7 @@ void leaveLeftovers()
             name = QStringLiteral("Items.xml.new-Ab%1").arg(i, 4, 10, QLatin1Char('0'));
             break;
         case 1:
-            name = QStringLiteral("%1.rtf.new-Cd%2").arg(someIds[i % someIds.size()])
-                       .arg(i, 4, 10, QLatin1Char('0'));
+            name = QStringLiteral("%1.rtf.new-Cd%2").arg(someIds[i % someIds.size()]).arg(i, 4, 10, QLatin1Char('0'));
             break;
         default:
             name = QStringLiteral("zz%1.rtf").arg(i, 8, 10, QLatin1Char('0'));

@@ -39,16 +39,16 @@ QString exportFile;
 std::vector<Bookmark> exported;
 
 const char16_t *const Words[] = {
-    u"the", u"memory", u"of", u"a", u"question", u"answer", u"interval", u"chapter", u"verb", u"noun",
-    u"example", u"review", u"theorem", u"enzyme", u"century", u"café", u"Straße", u"naïve", u"Übung",
-    u"Größe", u"señor", u"Łódź", u"школа", u"память", u"слово", u"λόγος", u"Ελλάδα", u"学习", u"記憶",
-    u"日本語", u"복습", u"R&D", u"a < b", u"\"quoted\"", u"\U0001F4DA",
+    u"the",   u"memory",  u"of",     u"a",       u"question", u"answer",  u"interval",   u"chapter",    u"verb",
+    u"noun",  u"example", u"review", u"theorem", u"enzyme",   u"century", u"café",       u"Straße",     u"naïve",
+    u"Übung", u"Größe",   u"señor",  u"Łódź",    u"школа",    u"память",  u"слово",      u"λόγος",      u"Ελλάδα",
+    u"学习",  u"記憶",    u"日本語", u"복습",    u"R&D",      u"a < b",   u"\"quoted\"", u"\U0001F4DA",
 };
 
 class TextMaker
 {
 public:
-    explicit TextMaker(std::uint32_t seed) : m_random(seed) {}
+    explicit TextMaker(std::uint32_t seed) : m_random(seed) { }
 
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
@@ -162,8 +162,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%d notes with content written in %.1f s; All exports %zu of them\n", NoteCount,
                      secondsSince(start), exported.size());
 
-        RegisterPair(Repetitions, "export_tsv_100k", exportTsv, 1, "read_content_as_plain_text_100k",
-                     readAsPlainText, 1);
+        RegisterPair(Repetitions, "export_tsv_100k", exportTsv, 1, "read_content_as_plain_text_100k", readAsPlainText,
+                     1);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

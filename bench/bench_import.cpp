@@ -38,14 +38,14 @@ QString plainFolder;
 std::vector<qsizetype> contentSizes;
 
 // Words of several scripts, so that decoding is part of the work.
-const char *const Words[] = {"the", "memory", "of", "café", "Straße", "naïve", "Übung", "школа", "question",
-                             "answer", "note", "review", "interval", "easiness", "grade", "tomorrow", "λόγος",
-                             "and", "repetition", "chapter", "page", "verb", "noun", "example"};
+const char *const Words[] = {"the",      "memory", "of",         "café",    "Straße",   "naïve",    "Übung", "школа",
+                             "question", "answer", "note",       "review",  "interval", "easiness", "grade", "tomorrow",
+                             "λόγος",    "and",    "repetition", "chapter", "page",     "verb",     "noun",  "example"};
 
 class TextMaker
 {
 public:
-    explicit TextMaker(std::uint32_t seed) : m_random(seed) {}
+    explicit TextMaker(std::uint32_t seed) : m_random(seed) { }
 
     int below(int n) { return int(m_random() % std::uint32_t(n)); }
 
@@ -99,16 +99,17 @@ QByteArray makeQuestionAnswer()
             out += "A: " + maker.words(80 + maker.below(200)) + "\r\n";
         } else {
             out += "Q: <b>" + id + maker.words(20 + maker.below(30)) + "</b> H<sub>2</sub>O &#955;?\r\n";
-            out += "A: <i>" + maker.words(60 + maker.below(150)) + "</i><br><font color=\"#c00000\">"
-                 + maker.words(20) + "</font>\r\n";
+            out += "A: <i>" + maker.words(60 + maker.below(150)) + "</i><br><font color=\"#c00000\">" + maker.words(20)
+                + "</font>\r\n";
         }
         if (maker.below(4) == 0)
             out += "   " + maker.words(60) + "\r\n";
         if (maker.below(5) == 0)
             out += "A1: " + maker.words(15) + "\r\n";
-        out += "I: REP=" + QByteArray::number(1 + maker.below(8)) + " LAP=0 EF=" + QByteArray::number(1.3 + maker.below(17) / 10.0)
-             + " UF=1.500 INT=" + QByteArray::number(1 + maker.below(400)) + " LAST=" + QByteArray::number(10 + maker.below(18))
-             + ".0" + QByteArray::number(1 + maker.below(9)) + ".2" + QByteArray::number(maker.below(7)) + "\r\n";
+        out += "I: REP=" + QByteArray::number(1 + maker.below(8))
+            + " LAP=0 EF=" + QByteArray::number(1.3 + maker.below(17) / 10.0) + " UF=1.500 INT="
+            + QByteArray::number(1 + maker.below(400)) + " LAST=" + QByteArray::number(10 + maker.below(18)) + ".0"
+            + QByteArray::number(1 + maker.below(9)) + ".2" + QByteArray::number(maker.below(7)) + "\r\n";
         out += "\r\n";
     }
     return out;
@@ -200,8 +201,8 @@ void readDelimited(benchmark::State &state)
 
 void pythonCsv(benchmark::State &state)
 {
-    const QByteArray command = "python3 '" BENCH_SOURCE_DIR "/bench_import_csv.py' '"
-                             + QFile::encodeName(delimitedFile) + "' 1";
+    const QByteArray command =
+        "python3 '" BENCH_SOURCE_DIR "/bench_import_csv.py' '" + QFile::encodeName(delimitedFile) + "' 1";
     for (auto _ : state) {
         FILE *pipe = ::popen(command.constData(), "r");
         double seconds = 0;
@@ -244,7 +245,7 @@ void plainWrites(benchmark::State &state)
             const QByteArray name = folder + '/' + QByteArray::number(qulonglong(i) + 1000000000, 36) + ".rtf";
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             written = written && fd >= 0
-                   && ::write(fd, data.constData(), size_t(contentSizes[i])) == ssize_t(contentSizes[i]);
+                && ::write(fd, data.constData(), size_t(contentSizes[i])) == ssize_t(contentSizes[i]);
             if (fd >= 0)
                 ::close(fd);
         }

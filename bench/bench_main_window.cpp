@@ -244,12 +244,13 @@ int main(int argc, char **argv)
             ->Repetitions(Repetitions)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("scroll_page_one_category", [](benchmark::State &s) {
-            scrollPage(s, categoryIds.first());
-        })->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("scroll_page_all_100k", [](benchmark::State &s) {
-            scrollPage(s, QString());
-        })->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("scroll_page_one_category",
+                                     [](benchmark::State &s) { scrollPage(s, categoryIds.first()); })
+            ->Repetitions(Repetitions)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("scroll_page_all_100k", [](benchmark::State &s) { scrollPage(s, QString()); })
+            ->Repetitions(Repetitions)
+            ->Unit(benchmark::kMicrosecond);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

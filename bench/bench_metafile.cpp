@@ -66,7 +66,7 @@ bool prepare()
         hex += all.mid(i, 128) + "\r\n";
     inputs().note = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Sales by month:\\par\r\n"
                     "{\\pict\\emfblip\\picw15999\\pich9999\\picwgoal9070\\pichgoal5669\r\n"
-                  + hex + "}\\par\r\n}";
+        + hex + "}\\par\r\n}";
 
     const auto start = Clock::now();
     QTextDocument doc;

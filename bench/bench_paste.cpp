@@ -68,9 +68,10 @@ QString pngAddress(int side, quint32 seed)
 QByteArray browserHtml()
 {
     static const QString words[] = {
-        QStringLiteral("mitochondrion"), QStringLiteral("membrane"), QStringLiteral("the"), QStringLiteral("and"),
-        QStringLiteral("protein"), QStringLiteral("energy"), QStringLiteral("cell"), QStringLiteral("of"),
-        QStringLiteral("Größe"), QStringLiteral("Ωμέγα"), QStringLiteral("клетка"), QStringLiteral("matrix")};
+        QStringLiteral("mitochondrion"), QStringLiteral("membrane"), QStringLiteral("the"),
+        QStringLiteral("and"),           QStringLiteral("protein"),  QStringLiteral("energy"),
+        QStringLiteral("cell"),          QStringLiteral("of"),       QStringLiteral("Größe"),
+        QStringLiteral("Ωμέγα"),         QStringLiteral("клетка"),   QStringLiteral("matrix")};
     QRandomGenerator rng(11);
     auto sentence = [&](int n) {
         QString s;
@@ -86,47 +87,48 @@ QByteArray browserHtml()
         switch (part++ % 8) {
         case 0:
             html += QStringLiteral("<h2 style=\"") + Computed + QStringLiteral(" font-size: 21px;\">") + sentence(3)
-                  + QStringLiteral("</h2>");
+                + QStringLiteral("</h2>");
             break;
         case 1:
         case 2:
         case 3:
             html += QStringLiteral("<p style=\"") + Computed + QStringLiteral(" margin: 0.5em 0px;\">") + span
-                  + sentence(12) + QStringLiteral("</span> <b>") + sentence(2) + QStringLiteral("</b> ") + span
-                  + sentence(6) + QStringLiteral(" <a href=\"https://en.wikipedia.org/wiki/Page_%1\" title=\"Page\" "
-                                                 "style=\"color: rgb(51, 102, 204); text-decoration: none;\">")
-                                      .arg(part)
-                  + sentence(2) + QStringLiteral("</a> <i>") + sentence(3) + QStringLiteral("</i> ")
-                  + QStringLiteral("<span style=\"color: rgb(186, 0, 0);\">") + sentence(2)
-                  + QStringLiteral("</span>.</span></p>");
+                + sentence(12) + QStringLiteral("</span> <b>") + sentence(2) + QStringLiteral("</b> ") + span
+                + sentence(6)
+                + QStringLiteral(" <a href=\"https://en.wikipedia.org/wiki/Page_%1\" title=\"Page\" "
+                                 "style=\"color: rgb(51, 102, 204); text-decoration: none;\">")
+                      .arg(part)
+                + sentence(2) + QStringLiteral("</a> <i>") + sentence(3) + QStringLiteral("</i> ")
+                + QStringLiteral("<span style=\"color: rgb(186, 0, 0);\">") + sentence(2)
+                + QStringLiteral("</span>.</span></p>");
             break;
         case 4:
             html += QStringLiteral("<ul style=\"") + Computed + QStringLiteral(" list-style-type: disc;\">");
             for (int i = 0; i < 4; ++i)
                 html += QStringLiteral("<li style=\"margin-bottom: 0.1em;\">") + span + sentence(5)
-                      + QStringLiteral("</span></li>");
+                    + QStringLiteral("</span></li>");
             html += QStringLiteral("</ul>");
             break;
         case 5:
             html += QStringLiteral("<table class=\"wikitable\" style=\"") + Computed
-                  + QStringLiteral(" border-collapse: collapse;\"><tbody>");
+                + QStringLiteral(" border-collapse: collapse;\"><tbody>");
             for (int r = 0; r < 4; ++r) {
                 html += QStringLiteral("<tr>");
                 for (int c = 0; c < 3; ++c)
                     html += QStringLiteral("<td style=\"border: 1px solid rgb(162, 169, 177); padding: 0.2em;\">")
-                          + sentence(2) + QStringLiteral("</td>");
+                        + sentence(2) + QStringLiteral("</td>");
                 html += QStringLiteral("</tr>");
             }
             html += QStringLiteral("</tbody></table>");
             break;
         case 6:
             html += QStringLiteral("<ol style=\"") + Computed + QStringLiteral("\"><li>") + sentence(4)
-                  + QStringLiteral("</li><li>") + sentence(4) + QStringLiteral("</li></ol>");
+                + QStringLiteral("</li><li>") + sentence(4) + QStringLiteral("</li></ol>");
             break;
         case 7:
             if (part % 64 == 7)
                 html += QStringLiteral("<p style=\"") + Computed + QStringLiteral("\"><img src=\"")
-                      + pngAddress(48, quint32(part)) + QStringLiteral("\" width=\"48\" height=\"48\"></p>");
+                    + pngAddress(48, quint32(part)) + QStringLiteral("\" width=\"48\" height=\"48\"></p>");
             break;
         }
         bytes += html.toUtf8();
@@ -223,7 +225,8 @@ int main(int argc, char **argv)
         const std::unique_ptr<QTextDocument> rtf = CreateHiddenEditor();
         QTextCursor rtfCursor(rtf.get());
         PasteIntoNote(rtfCursor, in.rtfMime);
-        std::fprintf(stderr, "HTML %lld bytes, pasted as %d paragraphs (%d pictures left out); RTF %lld bytes, pasted "
+        std::fprintf(stderr,
+                     "HTML %lld bytes, pasted as %d paragraphs (%d pictures left out); RTF %lld bytes, pasted "
                      "as %d paragraphs\n",
                      qlonglong(in.html.size()), html->blockCount(), pasted.lostPictures + pasted.remotePictures,
                      qlonglong(in.rtf.size()), rtf->blockCount());

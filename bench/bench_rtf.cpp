@@ -37,10 +37,10 @@ constexpr int Repetitions = 7;
 void fillMixed(QTextDocument &doc, int paragraphs)
 {
     static const QString words[] = {
-        QStringLiteral("memory"), QStringLiteral("note"), QStringLiteral("review"), QStringLiteral("the"),
-        QStringLiteral("and"), QStringLiteral("schedule"), QStringLiteral("question"), QStringLiteral("answer"),
-        QStringLiteral("café"), QStringLiteral("Ωμέγα"), QStringLiteral("память"), QStringLiteral("{braces}"),
-        QStringLiteral("interval"), QStringLiteral("easiness"), QStringLiteral("grade"), QStringLiteral("of")};
+        QStringLiteral("memory"),   QStringLiteral("note"),     QStringLiteral("review"),   QStringLiteral("the"),
+        QStringLiteral("and"),      QStringLiteral("schedule"), QStringLiteral("question"), QStringLiteral("answer"),
+        QStringLiteral("café"),     QStringLiteral("Ωμέγα"),    QStringLiteral("память"),   QStringLiteral("{braces}"),
+        QStringLiteral("interval"), QStringLiteral("easiness"), QStringLiteral("grade"),    QStringLiteral("of")};
     static const QString fonts[] = {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
                                     QStringLiteral("Courier New"), QStringLiteral("Georgia")};
     static const double sizes[] = {9, 10, 11, 12, 14, 18};
@@ -152,7 +152,8 @@ void prepare()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     noise.save(&buffer, "PNG");
-    std::fprintf(stderr, "document: %d paragraphs, RTF %lld bytes, HTML %lld characters; note: text %lld characters, "
+    std::fprintf(stderr,
+                 "document: %d paragraphs, RTF %lld bytes, HTML %lld characters; note: text %lld characters, "
                  "picture %lld bytes, content file %lld bytes\n",
                  paragraphs, qlonglong(in.rtf.size()), qlonglong(in.html.size()),
                  qlonglong(in.note->toPlainText().size()), qlonglong(png.size()), qlonglong(in.content.size()));
@@ -282,15 +283,18 @@ int main(int argc, char **argv)
         const QList<QTextFrame *> frames = table.rootFrame()->childFrames();
         const bool asTable = std::any_of(frames.begin(), frames.end(),
                                          [](QTextFrame *frame) { return qobject_cast<QTextTable *>(frame); });
-        std::fprintf(stderr, "table: RTF %lld bytes, HTML %lld characters, read as %s\n", qlonglong(inputs().tableRtf.size()),
-                     qlonglong(inputs().tableHtml.size()), asTable ? "a table" : "paragraphs");
+        std::fprintf(stderr, "table: RTF %lld bytes, HTML %lld characters, read as %s\n",
+                     qlonglong(inputs().tableRtf.size()), qlonglong(inputs().tableHtml.size()),
+                     asTable ? "a table" : "paragraphs");
     }
 
     RegisterPair(Repetitions, "rtf_read_1mb", readRtf, 3, "qt_set_html", setHtml, 3);
     RegisterPair(Repetitions, "rtf_write_1mb", writeRtf, 3, "qt_to_html", toHtml, 3);
     RegisterPair(Repetitions, "read_table_200x4", readTable, 10, "qt_set_html_table_200x4", setHtmlTable, 10);
-    RegisterPair(Repetitions, "note_split_2kb_100kb_picture", splitNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
-    RegisterPair(Repetitions, "note_join_2kb_100kb_picture", joinNote, 20, "rtf_read_and_write_of_content", readWriteContent, 20);
+    RegisterPair(Repetitions, "note_split_2kb_100kb_picture", splitNote, 20, "rtf_read_and_write_of_content",
+                 readWriteContent, 20);
+    RegisterPair(Repetitions, "note_join_2kb_100kb_picture", joinNote, 20, "rtf_read_and_write_of_content",
+                 readWriteContent, 20);
 
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

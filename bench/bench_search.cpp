@@ -86,33 +86,38 @@ struct Language
 };
 
 const Language languages[] = {
-    {{u"the", u"memory", u"of", u"a", u"river", u"and", u"its", u"banks", u"every", u"morning", u"student",
-      u"learns", u"quickly", u"when", u"repetition", u"comes", u"at", u"right", u"time", u"history", u"war",
-      u"treaty", u"signed", u"in", u"city", u"kingdom", u"language", u"grammar", u"verb", u"noun", u"chemistry",
-      u"molecule", u"bond", u"energy", u"released", u"during", u"reaction", u"cell", u"membrane", u"protein",
-      u"enzyme", u"theorem", u"proof", u"triangle", u"angle", u"square", u"root", u"number", u"prime", u"is",
-      u"was", u"were", u"not", u"only", u"but", u"also", u"with", u"from", u"between", u"island", u"mountain"},
+    {{u"the",    u"memory",  u"of",       u"a",        u"river",    u"and",    u"its",        u"banks",
+      u"every",  u"morning", u"student",  u"learns",   u"quickly",  u"when",   u"repetition", u"comes",
+      u"at",     u"right",   u"time",     u"history",  u"war",      u"treaty", u"signed",     u"in",
+      u"city",   u"kingdom", u"language", u"grammar",  u"verb",     u"noun",   u"chemistry",  u"molecule",
+      u"bond",   u"energy",  u"released", u"during",   u"reaction", u"cell",   u"membrane",   u"protein",
+      u"enzyme", u"theorem", u"proof",    u"triangle", u"angle",    u"square", u"root",       u"number",
+      u"prime",  u"is",      u"was",      u"were",     u"not",      u"only",   u"but",        u"also",
+      u"with",   u"from",    u"between",  u"island",   u"mountain"},
      {u"What is the capital of Australia?", u"Who signed the treaty?", u"When did the war end?",
       u"Which enzyme breaks down starch?", u"How many bones has the hand?"}},
-    {{u"der", u"die", u"das", u"und", u"Übung", u"Gedanke", u"schön", u"Größe", u"Fluss", u"weiß", u"heißt",
-      u"Straße", u"Mädchen", u"Bäume", u"Vögel", u"fließen", u"müssen", u"können", u"Prüfung", u"Lösung",
-      u"Geschichte", u"Königreich", u"Wörterbuch", u"Grammatik", u"Zeitwort", u"ist", u"war", u"nicht", u"auch",
-      u"mit", u"über", u"für", u"zwischen", u"Frühling", u"Kälte", u"Wärme", u"Gebäude", u"Brücke", u"Dorf",
-      u"gemäß", u"außerdem", u"schließlich", u"täglich", u"ungefähr"},
+    {{u"der",      u"die",         u"das",     u"und",     u"Übung",      u"Gedanke",    u"schön",      u"Größe",
+      u"Fluss",    u"weiß",        u"heißt",   u"Straße",  u"Mädchen",    u"Bäume",      u"Vögel",      u"fließen",
+      u"müssen",   u"können",      u"Prüfung", u"Lösung",  u"Geschichte", u"Königreich", u"Wörterbuch", u"Grammatik",
+      u"Zeitwort", u"ist",         u"war",     u"nicht",   u"auch",       u"mit",        u"über",       u"für",
+      u"zwischen", u"Frühling",    u"Kälte",   u"Wärme",   u"Gebäude",    u"Brücke",     u"Dorf",       u"gemäß",
+      u"außerdem", u"schließlich", u"täglich", u"ungefähr"},
      {u"Wie heißt die Hauptstadt von Österreich?", u"Was bedeutet „Fernweh“?", u"Wann fiel die Mauer?",
       u"Welche Farbe hat der Himmel?"}},
-    {{u"le", u"la", u"les", u"et", u"être", u"très", u"où", u"déjà", u"français", u"garçon", u"cœur", u"sœur",
-      u"naïf", u"Noël", u"forêt", u"hôpital", u"château", u"fenêtre", u"leçon", u"mémoire", u"répétition",
-      u"histoire", u"royaume", u"verbe", u"traité", u"signé", u"pendant", u"guerre", u"rivière", u"matin",
-      u"est", u"était", u"pas", u"aussi", u"avec", u"entre", u"île", u"montagne", u"écrire", u"réponse"},
+    {{u"le",       u"la",      u"les",     u"et",      u"être",       u"très",     u"où",      u"déjà",
+      u"français", u"garçon",  u"cœur",    u"sœur",    u"naïf",       u"Noël",     u"forêt",   u"hôpital",
+      u"château",  u"fenêtre", u"leçon",   u"mémoire", u"répétition", u"histoire", u"royaume", u"verbe",
+      u"traité",   u"signé",   u"pendant", u"guerre",  u"rivière",    u"matin",    u"est",     u"était",
+      u"pas",      u"aussi",   u"avec",    u"entre",   u"île",        u"montagne", u"écrire",  u"réponse"},
      {u"Où se trouve la tour Eiffel ?", u"Quel est le pluriel de « cheval » ?", u"Qui a écrit Les Misérables ?"}},
-    {{u"и", u"в", u"не", u"на", u"память", u"река", u"утро", u"студент", u"учит", u"быстро", u"когда",
-      u"повторение", u"время", u"история", u"война", u"договор", u"город", u"язык", u"грамматика", u"глагол",
-      u"был", u"была", u"тоже", u"между", u"остров", u"гора", u"ответ", u"вопрос"},
+    {{u"и",       u"в",       u"не",     u"на",     u"память",     u"река",   u"утро",
+      u"студент", u"учит",    u"быстро", u"когда",  u"повторение", u"время",  u"история",
+      u"война",   u"договор", u"город",  u"язык",   u"грамматика", u"глагол", u"был",
+      u"была",    u"тоже",    u"между",  u"остров", u"гора",       u"ответ",  u"вопрос"},
      {u"Как сказать «спасибо» по-польски?", u"Где находится Байкал?"}},
-    {{u"και", u"το", u"η", u"ο", u"μνήμη", u"ποτάμι", u"πρωί", u"μαθητής", u"μαθαίνει", u"γρήγορα", u"όταν",
-      u"επανάληψη", u"χρόνος", u"ιστορία", u"πόλεμος", u"συνθήκη", u"πόλη", u"γλώσσα", u"γραμματική", u"ρήμα",
-      u"ήταν", u"επίσης", u"μεταξύ", u"νησί", u"βουνό", u"απάντηση"},
+    {{u"και",        u"το",   u"η",         u"ο",      u"μνήμη",   u"ποτάμι",  u"πρωί",    u"μαθητής", u"μαθαίνει",
+      u"γρήγορα",    u"όταν", u"επανάληψη", u"χρόνος", u"ιστορία", u"πόλεμος", u"συνθήκη", u"πόλη",    u"γλώσσα",
+      u"γραμματική", u"ρήμα", u"ήταν",      u"επίσης", u"μεταξύ",  u"νησί",    u"βουνό",   u"απάντηση"},
      {u"Τι σημαίνει «φιλοξενία»;", u"Ποια είναι η πρωτεύουσα της Κρήτης;"}},
 };
 // English most, then German and French, a little Russian and Greek.
@@ -121,7 +126,7 @@ constexpr int LanguageWeights[] = {50, 20, 15, 8, 7};
 class TextGenerator
 {
 public:
-    explicit TextGenerator(std::uint32_t seed) : m_engine(seed) {}
+    explicit TextGenerator(std::uint32_t seed) : m_engine(seed) { }
 
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
     bool chance(int percent) { return between(1, 100) <= percent; }
@@ -210,8 +215,8 @@ void writeNotes()
         NoteRecord &r = table.record(b);
         r.title = n.title;
         WriteNewFile(GetItemFileName(r.uniqueId), contentOf(n));
-        foldedTexts.append(FoldForSearch(n.title) + QLatin1Char('\n') + FoldForSearch(n.question)
-                           + QLatin1Char('\n') + FoldForSearch(n.note));
+        foldedTexts.append(FoldForSearch(n.title) + QLatin1Char('\n') + FoldForSearch(n.question) + QLatin1Char('\n')
+                           + FoldForSearch(n.note));
         listedInAll.push_back(r.categoryId != TrashCategoryId);
         bookmarks.push_back(b);
         if (n.note.size() > editedText.note.size()) {
@@ -257,8 +262,8 @@ qsizetype scanListedInAll(const QString &userText)
     for (qsizetype i = 0; i < foldedTexts.size(); ++i) {
         const QString &text = foldedTexts[i];
         found += listedInAll[size_t(i)] && std::all_of(words.begin(), words.end(), [&text](const QString &word) {
-            return hasWordStarting(text, word);
-        });
+                     return hasWordStarting(text, word);
+                 });
     }
     return found;
 }
@@ -561,28 +566,41 @@ int main(int argc, char **argv)
         notesList = &list;
 
         registerTimed("search_index_build_100k", indexBuild, 1, BuildRepetitions);
-        registerTimed("search_one_word_100k", [](benchmark::State &s) {
-            searchBesideScan(s, "search_one_word_100k", OneWordQuery);
-        }, 10);
-        registerTimed("search_two_word_prefix_100k", [](benchmark::State &s) {
-            searchBesideScan(s, "search_two_word_prefix_100k", TwoWordQuery);
-        }, 10);
-        registerTimed("search_type_one_more_character_model_100k/long_word", [](benchmark::State &s) {
+        registerTimed(
+            "search_one_word_100k",
+            [](benchmark::State &s) { searchBesideScan(s, "search_one_word_100k", OneWordQuery); }, 10);
+        registerTimed(
+            "search_two_word_prefix_100k",
+            [](benchmark::State &s) { searchBesideScan(s, "search_two_word_prefix_100k", TwoWordQuery); }, 10);
+        registerTimed(
+            "search_type_one_more_character_model_100k/long_word",
+            [](benchmark::State &s) {
             typeOneMore(s, "search_type_one_more_character_model_100k/long_word", LongWordTyped, LongWordTyped + u's');
-        }, 5);
-        registerTimed("search_type_one_more_character_model_100k/short_prefix", [](benchmark::State &s) {
+            },
+            5);
+        registerTimed(
+            "search_type_one_more_character_model_100k/short_prefix",
+            [](benchmark::State &s) {
             typeOneMore(s, "search_type_one_more_character_model_100k/short_prefix", ShortPrefixTyped,
                         ShortPrefixTyped + u's');
-        }, 5);
+            },
+            5);
         registerTimed("search_one_edit_100k", oneEdit, 10);
         // Last: the window reads the table anew, and the benchmarks above hold bookmarks into the old one.
-        registerTimed("search_type_one_more_character_100k/long_word", [](benchmark::State &s) {
-            typeOneMoreInWindow(s, "search_type_one_more_character_100k/long_word", LongWordTyped, LongWordTyped + u's');
-        }, 5);
-        registerTimed("search_type_one_more_character_100k/short_prefix", [](benchmark::State &s) {
+        registerTimed(
+            "search_type_one_more_character_100k/long_word",
+            [](benchmark::State &s) {
+            typeOneMoreInWindow(s, "search_type_one_more_character_100k/long_word", LongWordTyped,
+                                LongWordTyped + u's');
+            },
+            5);
+        registerTimed(
+            "search_type_one_more_character_100k/short_prefix",
+            [](benchmark::State &s) {
             typeOneMoreInWindow(s, "search_type_one_more_character_100k/short_prefix", ShortPrefixTyped,
                                 ShortPrefixTyped + u's');
-        }, 5);
+            },
+            5);
 
         FigureReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -612,8 +630,7 @@ int main(int argc, char **argv)
                     continue;
                 const double ratio = median(times.value) / median(times.baseline);
                 std::fprintf(stderr, "%s: %lld notes found, %.1f ms beside %.1f ms, ratio %.2f\n", typed.c_str(),
-                             qlonglong(times.indexed), median(times.value) * 1e3, median(times.baseline) * 1e3,
-                             ratio);
+                             qlonglong(times.indexed), median(times.value) * 1e3, median(times.baseline) * 1e3, ratio);
                 if (ratio > worseRatio) {
                     worse = typed;
                     worseRatio = ratio;

@@ -73,10 +73,22 @@ QByteArray makeTable(qsizetype bytes)
 
 QByteArray makeNote(qsizetype bytes, bool oneParagraph)
 {
-    static const char *const words[] = {"memory", "note", "review", "the", "and", "schedule", "question",
-                                        "answer", "caf\\'e9", "\\u937?\\u956?\\u941?\\u947?\\u945?",
-                                        "\\u1087?\\u1072?\\u1084?\\u1103?\\u1090?\\u1100?", "\\{braces\\}",
-                                        "interval", "easiness", "grade", "of"};
+    static const char *const words[] = {"memory",
+                                        "note",
+                                        "review",
+                                        "the",
+                                        "and",
+                                        "schedule",
+                                        "question",
+                                        "answer",
+                                        "caf\\'e9",
+                                        "\\u937?\\u956?\\u941?\\u947?\\u945?",
+                                        "\\u1087?\\u1072?\\u1084?\\u1103?\\u1090?\\u1100?",
+                                        "\\{braces\\}",
+                                        "interval",
+                                        "easiness",
+                                        "grade",
+                                        "of"};
     QRandomGenerator rng(42);
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
                      "{\\f1\\fnil\\fcharset0 Times New Roman;}{\\f2\\fnil\\fcharset0 Courier New;}"
@@ -298,9 +310,13 @@ int main(int argc, char **argv)
             const std::string read = std::string("rtf_read_detached_") + note.name;
             for (int r = 0; r < Repetitions; ++r) {
                 benchmark::RegisterBenchmark(show.c_str(), [&note](benchmark::State &s) { showNote(s, note); })
-                    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+                    ->Iterations(1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark(read.c_str(), [&note](benchmark::State &s) { readDetached(s, note); })
-                    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+                    ->Iterations(1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
             }
         }
         FigureReporter reporter;

@@ -38,27 +38,36 @@ QByteArray noteRtf;
 // Everyday English, with about one word in fifty mistyped.
 QString makeNote()
 {
-    const QStringList vocabulary = QStringLiteral(
-        "the of and to in is was that for it with as his on be at by had are but from or have an they which one you "
-        "were her all she there would their we him been has when who will more no if out so said what up its about "
-        "into than them can only other new some could time these two may then do first any my now such like our over "
-        "man me even most made after also did many before must through back years where much your way well down "
-        "should because each just those people how too little state good very make world still own see men work long "
-        "get here between both life being under never day same another know while last might us great old year off "
-        "come since against go came right used take three himself few house use during without again place around "
-        "however home small found thought went say part once general high upon school every don't does got united "
-        "left number course war until always away something fact though water less public put think almost hand "
-        "enough far took head yet government system better set told nothing night end why called didn't eyes find "
-        "going look asked later knew point next program city business give group toward young days let room president "
-        "side social given present several order national possible rather second face per among form important often "
-        "things looked early white case John become large big need four within felt along children saw best church "
-        "ever least power development light thing seemed family interest want members mind country area others done "
-        "turned although open God service certain kind problem began different door thus help sense means whole "
-        "matter perhaps itself York times law human line above name example action company hands local show whether "
-        "five history gave today either act feet across taken past quite anything seen having death week experience "
-        "body word half really field am car words already themselves information tell together college shall money "
-        "period held keep sure probably free seems political real cannot behind miss question answer review note")
-                                         .split(u' ');
+    const QStringList vocabulary =
+        QStringLiteral(
+            "the of and to in is was that for it with as his on be at by had are but from or have an they which one "
+            "you "
+            "were her all she there would their we him been has when who will more no if out so said what up its about "
+            "into than them can only other new some could time these two may then do first any my now such like our "
+            "over "
+            "man me even most made after also did many before must through back years where much your way well down "
+            "should because each just those people how too little state good very make world still own see men work "
+            "long "
+            "get here between both life being under never day same another know while last might us great old year off "
+            "come since against go came right used take three himself few house use during without again place around "
+            "however home small found thought went say part once general high upon school every don't does got united "
+            "left number course war until always away something fact though water less public put think almost hand "
+            "enough far took head yet government system better set told nothing night end why called didn't eyes find "
+            "going look asked later knew point next program city business give group toward young days let room "
+            "president "
+            "side social given present several order national possible rather second face per among form important "
+            "often "
+            "things looked early white case John become large big need four within felt along children saw best church "
+            "ever least power development light thing seemed family interest want members mind country area others "
+            "done "
+            "turned although open God service certain kind problem began different door thus help sense means whole "
+            "matter perhaps itself York times law human line above name example action company hands local show "
+            "whether "
+            "five history gave today either act feet across taken past quite anything seen having death week "
+            "experience "
+            "body word half really field am car words already themselves information tell together college shall money "
+            "period held keep sure probably free seems political real cannot behind miss question answer review note")
+            .split(u' ');
     QRandomGenerator rng(11);
     QString text;
     for (int i = 0; i < NoteWords; ++i) {

@@ -235,7 +235,8 @@ int main(int argc, char **argv)
                 return 1;
             }
             RegisterPair(Repetitions, "table_save_100k", saveItems, 3, "write_fsync", writeOnce, 3);
-            RegisterPair(Repetitions, "table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles, 50);
+            RegisterPair(Repetitions, "table_delete_10k_of_100k", deleteEveryTenth, 3, "walk_100k_titles", walkTitles,
+                         50);
         }
 
         FigureReporter reporter;

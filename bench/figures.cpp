@@ -10,8 +10,7 @@
 #include <iostream>
 #include <unistd.h>
 
-FigureReporter::FigureReporter()
-    : benchmark::ConsoleReporter(::isatty(STDERR_FILENO) ? OO_Defaults : OO_Tabular)
+FigureReporter::FigureReporter() : benchmark::ConsoleReporter(::isatty(STDERR_FILENO) ? OO_Defaults : OO_Tabular)
 {
     SetOutputStream(&std::cerr);
     SetErrorStream(&std::cerr);
@@ -75,8 +74,8 @@ void printLine(const std::string &name, double ratio, double goal, const std::st
 void PrintTimeFigure(const std::string &name, double goal, double valueSeconds, double baselineSeconds,
                      const std::string &baselineIs)
 {
-    printLine(name, valueSeconds / baselineSeconds, goal, formatSeconds(valueSeconds),
-              formatSeconds(baselineSeconds), baselineIs);
+    printLine(name, valueSeconds / baselineSeconds, goal, formatSeconds(valueSeconds), formatSeconds(baselineSeconds),
+              baselineIs);
 }
 
 void PrintMemoryFigure(const std::string &name, double goal, double valueBytes, double budgetBytes)
@@ -95,11 +94,14 @@ void PrintMemoryFigure(const std::string &name, double goal, double valueBytes, 
 
 void RegisterTimed(const char *name, BenchFunction function, int iterations)
 {
-    benchmark::RegisterBenchmark(name, function)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, function)
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
-void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations,
-                  const char *baselineName, BenchFunction baseline, int baselineIterations)
+void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations, const char *baselineName,
+                  BenchFunction baseline, int baselineIterations)
 {
     for (int r = 0; r < repetitions; ++r) {
         RegisterTimed(name, function, iterations);

@@ -42,8 +42,8 @@ void RegisterTimed(const char *name, BenchFunction function, int iterations);
 
 // A figure and its baseline take turns, one repetition each, so that a slow
 // spell of the machine or a heap grown by one weighs on both alike.
-void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations,
-                  const char *baselineName, BenchFunction baseline, int baselineIterations);
+void RegisterPair(int repetitions, const char *name, BenchFunction function, int iterations, const char *baselineName,
+                  BenchFunction baseline, int baselineIterations);
 
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start);
@@ -62,9 +62,9 @@ class BenchProgram
 {
 public:
     BenchProgram(int &argc, char **argv)
-        : m_arguments(InitializeBenchmarks(argc, argv)), m_app(argc, argv), m_ready(m_arguments && UseAppFolder(m_folder))
-    {
-    }
+        : m_arguments(InitializeBenchmarks(argc, argv)), m_app(argc, argv),
+          m_ready(m_arguments && UseAppFolder(m_folder))
+    { }
     bool ready() const { return m_ready; }
     const QTemporaryDir &folder() const { return m_folder; }
 

@@ -32,7 +32,7 @@ void readAll(const NotesTable &table)
     for (const Bookmark b : table) {
         const NoteRecord &r = table.record(b);
         sum += quint64(r.title.size() + r.categoryId.size() + r.uniqueId.size()) + quint64(r.iterations)
-             + quint64(r.lastGrade) + quint64(r.status) + quint64(r.lastInterval) + r.present;
+            + quint64(r.lastGrade) + quint64(r.status) + quint64(r.lastInterval) + r.present;
         sum += (r.dueDate + r.createdDate + r.easiness > 0) ? 1 : 0;
     }
     sink = sum;

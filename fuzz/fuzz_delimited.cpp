@@ -84,8 +84,9 @@ void checkLimits(const DelimitedTable &table, qsizetype fileSize)
 void checkSameTable(const DelimitedTable &a, const DelimitedTable &b, const char *what)
 {
     if (a.columnNames() != b.columnNames())
-        fail(what, QStringLiteral("names: ") + a.columnNames().join(u'|') + QStringLiteral(" / ")
-                       + b.columnNames().join(u'|'));
+        fail(what,
+             QStringLiteral("names: ") + a.columnNames().join(u'|') + QStringLiteral(" / ")
+                 + b.columnNames().join(u'|'));
     if (a.rowCount() != b.rowCount())
         fail(what, QStringLiteral("row count"));
     for (qsizetype r = 0; r < a.rowCount(); ++r) {
@@ -145,9 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Only a system without the encoding says so.
         fail("an encoding of the list does not decode:", e.message());
     }
-    const DecodedUtf8 utf8 = DecodeToUtf8(bytes, settings.encoding.isEmpty()
-                                                     ? FindImportEncoding(bytes).name
-                                                     : settings.encoding);
+    const DecodedUtf8 utf8 =
+        DecodeToUtf8(bytes, settings.encoding.isEmpty() ? FindImportEncoding(bytes).name : settings.encoding);
     if (!IsValidUtf8(utf8.utf8))
         fail("decoding made broken UTF-8");
 

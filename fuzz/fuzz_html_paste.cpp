@@ -41,11 +41,11 @@ namespace {
 // What the cleaner may write; anything else would be the input's own.
 bool writable(QStringView name)
 {
-    static const char *const names[] = {"a",   "b",  "big", "blockquote", "br",   "center", "cite", "code", "dd",
-                                        "dfn", "div", "dl", "dt",         "em",   "font",   "h1",   "h2",   "h3",
-                                        "h4",  "h5", "h6",  "hr",         "i",    "kbd",    "li",   "nobr", "ol",
-                                        "p",   "pre", "s",  "samp",       "small", "span",  "strong", "sub", "sup",
-                                        "table", "td", "th", "tr",        "tt",   "u",      "ul",   "var"};
+    static const char *const names[] = {"a",     "b",   "big", "blockquote", "br",    "center", "cite",   "code", "dd",
+                                        "dfn",   "div", "dl",  "dt",         "em",    "font",   "h1",     "h2",   "h3",
+                                        "h4",    "h5",  "h6",  "hr",         "i",     "kbd",    "li",     "nobr", "ol",
+                                        "p",     "pre", "s",   "samp",       "small", "span",   "strong", "sub",  "sup",
+                                        "table", "td",  "th",  "tr",         "tt",    "u",      "ul",     "var"};
     for (const char *n : names) {
         if (name == QLatin1String(n))
             return true;

@@ -64,16 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ReadQuestionAnswerText(
         text,
         [&](const ImportedNote &note) {
-            check(note.question, note.questionHtml);
-            check(note.note, note.noteHtml);
-            total += note.question.size() + note.note.size();
-            ++notes;
-            if (note.schedule) {
-                bool ok = false;
-                const std::optional<ImportedSchedule> again = ReadLearningData(WriteLearningData(*note.schedule), ok);
-                if (!ok || !again || !(*again == *note.schedule))
-                    fail("learning data does not read back", WriteLearningData(*note.schedule));
-            }
+        check(note.question, note.questionHtml);
+        check(note.note, note.noteHtml);
+        total += note.question.size() + note.note.size();
+        ++notes;
+        if (note.schedule) {
+            bool ok = false;
+            const std::optional<ImportedSchedule> again = ReadLearningData(WriteLearningData(*note.schedule), ok);
+            if (!ok || !again || !(*again == *note.schedule))
+                fail("learning data does not read back", WriteLearningData(*note.schedule));
+        }
         },
         report);
     if (total > 4 * text.size())

@@ -66,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The document as both question and note of one content file: each part
     // must come back as the document wrote alone, whatever it starts or ends
     // with. A page break of its own would move the split, so those are left out.
-    if (NoteStartBlock(*doc) == 0 && !(doc->begin().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+    if (NoteStartBlock(*doc) == 0
+        && !(doc->begin().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
         SplitQuestionAndNote(JoinQuestionAndNote(*doc, *doc), note, question);
         for (const QByteArray *part : {&question, &note}) {
             const std::unique_ptr<QTextDocument> back = CreateHiddenEditor();
             ReadRtf(*back, *part);
             const QByteArray written = WriteRtf(*back);
             if (written != first)
-                fail(part == &note ? "the note split from a join is not the note" : "the question split from a join is not the question",
+                fail(part == &note ? "the note split from a join is not the note"
+                                   : "the question split from a join is not the question",
                      first, written);
         }
     }

@@ -135,12 +135,9 @@ inline void ForEveryWindow(const std::function<void(const QString &name, QWidget
     };
     // The note focused before is the question: Edit Note opens with its question pane.
     const Command commands[] = {
-        {"acNoteNew", QStringLiteral("Add Note")},
-        {"acNoteEdit", QStringLiteral("Edit Note")},
-        {"acFileExport", QStringLiteral("Export")},
-        {"acFileOptions", QStringLiteral("Options")},
-        {"acFileStats", QStringLiteral("Statistics")},
-        {"acFileRestore", QStringLiteral("Restore From Backup")},
+        {"acNoteNew", QStringLiteral("Add Note")},     {"acNoteEdit", QStringLiteral("Edit Note")},
+        {"acFileExport", QStringLiteral("Export")},    {"acFileOptions", QStringLiteral("Options")},
+        {"acFileStats", QStringLiteral("Statistics")}, {"acFileRestore", QStringLiteral("Restore From Backup")},
         {"acHelpAbout", QStringLiteral("About")},
     };
     for (const Command &command : commands) {

@@ -97,7 +97,7 @@ const QString IdB = QStringLiteral("bbbbbbbbbb");
 // getting-started dialog already seen; notes are added by each test.
 struct Files : WindowFiles
 {
-    Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) {}
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}, {QStringLiteral("b"), IdB}}, true) { }
 };
 
 using Play = std::function<void(TAddItemsDialog &)>;
@@ -257,7 +257,8 @@ void TestAddItemsDialog::commandsSitWhereTheWindowPlacesThem()
             out << a->objectName();
         return out;
     };
-    const QStringList first3 = {QStringLiteral("acNoteNew"), QStringLiteral("acNoteEdit"), QStringLiteral("acNoteDelete")};
+    const QStringList first3 = {QStringLiteral("acNoteNew"), QStringLiteral("acNoteEdit"),
+                                QStringLiteral("acNoteDelete")};
     QCOMPARE(names(w.findChild<QMenu *>(QStringLiteral("mnuNotes"))->actions(), 3), first3);
     QCOMPARE(names(w.findChild<QMenu *>(QStringLiteral("pmItems"))->actions(), 3), first3);
     const QList<QAction *> bar = w.findChild<QToolBar *>(QStringLiteral("tbMain"))->actions();
@@ -341,7 +342,8 @@ void TestAddItemsDialog::addsThenCloseStoreRefreshAndWrite()
             QTest::keyClick(d.cmbCategories, Qt::Key_Escape);
     });
 
-    const QStringList titles = {QStringLiteral("first note"), QStringLiteral("second question"), QStringLiteral("third")};
+    const QStringList titles = {QStringLiteral("first note"), QStringLiteral("second question"),
+                                QStringLiteral("third")};
     QCOMPARE(storedTitles(), titles);
     for (const Bookmark b : Items().Table())
         QCOMPARE(Items().GetCategoryId(b), IdA);
@@ -420,12 +422,24 @@ void TestAddItemsDialog::validationAndWhatIsStored_data()
     QTest::addColumn<QString>("title"); // empty: nothing stored
     QTest::addColumn<QString>("storedQuestion");
 
-    QTest::addRow("question, empty note") << true << "what?" << false << "" << "" << "";
-    QTest::addRow("empty note and question") << false << "" << false << "" << "" << "";
-    QTest::addRow("a single space") << false << "" << false << " " << " " << "";
-    QTest::addRow("question and note") << true << "what?" << false << "that" << "what?" << "what?";
-    QTest::addRow("pane shown, question empty") << true << "" << false << "that" << "that" << "";
-    QTest::addRow("pane folded over a question") << true << "what?" << true << "that" << "that" << "";
+    QTest::addRow("question, empty note") << true << "what?" << false << ""
+                                          << ""
+                                          << "";
+    QTest::addRow("empty note and question") << false << "" << false << ""
+                                             << ""
+                                             << "";
+    QTest::addRow("a single space") << false << "" << false << " "
+                                    << " "
+                                    << "";
+    QTest::addRow("question and note") << true << "what?" << false << "that"
+                                       << "what?"
+                                       << "what?";
+    QTest::addRow("pane shown, question empty") << true << "" << false << "that"
+                                                << "that"
+                                                << "";
+    QTest::addRow("pane folded over a question") << true << "what?" << true << "that"
+                                                 << "that"
+                                                 << "";
 }
 
 void TestAddItemsDialog::validationAndWhatIsStored()
@@ -449,7 +463,8 @@ void TestAddItemsDialog::validationAndWhatIsStored()
         d.btnAddAndClose->click();
         if (title.isEmpty()) {
             // Warned, still open, nothing stored.
-            QCOMPARE(files.boxes.warnings, QStringList{QStringLiteral("Please write any text in the notes editor first!")});
+            QCOMPARE(files.boxes.warnings,
+                     QStringList {QStringLiteral("Please write any text in the notes editor first!")});
             QVERIFY(d.isVisible());
             QCOMPARE(Items().Table().count(), 0);
             d.btnCancel->click();
@@ -462,7 +477,7 @@ void TestAddItemsDialog::validationAndWhatIsStored()
         return;
     }
     QCOMPARE(files.boxes.warnings, QStringList());
-    QCOMPARE(storedTitles(), QStringList{title});
+    QCOMPARE(storedTitles(), QStringList {title});
     QCOMPARE(Items().GetCategoryId(firstNote()), QString());
     const Parts parts = partsOf(firstNote());
     QCOMPARE(parts.question.isEmpty(), storedQuestion.isEmpty());
@@ -513,16 +528,16 @@ void TestAddItemsDialog::editCancelLeavesTheNoteAsItWas()
     QCOMPARE(readFile(fileName), before);
     QCOMPARE(Items().GetTitle(b), QStringLiteral("answer"));
     QCOMPARE(Items().GetCategoryId(b), IdA);
-    QCOMPARE(listedTitles(w.notesList()), QStringList{QStringLiteral("answer")});
+    QCOMPARE(listedTitles(w.notesList()), QStringList {QStringLiteral("answer")});
 }
 
 void TestAddItemsDialog::editOkKeepsAnAnswerThatStartsWithAList()
 {
     // As an import of "Bulleted<TAB><ul><li>apple</li><li>pear</li></ul>" stores it.
     Files files;
-    const QByteArray content = JoinQuestionAndNote(
-        *PlainTextToRichText(QStringLiteral("Bulleted")),
-        *HtmlToRichText(QStringLiteral("<ul><li>apple</li><li>pear</li></ul>")));
+    const QByteArray content =
+        JoinQuestionAndNote(*PlainTextToRichText(QStringLiteral("Bulleted")),
+                            *HtmlToRichText(QStringLiteral("<ul><li>apple</li><li>pear</li></ul>")));
     const Bookmark b = Items().AddItem(IdA, QStringLiteral("Bulleted"), content);
     Items().Save();
     TfrmMain w;
@@ -623,24 +638,24 @@ void TestAddItemsDialog::editOkWritesTheNoteBack()
 void TestAddItemsDialog::pasteKeepsTheShapeOfWhatIsOffered_data()
 {
     QTest::addColumn<QStringList>("formats");
-    QTest::addColumn<QString>("text");     // what the note holds afterwards
+    QTest::addColumn<QString>("text"); // what the note holds afterwards
     QTest::addColumn<QStringList>("runs"); // each text run: its text, size, and "b" when bold
     QTest::addColumn<int>("pictures");
     QTest::addColumn<QByteArray>("pictureTag");
 
     const QStringList formatted = {"Big 30", "  13", "bold 13 b", "next 13"};
-    QTest::addRow("text from a word processor") << QStringList{"html", "text"} << "Big bold\nnext" << formatted << 0
-                                                << QByteArray();
-    QTest::addRow("formatted text only") << QStringList{"html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
-    QTest::addRow("RTF before HTML") << QStringList{"html", "rtf", "text"} << "RTF first"
-                                     << QStringList{"RTF 9 b", " first 9"} << 0 << QByteArray();
-    QTest::addRow("CR LF lines") << QStringList{"crlf"} << "one\ntwo" << QStringList{"one 13", "two 13"} << 0
+    QTest::addRow("text from a word processor")
+        << QStringList {"html", "text"} << "Big bold\nnext" << formatted << 0 << QByteArray();
+    QTest::addRow("formatted text only") << QStringList {"html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
+    QTest::addRow("RTF before HTML") << QStringList {"html", "rtf", "text"} << "RTF first"
+                                     << QStringList {"RTF 9 b", " first 9"} << 0 << QByteArray();
+    QTest::addRow("CR LF lines") << QStringList {"crlf"} << "one\ntwo" << QStringList {"one 13", "two 13"} << 0
                                  << QByteArray();
-    QTest::addRow("screenshot") << QStringList{"image"} << QString(QChar::ObjectReplacementCharacter) << QStringList()
+    QTest::addRow("screenshot") << QStringList {"image"} << QString(QChar::ObjectReplacementCharacter) << QStringList()
                                 << 1 << QByteArray("\\pngblip\\picw40\\pich30");
     QTest::addRow("formatted text with its picture")
-        << QStringList{"image", "text", "html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
-    QTest::addRow("metafile") << QStringList{"emf", "text"} << QString(QChar::ObjectReplacementCharacter)
+        << QStringList {"image", "text", "html"} << "Big bold\nnext" << formatted << 0 << QByteArray();
+    QTest::addRow("metafile") << QStringList {"emf", "text"} << QString(QChar::ObjectReplacementCharacter)
                               << QStringList() << 1 << QByteArray("\\emfblip\\picw2000\\pich1000");
 }
 
@@ -665,8 +680,9 @@ void TestAddItemsDialog::pasteKeepsTheShapeOfWhatIsOffered()
             mime->setHtml(QStringLiteral("<p style=\"font-family: Verdana\"><span style=\"font-size:30pt\">Big</span> "
                                          "<b>bold</b></p><p>next</p>"));
         else if (format == QLatin1String("rtf"))
-            mime->setData(QStringLiteral("text/rtf"), "{\\rtf1{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs18{\\b RTF} "
-                                                      "first}");
+            mime->setData(QStringLiteral("text/rtf"),
+                          "{\\rtf1{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs18{\\b RTF} "
+                          "first}");
         else if (format == QLatin1String("text"))
             mime->setText(QStringLiteral("Big bold\nnext"));
         else if (format == QLatin1String("crlf"))
@@ -692,7 +708,7 @@ void TestAddItemsDialog::pasteKeepsTheShapeOfWhatIsOffered()
                     continue;
                 QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
                 pasted << it.fragment().text() + u' ' + QString::number(f.fontPointSize())
-                              + (f.fontWeight() >= QFont::DemiBold ? QStringLiteral(" b") : QString());
+                        + (f.fontWeight() >= QFont::DemiBold ? QStringLiteral(" b") : QString());
             }
         }
         QCOMPARE(pasted, runs);
@@ -768,8 +784,9 @@ void TestAddItemsDialog::dropsFilesAndTellsOfPicturesLeftOut()
     RecordingBoxes boxes;
     boxes.errorFails = false;
     const QString page = folder.path() + QStringLiteral("/page.html");
-    writeFile(page, "<p><b>dropped</b> <img src=\"https://example.org/a.png\"><img src=\"https://example.org/b.png\">"
-                    "<img src=\"picture.png\"></p>");
+    writeFile(page,
+              "<p><b>dropped</b> <img src=\"https://example.org/a.png\"><img src=\"https://example.org/b.png\">"
+              "<img src=\"picture.png\"></p>");
     writeFile(folder.path() + QStringLiteral("/picture.png"), pngOf(testImage()));
     const QString binary = folder.path() + QStringLiteral("/data.bin");
     writeFile(binary, QByteArray("\0\1\2\3", 4));
@@ -839,7 +856,7 @@ void TestAddItemsDialog::newTextTakesTheOptionFontsAndTheFontBoxes()
 
     // A size typed into its box and Enter; text that is no number changes nothing.
     d.rveNote->selectAll();
-    for (const auto &[typed, expected] : {std::pair{"20", 20.0}, std::pair{"big", 20.0}}) {
+    for (const auto &[typed, expected] : {std::pair {"20", 20.0}, std::pair {"big", 20.0}}) {
         d.cmbFontSize->setFocus();
         d.cmbFontSize->lineEdit()->selectAll();
         QTest::keyClicks(d.cmbFontSize, QLatin1String(typed));
@@ -904,8 +921,8 @@ void TestAddItemsDialog::layoutFollowsTheWindowAndThePane()
     QCOMPARE(d.minimumSize(), QSize(446, 436));
     auto places = [&d] {
         QList<QRect> out;
-        for (QWidget *widget : std::initializer_list<QWidget *>{d.cmbCategories, d.lbNote, d.rveNote, d.btnAdd,
-                                                               d.btnAddAndClose, d.btnCancel})
+        for (QWidget *widget : std::initializer_list<QWidget *> {d.cmbCategories, d.lbNote, d.rveNote, d.btnAdd,
+                                                                 d.btnAddAndClose, d.btnCancel})
             out << widget->geometry();
         return out;
     };
@@ -1077,8 +1094,9 @@ void TestAddItemsDialog::toolbarPicturesDraw()
                 for (int y = 0; y < image.height(); ++y) {
                     for (int x = 0; x < image.width(); ++x) {
                         const QColor c = image.pixelColor(x, y);
-                        const int away = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
-                                                   std::abs(c.blue() - ground.blue())});
+                        const int away =
+                            std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                      std::abs(c.blue() - ground.blue())});
                         inked += c.alpha() >= 128 && away >= 64;
                     }
                 }
@@ -1116,7 +1134,9 @@ void TestAddItemsDialog::formatCommandsFollowTheCaretAndReachTheNote()
 
     // A colour from the palette on the selected first word.
     d.rveNote->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-    d.findChild<QMenu *>(QStringLiteral("pmTextColour"))->findChild<QAction *>(QStringLiteral("acColourc00000"))->trigger();
+    d.findChild<QMenu *>(QStringLiteral("pmTextColour"))
+        ->findChild<QAction *>(QStringLiteral("acColourc00000"))
+        ->trigger();
     // Ctrl+K makes the selected address a link; the dialog offers it.
     d.rveNote->moveCursor(QTextCursor::End);
     d.rveNote->moveCursor(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);

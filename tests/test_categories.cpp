@@ -21,7 +21,8 @@ const QByteArray IdField = "<FIELD attrname=\"UniqueId\" fieldtype=\"string\" WI
 
 QByteArray packet(const QByteArray &fields, const QByteArray &rows)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET "
+           "Version=\"2.0\"><METADATA><FIELDS>"
         + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
 }
 
@@ -73,7 +74,7 @@ struct Store
 {
     AppFolderFixture folder;
     TCategoryTree tree;
-    QAbstractItemModelTester tester{&tree, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester tester {&tree, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     Store() { CreateCategoryRoots(tree); }
 
@@ -183,12 +184,12 @@ void TestCategories::loadSortsByName_data()
 {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("tree");
-    QTest::addRow("letter case ignored") << QStringList{"beta/b1", "Alpha/a1", "gamma/g1"}
-                                         << QStringList{"Alpha/a1", "beta/b1", "gamma/g1"};
-    QTest::addRow("equal names keep file order") << QStringList{"same/s2", "b/b1", "Same/s1", "same/s3", "a/a1"}
-                                                 << QStringList{"a/a1", "b/b1", "same/s2", "Same/s1", "same/s3"};
-    QTest::addRow("no name") << QStringList{"b/b1", "?/n1"} << QStringList{"/n1", "b/b1"};
-    QTest::addRow("no rows") << QStringList{} << QStringList{};
+    QTest::addRow("letter case ignored") << QStringList {"beta/b1", "Alpha/a1", "gamma/g1"}
+                                         << QStringList {"Alpha/a1", "beta/b1", "gamma/g1"};
+    QTest::addRow("equal names keep file order") << QStringList {"same/s2", "b/b1", "Same/s1", "same/s3", "a/a1"}
+                                                 << QStringList {"a/a1", "b/b1", "same/s2", "Same/s1", "same/s3"};
+    QTest::addRow("no name") << QStringList {"b/b1", "?/n1"} << QStringList {"/n1", "b/b1"};
+    QTest::addRow("no rows") << QStringList {} << QStringList {};
 }
 
 void TestCategories::loadSortsByName()
@@ -219,7 +220,7 @@ void TestCategories::saveWritesLiveCategoriesInTreeOrder()
     const QByteArray afterTrash = readFile(GetCategoriesFileName());
 
     SaveCategories(s.tree);
-    QCOMPARE(fileRows(), (QStringList{special + "/a1", "twin/t2", "twin/t1"}));
+    QCOMPARE(fileRows(), (QStringList {special + "/a1", "twin/t2", "twin/t1"}));
     QCOMPARE(readFile(GetCategoriesBackupFileName()), afterTrash);
     const QByteArray saved = readFile(GetCategoriesFileName());
     SaveCategories(s.tree);
@@ -230,7 +231,7 @@ void TestCategories::saveWritesLiveCategoriesInTreeOrder()
     TCategoryTree next;
     CreateCategoryRoots(next);
     LoadCategories(next);
-    QCOMPARE(childRows(next, AllNode(next)), (QStringList{special + "/a1", "twin/t2", "twin/t1"}));
+    QCOMPARE(childRows(next, AllNode(next)), (QStringList {special + "/a1", "twin/t2", "twin/t1"}));
 }
 
 void TestCategories::unreadableFileStopsTheLoadAndIsLeftAlone_data()
@@ -282,9 +283,9 @@ void TestCategories::addCategoryIsWrittenAtOnceAndAwaitsItsName()
     QVERIFY2(QRegularExpression(QStringLiteral("^[a-z0-9]{10}$")).match(n->UniqueId).hasMatch(),
              qPrintable(n->UniqueId));
     // Last among its siblings, unsorted until its name is edited.
-    QCOMPARE(s.live(), (QStringList{"alpha/a1", "Zulu/z1", "New Category/" + n->UniqueId}));
+    QCOMPARE(s.live(), (QStringList {"alpha/a1", "Zulu/z1", "New Category/" + n->UniqueId}));
     QCOMPARE(s.tree.selectionModel()->currentIndex(), QModelIndex(added));
-    QCOMPARE(s.tree.selectionModel()->selectedIndexes(), QModelIndexList{added});
+    QCOMPARE(s.tree.selectionModel()->selectedIndexes(), QModelIndexList {added});
     QCOMPARE(editRequested.size(), 1);
     QCOMPARE(editRequested[0][0].value<QModelIndex>(), QModelIndex(added));
     // Nothing more happens when the edit is abandoned: the file has it already.
@@ -318,7 +319,7 @@ void TestCategories::renameCategory()
         QCOMPARE(readFile(GetCategoriesFileName()), before);
         QVERIFY(!QFile::exists(GetCategoriesBackupFileName()));
     } else {
-        QCOMPARE(fileRows(), QStringList{name + "/o1"});
+        QCOMPARE(fileRows(), QStringList {name + "/o1"});
     }
 }
 
@@ -338,11 +339,11 @@ void TestCategories::editingInTheViewRenamesOnlyUserCategories()
     QVERIFY(!s.tree.setData(a, QString()));
 
     QVERIFY(s.tree.setData(a, QStringLiteral("y")));
-    QCOMPARE(fileRows(), (QStringList{"y/a1", "m/m1", "z/z1"}));
+    QCOMPARE(fileRows(), (QStringList {"y/a1", "m/m1", "z/z1"}));
     // Sorted only when the edit ends; the node's index follows it.
-    QCOMPARE(s.live(), (QStringList{"y/a1", "m/m1", "z/z1"}));
+    QCOMPARE(s.live(), (QStringList {"y/a1", "m/m1", "z/z1"}));
     SortCategorySiblings(s.tree, a);
-    QCOMPARE(s.live(), (QStringList{"m/m1", "y/a1", "z/z1"}));
+    QCOMPARE(s.live(), (QStringList {"m/m1", "y/a1", "z/z1"}));
     QCOMPARE(a.row(), 1);
     QCOMPARE(s.tree.node(a)->UniqueId, QStringLiteral("a1"));
 }
@@ -362,10 +363,10 @@ void TestCategories::deleteGoesThroughTheTrash()
     QCOMPARE(DeleteCategory(s.tree), CategoryTrashed);
     SelectCategory(s.tree, QStringLiteral("a1"));
     QCOMPARE(DeleteCategoryWithNotes(s.tree), CategoryTrashed);
-    QCOMPARE(s.trashed(), (QStringList{"c/c1", "a/a1"}));
-    QCOMPARE(s.live(), QStringList{"b/b1"});
+    QCOMPARE(s.trashed(), (QStringList {"c/c1", "a/a1"}));
+    QCOMPARE(s.live(), QStringList {"b/b1"});
     QVERIFY(s.tree.isExpanded(s.trash()));
-    QCOMPARE(fileRows(), QStringList{"b/b1"});
+    QCOMPARE(fileRows(), QStringList {"b/b1"});
     const QByteArray written = readFile(GetCategoriesFileName());
     QCOMPARE(Items().Table().count(), 3);
     QVERIFY(no.asked.isEmpty());
@@ -373,16 +374,16 @@ void TestCategories::deleteGoesThroughTheTrash()
     // From the Trash only after a Yes.
     SelectCategory(s.tree, QStringLiteral("a1"));
     QCOMPARE(DeleteCategoryWithNotes(s.tree), CategoryNotDeleted);
-    QCOMPARE(no.asked, QStringList{DeleteQuestion});
-    QCOMPARE(s.trashed(), (QStringList{"c/c1", "a/a1"}));
+    QCOMPARE(no.asked, QStringList {DeleteQuestion});
+    QCOMPARE(s.trashed(), (QStringList {"c/c1", "a/a1"}));
     QCOMPARE(Items().Table().count(), 3);
     QCOMPARE(readFile(GetCategoriesFileName()), written);
 
     AnswerBox yes(true);
     QCOMPARE(DeleteCategoryWithNotes(s.tree), CategoryDeleted);
-    QCOMPARE(yes.asked, QStringList{DeleteQuestion});
-    QCOMPARE(s.trashed(), QStringList{"c/c1"});
-    QCOMPARE(fileRows(), QStringList{"b/b1"});
+    QCOMPARE(yes.asked, QStringList {DeleteQuestion});
+    QCOMPARE(s.trashed(), QStringList {"c/c1"});
+    QCOMPARE(fileRows(), QStringList {"b/b1"});
     QCOMPARE(Items().Table().count(), 1);
     QVERIFY(Items().Table().isValid(noteOfB));
     QVERIFY(!QFile::exists(fileOfA));
@@ -401,7 +402,7 @@ void TestCategories::deleteLeavesRootsAlone()
     }
     QVERIFY(yes.asked.isEmpty());
     QCOMPARE(s.tree.rowCount(), 2);
-    QCOMPARE(s.live(), QStringList{"a/a1"});
+    QCOMPARE(s.live(), QStringList {"a/a1"});
     QVERIFY(s.trashed().isEmpty());
     QCOMPARE(readFile(GetCategoriesFileName()), written);
 }
@@ -418,19 +419,19 @@ void TestCategories::moveCategoryByDragAndDrop()
 
     // Onto its own root: it stays, and its siblings are sorted.
     MoveCategory(s.tree, added, s.all());
-    QCOMPARE(s.live(), (QStringList{"a/a1", "c/c1", "New Category/" + id, "z/z1"}));
+    QCOMPARE(s.live(), (QStringList {"a/a1", "c/c1", "New Category/" + id, "z/z1"}));
     QVERIFY(s.tree.isExpanded(s.all()));
     QCOMPARE(fileRows(), s.live());
 
     // Into the Trash: sorted there too, and out of the file.
     MoveCategory(s.tree, FindCategory(s.tree, QStringLiteral("c1")), s.trash());
-    QCOMPARE(s.trashed(), (QStringList{"c/c1", "x/x1"}));
-    QCOMPARE(fileRows(), (QStringList{"a/a1", "New Category/" + id, "z/z1"}));
+    QCOMPARE(s.trashed(), (QStringList {"c/c1", "x/x1"}));
+    QCOMPARE(fileRows(), (QStringList {"a/a1", "New Category/" + id, "z/z1"}));
 
     // Back out of the Trash.
     MoveCategory(s.tree, FindCategory(s.tree, QStringLiteral("x1")), s.all());
-    QCOMPARE(s.live(), (QStringList{"a/a1", "New Category/" + id, "x/x1", "z/z1"}));
-    QCOMPARE(s.trashed(), QStringList{"c/c1"});
+    QCOMPARE(s.live(), (QStringList {"a/a1", "New Category/" + id, "x/x1", "z/z1"}));
+    QCOMPARE(s.trashed(), QStringList {"c/c1"});
     QCOMPARE(fileRows(), s.live());
 
     // Only user categories move, and only onto a root.
@@ -441,8 +442,8 @@ void TestCategories::moveCategoryByDragAndDrop()
     MoveCategory(s.tree, QModelIndex(), s.all());
     QCOMPARE(s.all().row(), 0);
     QCOMPARE(s.trash().row(), 1);
-    QCOMPARE(s.live(), (QStringList{"a/a1", "New Category/" + id, "x/x1", "z/z1"}));
-    QCOMPARE(s.trashed(), QStringList{"c/c1"});
+    QCOMPARE(s.live(), (QStringList {"a/a1", "New Category/" + id, "x/x1", "z/z1"}));
+    QCOMPARE(s.trashed(), QStringList {"c/c1"});
     QCOMPARE(readFile(GetCategoriesFileName()), written);
 }
 
@@ -469,8 +470,8 @@ void TestCategories::emptyTrashAtProgramEnd()
 
     EmptyTrash(s.tree);
     QVERIFY(s.trashed().isEmpty());
-    QCOMPARE(s.live(), QStringList{"live/l1"});
-    QCOMPARE(fileRows(), QStringList{"live/l1"});
+    QCOMPARE(s.live(), QStringList {"live/l1"});
+    QCOMPARE(fileRows(), QStringList {"live/l1"});
     QVERIFY(!QFile::exists(trashFile));
     QVERIFY(!QFile::exists(goneFile));
     Items().CreateTable();
@@ -478,13 +479,13 @@ void TestCategories::emptyTrashAtProgramEnd()
     QStringList left;
     for (Bookmark b : Items().Table())
         left << Items().GetTitle(b);
-    QCOMPARE(left, (QStringList{"of live", "of no category"}));
+    QCOMPARE(left, (QStringList {"of live", "of no category"}));
 }
 
 void TestCategories::lookups_data()
 {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("found");    // "name/parent's name", or empty for none
+    QTest::addColumn<QString>("found"); // "name/parent's name", or empty for none
     QTest::addColumn<QString>("selected"); // kind of the node SelectCategory focuses
     QTest::addRow("empty id") << QString() << QStringLiteral("All/") << QStringLiteral("all");
     QTest::addRow("Trash") << TrashCategoryId << QStringLiteral("Trash/") << QStringLiteral("trash");
@@ -509,7 +510,7 @@ void TestCategories::lookups()
     QCOMPARE(s.tree.node(twin)->Name, QStringLiteral("trashed twin"));
     s.tree.selectionModel()->setCurrentIndex(twin, QItemSelectionModel::ClearAndSelect);
     QCOMPARE(DeleteCategory(s.tree), CategoryTrashed);
-    QCOMPARE(s.trashed(), (QStringList{"t/t1", "trashed twin/dup"}));
+    QCOMPARE(s.trashed(), (QStringList {"t/t1", "trashed twin/dup"}));
 
     const QModelIndex node = FindCategory(s.tree, id);
     const QString name = found.section(QLatin1Char('/'), 0, 0);
@@ -548,13 +549,13 @@ void TestCategories::categoryChoicesOfferLiveCategoriesOnly()
     };
     LoadCategories(s.tree);
     FillCategoryChoices(s.tree, choices);
-    QCOMPARE(captions(), QStringList{"All/"});
+    QCOMPARE(captions(), QStringList {"All/"});
 
     s.load({"b/b1", "a/a1", "t/t1"});
     SelectCategory(s.tree, QStringLiteral("t1"));
     QCOMPARE(DeleteCategory(s.tree), CategoryTrashed);
     FillCategoryChoices(s.tree, choices); // replaces what was there
-    QCOMPARE(captions(), (QStringList{"All/", "a/a1", "b/b1"}));
+    QCOMPARE(captions(), (QStringList {"All/", "a/a1", "b/b1"}));
 }
 
 QTEST_GUILESS_MAIN(TestCategories)

@@ -34,7 +34,7 @@ const QString IdA = QStringLiteral("aaaaaaaaaa");
 
 struct Files : WindowFiles
 {
-    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) {}
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) { }
 };
 
 // Sets the file's time of change: the notes table's five minutes ago, and
@@ -119,9 +119,9 @@ private slots:
 
 void TestCollectionFolder::leftoversAreTidied_data()
 {
-    QTest::addColumn<QString>("name");  // in the data folder; "../" for the collection folder
-    QTest::addColumn<int>("newerBy");   // seconds beside the notes table
-    QTest::addColumn<int>("size");      // bytes; -1 as large as the table and one more
+    QTest::addColumn<QString>("name"); // in the data folder; "../" for the collection folder
+    QTest::addColumn<int>("newerBy"); // seconds beside the notes table
+    QTest::addColumn<int>("size"); // bytes; -1 as large as the table and one more
     QTest::addColumn<QString>("result"); // removed, stays, aside
 
     QTest::addRow("table's twin, older") << "Items.xml.new-AbC123" << -60 << -1 << "removed";
@@ -173,8 +173,9 @@ void TestCollectionFolder::leftoversAreTidied()
     QStringList textsNow = QDir(GetDataFolder()).entryList({QStringLiteral("*.rtf")});
     if (result == QLatin1String("stays"))
         textsNow.removeAll(QFileInfo(fileName).fileName());
-    QCOMPARE(textsNow, texts.filter(QRegularExpression(QStringLiteral("^[a-z0-9]{1,10}\\.rtf$")))
-                           .filter(QRegularExpression(QStringLiteral("^(?!zzzzzzzzzz)"))));
+    QCOMPARE(textsNow,
+             texts.filter(QRegularExpression(QStringLiteral("^[a-z0-9]{1,10}\\.rtf$")))
+                 .filter(QRegularExpression(QStringLiteral("^(?!zzzzzzzzzz)"))));
 }
 
 void TestCollectionFolder::contentFilesStayWhenTheTableCameFromItsBackup()
@@ -284,7 +285,8 @@ void TestCollectionFolder::specialFilesNeverHang()
         showNoteTitled(window, QStringLiteral("one"));
         if (name.endsWith(QLatin1String(".rtf"))) {
             QCOMPARE(files.boxes.errors.size(), 1);
-            QVERIFY2(files.boxes.errors[0].contains(QStringLiteral("not a regular file")), qPrintable(files.boxes.errors[0]));
+            QVERIFY2(files.boxes.errors[0].contains(QStringLiteral("not a regular file")),
+                     qPrintable(files.boxes.errors[0]));
         } else {
             QVERIFY(files.boxes.errors.isEmpty());
         }

@@ -71,9 +71,11 @@ struct Layout
 
     explicit Layout(const QString &kind, bool withWindow = true)
     {
-        const QString bin = root.filePath(kind == QLatin1String("usr") ? QStringLiteral("usr/bin") : QStringLiteral("bin"));
-        const QString windowFolder =
-            kind == QLatin1String("usr") ? QDir::cleanPath(bin + QStringLiteral("/" RAVELSTOCK_LIBEXEC_FROM_BINDIR)) : bin;
+        const QString bin =
+            root.filePath(kind == QLatin1String("usr") ? QStringLiteral("usr/bin") : QStringLiteral("bin"));
+        const QString windowFolder = kind == QLatin1String("usr")
+            ? QDir::cleanPath(bin + QStringLiteral("/" RAVELSTOCK_LIBEXEC_FROM_BINDIR))
+            : bin;
         QDir().mkpath(bin);
         QDir().mkpath(windowFolder);
         front = bin + QStringLiteral("/ravelstock");
@@ -111,8 +113,8 @@ void TestCommandLine::parsing_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("run");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output");  // a part of standard output
-    QTest::addColumn<QString>("error");   // standard error, whole
+    QTest::addColumn<QString>("output"); // a part of standard output
+    QTest::addColumn<QString>("error"); // standard error, whole
     QTest::addColumn<QString>("dataFolder");
     QTest::addColumn<QString>("importFile");
 
@@ -132,7 +134,8 @@ void TestCommandLine::parsing_data()
         QStringLiteral("ravelstock: Unknown option 'nonsense'."));
     row("unknown option", {QStringLiteral("--frobnicate")}, false, 2, {},
         QStringLiteral("ravelstock: Unknown option 'frobnicate'."));
-    row("unknown short option", {QStringLiteral("-x")}, false, 2, {}, QStringLiteral("ravelstock: Unknown option 'x'."));
+    row("unknown short option", {QStringLiteral("-x")}, false, 2, {},
+        QStringLiteral("ravelstock: Unknown option 'x'."));
     row("data folder without a name", {QStringLiteral("--data-dir")}, false, 2, {},
         QStringLiteral("ravelstock: Missing value after '--data-dir'."));
     row("data folder", {QStringLiteral("--data-dir"), folder + QStringLiteral("/sub/../col")}, true, 0, {}, {},
@@ -148,8 +151,9 @@ void TestCommandLine::parsing_data()
     row("a folder as the file", {folder}, false, 1, {},
         QStringLiteral("ravelstock: \"%1\" is not a file that can be imported.").arg(folder));
     // Qt's own options reach QApplication, not us.
-    row("Qt options", {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
-                       QStringLiteral("-reverse"), csv},
+    row("Qt options",
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
+         QStringLiteral("-reverse"), csv},
         true, 0, {}, {}, {}, csv);
     row("after --", {QStringLiteral("--"), csv}, true, 0, {}, {}, {}, csv);
 }
@@ -185,14 +189,19 @@ void TestCommandLine::frontHandsTheArgumentsOverUnchanged()
     const Layout program(layout);
     const QString file = scratchFile(QStringLiteral("Wörter mit Leerzeichen.csv"));
     // Qt's options go over as well, in their places, the one QCoreApplication takes out of argv included.
-    const QStringList arguments = {QStringLiteral("-qmljsdebugger=port:3768"), QStringLiteral("-platform"),
-                                   QStringLiteral("offscreen"), QStringLiteral("--style=fusion"),
-                                   QStringLiteral("-reverse"), QStringLiteral("--data-dir"), scratch().path(),
-                                   QStringLiteral("--"), file};
+    const QStringList arguments = {QStringLiteral("-qmljsdebugger=port:3768"),
+                                   QStringLiteral("-platform"),
+                                   QStringLiteral("offscreen"),
+                                   QStringLiteral("--style=fusion"),
+                                   QStringLiteral("-reverse"),
+                                   QStringLiteral("--data-dir"),
+                                   scratch().path(),
+                                   QStringLiteral("--"),
+                                   file};
     const Run result = run(program.front, arguments);
     QCOMPARE(result.error, QString());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.output, (QStringList{program.front} + arguments).join(u'\n') + u'\n');
+    QCOMPARE(result.output, (QStringList {program.front} + arguments).join(u'\n') + u'\n');
 }
 
 void TestCommandLine::frontAnswersWithoutTheWindowProgram_data()
@@ -205,9 +214,9 @@ void TestCommandLine::frontAnswersWithoutTheWindowProgram_data()
 
     const QStringList start = {QStringLiteral("-platform"), QStringLiteral("offscreen")};
     const QString failed = QStringLiteral("ravelstock: The program window could not be started (");
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false << 0
+    QTest::newRow("version") << QStringList {QStringLiteral("--version")} << false << 0
                              << QStringLiteral("ravelstock 1.1\n") << QString();
-    QTest::newRow("bad option") << QStringList{QStringLiteral("--frobnicate"), scratch().path()} << false << 2
+    QTest::newRow("bad option") << QStringList {QStringLiteral("--frobnicate"), scratch().path()} << false << 2
                                 << QString() << QStringLiteral("ravelstock: Unknown option 'frobnicate'.\n");
     QTest::newRow("no window program") << start << false << 1 << QString() << failed;
     QTest::newRow("window program not executable") << start << true << 1 << QString() << failed;

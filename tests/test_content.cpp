@@ -61,7 +61,9 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &layout)
             lists[0] = lists[1] = nullptr;
             continue;
         }
-        const qsizetype marks = text.startsWith(QLatin1String("**")) ? 2 : text.startsWith(u'*') || text.startsWith(u'#') ? 1 : 0;
+        const qsizetype marks = text.startsWith(QLatin1String("**")) ? 2
+            : text.startsWith(u'*') || text.startsWith(u'#')         ? 1
+                                                                     : 0;
         if (marks == 0) {
             lists[0] = lists[1] = nullptr;
         } else {
@@ -176,25 +178,21 @@ void TestContent::joinAndSplitGiveBackQuestionAndNote_data()
     QTest::addColumn<QString>("note");
 
     QTest::addRow("one paragraph each") << QStringLiteral("What?") << QStringLiteral("That.");
-    QTest::addRow("several paragraphs, empty ones too")
-        << QStringLiteral("Q1||Q3") << QStringLiteral("N1||N3|");
+    QTest::addRow("several paragraphs, empty ones too") << QStringLiteral("Q1||Q3") << QStringLiteral("N1||N3|");
     QTest::addRow("note starting with a picture") << QStringLiteral("Which?") << QStringLiteral("[pic] this|one");
     QTest::addRow("note of a picture alone") << QStringLiteral("Which?") << QStringLiteral("[pic]");
     QTest::addRow("question ending with a picture") << QStringLiteral("Which[pic]") << QStringLiteral("a");
-    QTest::addRow("later page breaks belong to the note")
-        << QStringLiteral("Q") << QStringLiteral("N1|^N2");
+    QTest::addRow("later page breaks belong to the note") << QStringLiteral("Q") << QStringLiteral("N1|^N2");
     QTest::addRow("empty note") << QStringLiteral("Q") << QString();
     QTest::addRow("note starting with a bulleted list") << QStringLiteral("Q") << QStringLiteral("*apple|*pear");
     QTest::addRow("note of one list item") << QStringLiteral("Q") << QStringLiteral("#one");
-    QTest::addRow("note starting with a nested list")
-        << QStringLiteral("Q") << QStringLiteral("*a|**b|**c|*d|after");
+    QTest::addRow("note starting with a nested list") << QStringLiteral("Q") << QStringLiteral("*a|**b|**c|*d|after");
     QTest::addRow("question and note each a list") << QStringLiteral("#q1|#q2") << QStringLiteral("#n1|#n2");
     QTest::addRow("question ending with a list") << QStringLiteral("Which?|*a|*b") << QStringLiteral("n");
     QTest::addRow("note starting with a table") << QStringLiteral("Q") << QStringLiteral("[table]|after");
     QTest::addRow("note of a table alone") << QStringLiteral("Q") << QStringLiteral("[table]");
     QTest::addRow("question of a table") << QStringLiteral("[table]") << QStringLiteral("n");
-    QTest::addRow("question ending with a table, note a list")
-        << QStringLiteral("Q|[table]") << QStringLiteral("*x");
+    QTest::addRow("question ending with a table, note a list") << QStringLiteral("Q|[table]") << QStringLiteral("*x");
     QTest::addRow("note starting with an empty paragraph") << QStringLiteral("Q") << QStringLiteral("|n");
     QTest::addRow("question ending with an empty paragraph") << QStringLiteral("Q|") << QStringLiteral("n");
     QTest::addRow("hidden text at both edges")
@@ -249,13 +247,12 @@ void TestContent::splitsStoredFiles_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("question"); // "-" for an empty buffer
 
-    QTest::addRow("no page break: all note") << QByteArray("{\\rtf1 a\\par b\\par}") << QStringLiteral("a\nb")
-                                             << QStringLiteral("-");
+    QTest::addRow("no page break: all note")
+        << QByteArray("{\\rtf1 a\\par b\\par}") << QStringLiteral("a\nb") << QStringLiteral("-");
     QTest::addRow("page break before the first paragraph counts as none")
         << QByteArray("{\\rtf1 \\page a\\par b\\par}") << QStringLiteral("a\nb") << QStringLiteral("-");
     QTest::addRow("splits at the first of two page breaks")
-        << QByteArray("{\\rtf1 q1\\par\\page q2\\par\\page n\\par}") << QStringLiteral("q2\nn")
-        << QStringLiteral("q1");
+        << QByteArray("{\\rtf1 q1\\par\\page q2\\par\\page n\\par}") << QStringLiteral("q2\nn") << QStringLiteral("q1");
     QTest::addRow("\\pagebb written by another program")
         << QByteArray("{\\rtf1 q\\par\\pard\\pagebb n\\par}") << QStringLiteral("n") << QStringLiteral("q");
     QTest::addRow("not RTF: an empty note") << QByteArray("Just some text") << QString() << QStringLiteral("-");
@@ -292,7 +289,8 @@ void TestContent::splitsAFileOnDisk()
     SplitQuestionAndNote(name, note, question);
     QCOMPARE(plainText(*fromRtf(note)), QStringLiteral("n"));
     QCOMPARE(plainText(*fromRtf(question)), QStringLiteral("q"));
-    QVERIFY_THROWS_EXCEPTION(AppError, SplitQuestionAndNote(dir.filePath(QStringLiteral("missing.rtf")), note, question));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             SplitQuestionAndNote(dir.filePath(QStringLiteral("missing.rtf")), note, question));
 }
 
 void TestContent::emptyDocuments_data()
@@ -323,7 +321,7 @@ void TestContent::titles_data()
 
     const QString line300 = QString(300, u'x');
     QTest::addRow("first run untrimmed") << QByteArray("{\\rtf1   two words  \\par next}")
-                                          << QStringLiteral("  two words  ");
+                                         << QStringLiteral("  two words  ");
     QTest::addRow("first run ends where the style changes")
         << QByteArray("{\\rtf1 First {\\b bold} word}") << QStringLiteral("First ");
     QTest::addRow("first run ends at a tab or line break")
@@ -335,8 +333,7 @@ void TestContent::titles_data()
     QTest::addRow("empty first paragraph: the plain text")
         << QByteArray("{\\rtf1 \\par\\par  Third \\par fourth}") << QStringLiteral("Third \r\nfourth");
     QTest::addRow("first 128 characters, counted before trimming")
-        << "{\\rtf1 \\par " + QByteArray(10, ' ') + QByteArray(200, 'y') + "}"
-        << QString(128 - 2 - 10, u'y');
+        << "{\\rtf1 \\par " + QByteArray(10, ' ') + QByteArray(200, 'y') + "}" << QString(128 - 2 - 10, u'y');
     QTest::addRow("line breaks inside the plain text")
         << QByteArray("{\\rtf1 \\tab a\\line b}") << QStringLiteral("a\r\nb");
     QTest::addRow("pictures only") << QByteArray("{\\rtf1 {\\pict\\wmetafile8 d7cdc69a00}\\par {\\pict\\emfblip 0100}}")
@@ -357,13 +354,14 @@ void TestContent::plainTextBecomesArial10Paragraphs_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("paragraphs");
 
-    QTest::addRow("CR LF") << QStringLiteral("one\r\ntwo") << QStringList{QStringLiteral("one"), QStringLiteral("two")};
-    QTest::addRow("LF and CR alone")
-        << QStringLiteral("a\nb\rc") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::addRow("CR LF") << QStringLiteral("one\r\ntwo")
+                           << QStringList {QStringLiteral("one"), QStringLiteral("two")};
+    QTest::addRow("LF and CR alone") << QStringLiteral("a\nb\rc")
+                                     << QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     QTest::addRow("blank lines and edges kept")
         << QStringLiteral("  a \r\n\r\n b\n")
-        << QStringList{QStringLiteral("  a "), QString(), QStringLiteral(" b"), QString()};
-    QTest::addRow("empty text") << QString() << QStringList{QString()};
+        << QStringList {QStringLiteral("  a "), QString(), QStringLiteral(" b"), QString()};
+    QTest::addRow("empty text") << QString() << QStringList {QString()};
 }
 
 void TestContent::plainTextBecomesArial10Paragraphs()
@@ -391,8 +389,7 @@ void TestContent::plainQuestionAndNoteJoinAsTheirDocumentsDo_data()
     QTest::addRow("several lines") << QStringLiteral("a\r\nb\nc") << QStringLiteral("x\ry\r\n\r\nz\n");
     QTest::addRow("question starts with a blank line") << QStringLiteral("\r\nsecond line") << QStringLiteral("n");
     QTest::addRow("question starts with a tab") << QStringLiteral("\tindented\tmore") << QStringLiteral("n");
-    QTest::addRow("question of blanks and an empty line")
-        << QStringLiteral("   \r\n  ") << QStringLiteral("note");
+    QTest::addRow("question of blanks and an empty line") << QStringLiteral("   \r\n  ") << QStringLiteral("note");
     QTest::addRow("long first line") << QString(300, u'q') << QStringLiteral("n");
     QTest::addRow("RTF characters and other scripts")
         << QStringLiteral(u"{braces} \\back\u00e9 \u4e2d\U0001F600") << QStringLiteral(u"\u0416\u00df{}\\");
@@ -433,16 +430,18 @@ void TestContent::findsLinks_data()
     row("curly brace: opening skipped, closing dropped", "{www.a.com}", {"www.a.com"});
     row("only one trailing character dropped", "www.a.com). www.b.com..", {"www.a.com)", "www.b.com."});
     row("colon dropped", "ftp.a.org: here", {"ftp.a.org"});
-    row("prefix without a full stop stays text", "http://localhost/ www.", QStringList{});
-    row("the prefix alone is no link", "http://. mailto:.", QStringList{});
+    row("prefix without a full stop stays text", "http://localhost/ www.", QStringList {});
+    row("the prefix alone is no link", "http://. mailto:.", QStringList {});
     row("prefixes, any case", "HTTPS://A.B Ftp://c.d file://e.f gopher://g.h news:i.j telnet:k.l wais:m.n mailto:o@p.q",
-        {"HTTPS://A.B", "Ftp://c.d", "file://e.f", "gopher://g.h", "news:i.j", "telnet:k.l", "wais:m.n", "mailto:o@p.q"});
+        {"HTTPS://A.B", "Ftp://c.d", "file://e.f", "gopher://g.h", "news:i.j", "telnet:k.l", "wais:m.n",
+         "mailto:o@p.q"});
     row("e-mail address", "Write to john.smith@mail.example.org;", {"john.smith@mail.example.org"});
-    row("@ after the last full stop is no address", "john.smith@example", QStringList{});
-    row("separators", "\"www.a.com\",'www.b.com'<www.c.com>;www.d.com", {"www.a.com", "www.b.com", "www.c.com", "www.d.com"});
+    row("@ after the last full stop is no address", "john.smith@example", QStringList {});
+    row("separators", "\"www.a.com\",'www.b.com'<www.c.com>;www.d.com",
+        {"www.a.com", "www.b.com", "www.c.com", "www.d.com"});
     row("typographic quotes", "“www.a.com” ‘www.b.com’", {"www.a.com", "www.b.com"});
     row("tab and line break end a candidate", "www.a.com\twww.b.com\u2028x", {"www.a.com", "www.b.com"});
-    row("no address", "Nothing here. Really: (none).", QStringList{});
+    row("no address", "Nothing here. Really: (none).", QStringList {});
 }
 
 void TestContent::findsLinks()
@@ -457,11 +456,12 @@ void TestContent::findsLinks()
 
 void TestContent::detectLinksStylesTheAddressesOnly()
 {
-    std::unique_ptr<QTextDocument> doc = fromRtf("{\\rtf1{\\colortbl;\\red200\\green0\\blue0;} Go to {\\b www.example.com.} now or "
-                                                 "{\\field{\\*\\fldinst HYPERLINK \"https://real.example/\"}"
-                                                 "{\\fldrslt www.shown.example}} or "
-                                                 "{\\field{\\*\\fldinst HYPERLINK \"https://red.example/\"}"
-                                                 "{\\fldrslt\\cf1 red}}\\par}");
+    std::unique_ptr<QTextDocument> doc =
+        fromRtf("{\\rtf1{\\colortbl;\\red200\\green0\\blue0;} Go to {\\b www.example.com.} now or "
+                "{\\field{\\*\\fldinst HYPERLINK \"https://real.example/\"}"
+                "{\\fldrslt www.shown.example}} or "
+                "{\\field{\\*\\fldinst HYPERLINK \"https://red.example/\"}"
+                "{\\fldrslt\\cf1 red}}\\par}");
     QTextCursor cursor(doc.get());
     cursor.movePosition(QTextCursor::End);
     QTextTable *table = cursor.insertTable(1, 1);
@@ -478,13 +478,15 @@ void TestContent::detectLinksStylesTheAddressesOnly()
                 continue;
             links << it.fragment().text() + QLatin1String(" -> ") + f.anchorHref();
             QVERIFY(f.fontUnderline());
-            QCOMPARE(f.foreground().color(), f.anchorHref().startsWith(QLatin1String("https://red")) ? QColor(200, 0, 0) : linkColour);
+            QCOMPARE(f.foreground().color(),
+                     f.anchorHref().startsWith(QLatin1String("https://red")) ? QColor(200, 0, 0) : linkColour);
         }
     // A link the note holds keeps its target, whatever its text looks like.
-    QCOMPARE(links, (QStringList{QStringLiteral("www.example.com -> www.example.com"),
-                                 QStringLiteral("www.shown.example -> https://real.example/"),
-                                 QStringLiteral("red -> https://red.example/"),
-                                 QStringLiteral("me@example.org -> me@example.org")}));
+    QCOMPARE(links,
+             (QStringList {QStringLiteral("www.example.com -> www.example.com"),
+                           QStringLiteral("www.shown.example -> https://real.example/"),
+                           QStringLiteral("red -> https://red.example/"),
+                           QStringLiteral("me@example.org -> me@example.org")}));
     // The rest keeps its style: the bold full stop stays bold and plain.
     QStringList lines = describe(*doc);
     QVERIFY2(lines.contains(QStringLiteral("  Arial 12 b: .")), qPrintable(lines.join(u'\n')));
@@ -616,12 +618,15 @@ void TestContent::symbolFontCharacters_data()
         const char *file;
         SymbolFont font;
         const char *family;
-    } x11[] = {{"adobe-symbol", SymbolFont::Symbol, "Symbol"}, {"adobe-dingbats", SymbolFont::ZapfDingbats, "Zapf Dingbats"}};
+    } x11[] = {{"adobe-symbol", SymbolFont::Symbol, "Symbol"},
+               {"adobe-dingbats", SymbolFont::ZapfDingbats, "Zapf Dingbats"}};
     for (const auto &encoding : x11) {
-        const QString path = QStringLiteral("/usr/share/fonts/X11/encodings/%1.enc.gz").arg(QLatin1String(encoding.file));
+        const QString path =
+            QStringLiteral("/usr/share/fonts/X11/encodings/%1.enc.gz").arg(QLatin1String(encoding.file));
         QProcess gzip;
         gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-        const bool read = gzip.waitForFinished(10000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
+        const bool read =
+            gzip.waitForFinished(10000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
         const QString text = read ? QString::fromLatin1(gzip.readAllStandardOutput()) : QString();
         const qsizetype start = text.indexOf(QLatin1String("STARTMAPPING unicode"));
         if (start < 0) {
@@ -723,7 +728,7 @@ void TestContent::wholeNoteReadInSlicesIsTheNoteReadAtOnce()
     const auto reset = qScopeGuard([] { SetWholeNoteBytesForTesting(std::nullopt); });
     const std::unique_ptr<QTextDocument> note = largeNote();
     const QByteArray noteRtf = WriteRtf(*note);
-    NoteRtf shown{noteRtf, 0};
+    NoteRtf shown {noteRtf, 0};
     if (question) {
         shown.rtf = JoinQuestionAndNote(*PlainTextToRichText(QStringLiteral("the question\nof two lines")), *note);
         shown.firstBlock = 2;

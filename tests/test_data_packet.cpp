@@ -14,7 +14,8 @@ namespace {
 
 QByteArray packet(const QByteArray &fields, const QByteArray &rows)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET "
+           "Version=\"2.0\"><METADATA><FIELDS>"
         + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
 }
 
@@ -90,24 +91,24 @@ void TestDataPacket::dateTimeTexts_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QDateTime>("expected");
     QTest::addColumn<QByteArray>("written"); // empty: the same text
-    QTest::addRow("time with milliseconds") << QByteArray("20120315T14:23:05123")
-                                            << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 123)) << QByteArray();
-    QTest::addRow("midnight is the date alone") << QByteArray("20120315")
-                                                << QDateTime(QDate(2012, 3, 15), QTime(0, 0)) << QByteArray();
-    QTest::addRow("one millisecond past midnight") << QByteArray("20120315T00:00:00001")
-                                                   << QDateTime(QDate(2012, 3, 15), QTime(0, 0, 0, 1)) << QByteArray();
-    QTest::addRow("last millisecond of the day") << QByteArray("20241231T23:59:59999")
-                                                 << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QByteArray();
-    QTest::addRow("seconds without milliseconds") << QByteArray("20120315T14:23:05")
-                                                  << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5))
-                                                  << QByteArray("20120315T14:23:05000");
+    QTest::addRow("time with milliseconds")
+        << QByteArray("20120315T14:23:05123") << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 123)) << QByteArray();
+    QTest::addRow("midnight is the date alone")
+        << QByteArray("20120315") << QDateTime(QDate(2012, 3, 15), QTime(0, 0)) << QByteArray();
+    QTest::addRow("one millisecond past midnight")
+        << QByteArray("20120315T00:00:00001") << QDateTime(QDate(2012, 3, 15), QTime(0, 0, 0, 1)) << QByteArray();
+    QTest::addRow("last millisecond of the day")
+        << QByteArray("20241231T23:59:59999") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << QByteArray();
+    QTest::addRow("seconds without milliseconds")
+        << QByteArray("20120315T14:23:05") << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5))
+        << QByteArray("20120315T14:23:05000");
     QTest::addRow("ISO form") << QByteArray(" 2012-03-15T14:23:05.5 ")
                               << QDateTime(QDate(2012, 3, 15), QTime(14, 23, 5, 500))
                               << QByteArray("20120315T14:23:05500");
-    QTest::addRow("leap day") << QByteArray("20000229T12:00:00000")
-                              << QDateTime(QDate(2000, 2, 29), QTime(12, 0)) << QByteArray();
-    QTest::addRow("first day of year 1") << QByteArray("00010101")
-                                         << QDateTime(QDate(1, 1, 1), QTime(0, 0)) << QByteArray();
+    QTest::addRow("leap day") << QByteArray("20000229T12:00:00000") << QDateTime(QDate(2000, 2, 29), QTime(12, 0))
+                              << QByteArray();
+    QTest::addRow("first day of year 1") << QByteArray("00010101") << QDateTime(QDate(1, 1, 1), QTime(0, 0))
+                                         << QByteArray();
     QTest::addRow("before 1899-12-30") << QByteArray("18991229T06:00:00000")
                                        << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << QByteArray();
 }
@@ -145,10 +146,10 @@ void TestDataPacket::dateTextsFollowTheCalendar()
 void TestDataPacket::badDateTimeTexts_data()
 {
     QTest::addColumn<QByteArray>("text");
-    for (const char *t : {"", "2012", "20121315", "20120230", "20120315T", "20120315T25:00:00000", "20120315T14:61:00000",
-                          "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23",
-                          "00000101", "19000229", "20230229", "20120431", "2012031x", "20120315T14:23:0512x",
-                          "20120315T14:23:05123 x"})
+    for (const char *t :
+         {"", "2012", "20121315", "20120230", "20120315T", "20120315T25:00:00000", "20120315T14:61:00000",
+          "20120315T14:23:05123x", "2012031", "abcdefgh", "20120315T14-23", "00000101", "19000229", "20230229",
+          "20120431", "2012031x", "20120315T14:23:0512x", "20120315T14:23:05123 x"})
         QTest::addRow("%s", t) << QByteArray(t);
 }
 
@@ -312,7 +313,7 @@ void TestDataPacket::escapesSurviveARoundTrip()
     const QByteArray bytes = table.savePacket();
     QVERIFY(bytes.contains("Title=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt; e&#092;f&#009;g&#013;&#010;h"));
     QVERIFY(!bytes.contains('\t') && !bytes.contains('\r'));
-    QCOMPARE(titles(load(bytes)), QStringList{title});
+    QCOMPARE(titles(load(bytes)), QStringList {title});
 
     // Every special character at every place of a longer title, where the
     // writer takes plain characters several at a time.
@@ -334,7 +335,7 @@ void TestDataPacket::escapesSurviveARoundTrip()
     r.title = QStringLiteral(u"a\u000bb\u0001c\uffffd") + QChar(0xD800) + QLatin1Char('e');
     NotesTable awkward;
     awkward.append(r);
-    QCOMPARE(titles(load(awkward.savePacket())), QStringList{QStringLiteral(u"a b c\ufffdd\ufffde")});
+    QCOMPARE(titles(load(awkward.savePacket())), QStringList {QStringLiteral(u"a b c\ufffdd\ufffde")});
 }
 
 void TestDataPacket::valuesAreUnescapedAtEveryPlace_data()
@@ -415,8 +416,9 @@ void TestDataPacket::aLargeTableIsWrittenInOrder()
 
 void TestDataPacket::missingValuesStayMissing()
 {
-    const QByteArray file = packet(TitleField + "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>"
-                                                "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>",
+    const QByteArray file = packet(TitleField
+                                       + "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>"
+                                         "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>",
                                    "<ROW Title=\"only a title\"/><ROW Iterations=\"3\"/>");
     const NotesTable table = load(file);
     QCOMPARE(table.count(), 2);
@@ -432,22 +434,22 @@ void TestDataPacket::readsForeignLayouts_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("expected");
-    const QStringList one{QStringLiteral(u"caf\u00e9 <1>")};
+    const QStringList one {QStringLiteral(u"caf\u00e9 <1>")};
     QTest::addRow("white space and line breaks everywhere")
         << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n  <METADATA>\r\n"
                       "    <FIELDS>\r\n      <FIELD attrname=\"Title\" fieldtype=\"string.uni\" WIDTH=\"256\" />\r\n"
                       "    </FIELDS>\r\n    <PARAMS CHANGE_LOG=\"\" LCID=\"1033\"/>\r\n  </METADATA>\r\n  <ROWDATA>\r\n"
                       "    <ROW  Title = 'caf\xc3\xa9 &lt;1&gt;' />\r\n  </ROWDATA>\r\n</DATAPACKET>\r\n")
         << one;
-    QTest::addRow("names in other letter case, width in characters, unknown attributes")
-        << packet("<FIELD ATTRNAME=\"Title\" FIELDTYPE=\"STRING.UNI\" width=\"128\" fieldname=\"x\" required=\"true\"/>",
-                  "<ROW Title=\"caf&#xe9; &#60;1&#x3E;\" Unknown=\"7\"/>")
-        << one;
+    QTest::addRow("names in other letter case, width in characters, unknown attributes") << packet(
+        "<FIELD ATTRNAME=\"Title\" FIELDTYPE=\"STRING.UNI\" width=\"128\" fieldname=\"x\" required=\"true\"/>",
+        "<ROW Title=\"caf&#xe9; &#60;1&#x3E;\" Unknown=\"7\"/>") << one;
     QTest::addRow("character references") << packet(TitleField, "<ROW Title=\"caf&#233; &#x3c;1&gt;\"/>") << one;
-    QTest::addRow("byte-order mark") << "\xEF\xBB\xBF" + packet(TitleField, "<ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/>") << one;
-    QTest::addRow("comments and processing instructions")
-        << packet("<!-- x -->" + TitleField, "<?pi x?><ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/><!-- <ROW Title=\"no\"/> -->")
-        << one;
+    QTest::addRow("byte-order mark") << "\xEF\xBB\xBF" + packet(TitleField, "<ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/>")
+                                     << one;
+    QTest::addRow("comments and processing instructions") << packet(
+        "<!-- x -->" + TitleField, "<?pi x?><ROW Title=\"caf\xC3\xA9 &lt;1&gt;\"/><!-- <ROW Title=\"no\"/> -->")
+                                                          << one;
     QTest::addRow("empty rows") << packet(TitleField, "") << QStringList();
 }
 
@@ -471,7 +473,7 @@ void TestDataPacket::appliesAChangeLog()
                                    "<ROW RowState=\"4\" Title=\"inserted\" Iterations=\"2\"/>"
                                    "<ROW RowState=\"6\" Title=\"inserted then deleted\"/>");
     const NotesTable table = load(file);
-    QCOMPARE(titles(table), (QStringList{"kept", "new title", "inserted"}));
+    QCOMPARE(titles(table), (QStringList {"kept", "new title", "inserted"}));
     auto it = table.begin();
     ++it;
     QCOMPARE(table.record(*it).iterations, 5);
@@ -512,8 +514,9 @@ void TestDataPacket::refusesBrokenFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("problem");
-    const QByteArray good = packet(TitleField + "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>"
-                                                "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>",
+    const QByteArray good = packet(TitleField
+                                       + "<FIELD attrname=\"DueDate\" fieldtype=\"dateTime\"/>"
+                                         "<FIELD attrname=\"Iterations\" fieldtype=\"i4\"/>",
                                    "<ROW Title=\"a\" DueDate=\"20120315\" Iterations=\"1\"/>");
     QTest::addRow("empty file") << QByteArray() << "not a valid XML document";
     QTest::addRow("not XML") << QByteArray("Title,DueDate\nx,y\n") << "not a valid XML document";
@@ -522,8 +525,8 @@ void TestDataPacket::refusesBrokenFiles_data()
     QTest::addRow("no fields") << QByteArray("<DATAPACKET><ROWDATA/></DATAPACKET>") << "FIELDS";
     QTest::addRow("no rows") << QByteArray("<DATAPACKET><METADATA><FIELDS/></METADATA></DATAPACKET>") << "ROWDATA";
     QTest::addRow("date of the wrong kind") << QByteArray(good).replace("20120315", "yesterday") << "\"DueDate\"";
-    QTest::addRow("integer of the wrong kind") << QByteArray(good).replace("Iterations=\"1\"", "Iterations=\"1.5\"")
-                                               << "\"Iterations\"";
+    QTest::addRow("integer of the wrong kind")
+        << QByteArray(good).replace("Iterations=\"1\"", "Iterations=\"1.5\"") << "\"Iterations\"";
     QTest::addRow("integer too large") << QByteArray(good).replace("Iterations=\"1\"", "Iterations=\"4294967296\"")
                                        << "row 1";
 }

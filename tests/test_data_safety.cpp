@@ -46,7 +46,7 @@ void importQuestionAnswerFileFrom(const QString &folder)
     const QString qa = folder + QStringLiteral("/cards.txt");
     writeFile(qa, "Q: imported\nA: answer\n");
     SetImportFileChooser([qa](QWidget *, const QString &, const QStringList &) {
-        return ImportFileChoice{qa, ImportFilterQuestionAnswer};
+        return ImportFileChoice {qa, ImportFilterQuestionAnswer};
     });
     SetDialogRunner([](QDialog &dialog) {
         return int(dialog.objectName() == QLatin1String("ImportQuestionAnswerDialog") ? QDialog::Accepted
@@ -59,7 +59,7 @@ const QString IdA = QStringLiteral("aaaaaaaaaa");
 // Category "a" under All, the clock on Wednesday, the getting-started dialog seen.
 struct Files : WindowFiles
 {
-    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) {}
+    Files() : WindowFiles({{QStringLiteral("a"), IdA}}, true) { }
 };
 
 QStringList filesBeside(const QString &fileName, const QString &what)
@@ -91,8 +91,8 @@ bool makeReadOnly(const QString &folder)
     if (::geteuid() != 0)
         return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     // Root ignores permissions: a read-only bind mount, in a mount namespace of this process's own.
-    static const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0
-        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    static const bool ownNamespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     const QByteArray path = QFile::encodeName(folder);
     return ownNamespace && ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
         && ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
@@ -227,14 +227,16 @@ void TestDataSafety::tableComesBackFromItsBackup()
     if (damage.isEmpty()) {
         QCOMPARE(files.boxes.information.size(), 1);
         const QString told = files.boxes.information[0];
-        QVERIFY2(told.startsWith(categories ? QStringLiteral("The categories table was missing. Ravelstock opened its backup of ")
-                                            : QStringLiteral("The notes table was missing. Ravelstock opened its backup of ")),
+        QVERIFY2(told.startsWith(
+                     categories ? QStringLiteral("The categories table was missing. Ravelstock opened its backup of ")
+                                : QStringLiteral("The notes table was missing. Ravelstock opened its backup of ")),
                  qPrintable(told));
         QVERIFY2(told.endsWith(categories ? QStringLiteral(", with 1 categories.") : QStringLiteral(", with 3 notes.")),
                  qPrintable(told));
     } else {
         QCOMPARE(files.boxes.questions.size(), 1);
-        QVERIFY2(files.boxes.questions[0].contains(QDir::toNativeSeparators(table)), qPrintable(files.boxes.questions[0]));
+        QVERIFY2(files.boxes.questions[0].contains(QDir::toNativeSeparators(table)),
+                 qPrintable(files.boxes.questions[0]));
         const QStringList damaged = filesBeside(table, QStringLiteral("damaged"));
         QCOMPARE(damaged.size(), 1);
         QCOMPARE(readFile(QFileInfo(table).path() + QLatin1Char('/') + damaged[0]), damage);
@@ -310,9 +312,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     QFETCH(bool, categoriesFile);
     Files files;
     ThreeSavedNotes(QStringLiteral("a"), IdA);
-    const auto onDisk = [categoriesFile] {
-        return categoriesFile ? readFile(GetCategoriesFileName()) : NotesOnDisk();
-    };
+    const auto onDisk = [categoriesFile] { return categoriesFile ? readFile(GetCategoriesFileName()) : NotesOnDisk(); };
     importQuestionAnswerFileFrom(files.folder.path());
     TfrmMain w;
     w.show();
@@ -320,7 +320,7 @@ void TestDataSafety::everyChangeIsOnDiskAtOnce()
     const QList<QModelIndex> rows = noteRows(w.notesList());
     QCOMPARE(rows.size(), 3);
     w.notesList().selectionModel()->select(QItemSelection(rows.first(), rows.last()),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     w.UpdateActions();
     const QByteArray before = onDisk();
 
@@ -373,7 +373,7 @@ void TestDataSafety::failedSaveIsShownWhereTheUserActed()
     } else {
         const QList<QModelIndex> rows = noteRows(w.notesList());
         w.notesList().selectionModel()->select(QItemSelection(rows.first(), rows.last()),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     w.UpdateActions();
     const QByteArray notes = NotesOnDisk();
@@ -450,10 +450,10 @@ void TestDataSafety::closingWhenSavesFail_data()
     QTest::addColumn<QList<int>>("choices"); // 0 Try Again, 1 Quit Without Saving, 2 Cancel
     QTest::addColumn<bool>("unattended");
     QTest::addColumn<bool>("closes");
-    QTest::addRow("cancel") << QList<int>{2} << false << false;
-    QTest::addRow("try again, then cancel") << QList<int>{0, 2} << false << false;
-    QTest::addRow("quit without saving") << QList<int>{1} << false << true;
-    QTest::addRow("signal: nobody to ask") << QList<int>{} << true << true;
+    QTest::addRow("cancel") << QList<int> {2} << false << false;
+    QTest::addRow("try again, then cancel") << QList<int> {0, 2} << false << false;
+    QTest::addRow("quit without saving") << QList<int> {1} << false << true;
+    QTest::addRow("signal: nobody to ask") << QList<int> {} << true << true;
 }
 
 void TestDataSafety::closingWhenSavesFail()
@@ -512,8 +512,9 @@ void TestDataSafety::readOnlyCollectionIsShownNeverWritten()
         QVERIFY(w.findChild<QLabel *>(QStringLiteral("lblReadOnly"))->isVisible());
         SelectCategory(w.categories(), IdA);
         w.UpdateActions();
-        for (const char *name : {"acNoteNew", "acNoteEdit", "acNoteDelete", "acNotePostpone", "acNoteRestart",
-                                 "acCategoryAdd", "acCategoryRename", "acCategoryDelete", "acFileImport", "acFileRestore"})
+        for (const char *name :
+             {"acNoteNew", "acNoteEdit", "acNoteDelete", "acNotePostpone", "acNoteRestart", "acCategoryAdd",
+              "acCategoryRename", "acCategoryDelete", "acFileImport", "acFileRestore"})
             QVERIFY2(!action(w, name)->isEnabled(), name);
         // Reviewing shows the note and its answer, but there is no grading.
         action(w, "acNoteLearn")->trigger();
@@ -698,7 +699,7 @@ void TestDataSafety::notesAddedInTheEditorSurviveAKill()
     QStringList titles;
     for (const Bookmark b : Items().Table())
         titles << Items().GetTitle(b);
-    QCOMPARE(titles, (QStringList{"first", "second"}));
+    QCOMPARE(titles, (QStringList {"first", "second"}));
     for (const Bookmark b : Items().Table())
         QVERIFY(QFile::exists(Items().ContentFileName(b)));
 }
@@ -766,7 +767,7 @@ int gradeNotesThenWait(const QString &folder)
     w.show();
     SelectCategory(w.categories(), IdA);
     action(w, "acNoteLearn")->trigger();
-    for (const auto &[key, grade] : {std::pair{Qt::Key_5, 5}, std::pair{Qt::Key_3, 3}, std::pair{Qt::Key_4, 4}}) {
+    for (const auto &[key, grade] : {std::pair {Qt::Key_5, 5}, std::pair {Qt::Key_3, 3}, std::pair {Qt::Key_4, 4}}) {
         const Bookmark b = w.notesList().bookmark(w.notesList().selectionModel()->currentIndex());
         const QString title = Items().GetTitle(b);
         QTest::keyClick(w.notesView(), Qt::Key_A);

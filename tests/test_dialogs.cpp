@@ -171,15 +171,16 @@ void compareWithNotesAxis(QChart *chart)
         auto above = labels.lowerBound(p.y());
         QVERIFY2(above != labels.end(), qPrintable(chart->title()));
         const auto below = above.key() == p.y() || above == labels.begin() ? above : std::prev(above);
-        const qreal labelled = below == above ? above.value()
-                                              : below.value() + (p.y() - below.key()) / (above.key() - below.key())
-                                                                    * (above.value() - below.value());
+        const qreal labelled = below == above
+            ? above.value()
+            : below.value() + (p.y() - below.key()) / (above.key() - below.key()) * (above.value() - below.value());
         const qreal drawn = chart->mapToPosition(p, area).y();
-        QVERIFY2(std::abs(drawn - labelled) <= 1.5, qPrintable(QStringLiteral("%1: %2 drawn at %3, labelled at %4")
-                                                                 .arg(chart->title())
-                                                                 .arg(p.y())
-                                                                 .arg(drawn)
-                                                                 .arg(labelled)));
+        QVERIFY2(std::abs(drawn - labelled) <= 1.5,
+                 qPrintable(QStringLiteral("%1: %2 drawn at %3, labelled at %4")
+                                .arg(chart->title())
+                                .arg(p.y())
+                                .arg(drawn)
+                                .arg(labelled)));
     }
 }
 
@@ -222,14 +223,15 @@ void TestDialogs::statsOfACategoryWithoutNotes()
         QStringList labels;
         for (const QPieSlice *slice : pieOf(dialog)->slices())
             labels << slice->label();
-        QCOMPARE(labels, (QStringList{QStringLiteral("New notes"), QStringLiteral("Young notes"),
-                                      QStringLiteral("Mature notes"), QStringLiteral("Completed notes")}));
+        QCOMPARE(labels,
+                 (QStringList {QStringLiteral("New notes"), QStringLiteral("Young notes"),
+                               QStringLiteral("Mature notes"), QStringLiteral("Completed notes")}));
         QCOMPARE(pieOf(dialog)->slices().at(1)->color(), QColor(0x4A, 0xB5, 0x39));
         seen = true;
         child<QPushButton>(dialog, "btnOk")->click();
     };
     action(w, "acFileStats")->trigger();
-    QCOMPARE(user.ran, QStringList{QStringLiteral("frmStatsDialog")});
+    QCOMPARE(user.ran, QStringList {QStringLiteral("frmStatsDialog")});
     QVERIFY(seen);
 }
 
@@ -252,21 +254,21 @@ void TestDialogs::statsPeriodRedrawsTheDayCharts()
         QCOMPARE(child<QLabel>(dialog, "lbCategoryNameValue")->text(), QStringLiteral("All"));
         QCOMPARE(child<QLabel>(dialog, "lbTotalItemsValue")->text(), QStringLiteral("3"));
         QPieSlice *firstSlice = pieOf(dialog)->slices().value(0);
-        QCOMPARE(sliceValues(dialog), (QList<double>{2, 1, 0, 0}));
+        QCOMPARE(sliceValues(dialog), (QList<double> {2, 1, 0, 0}));
 
         period->setCurrentIndex(0);
         QCOMPARE(period->currentText(), QStringLiteral("7 Days"));
         const QList<QPointF> due = chartPoints(dialog, "chartDueNotes");
         QCOMPARE(xsOf(due), range(0, 6));
-        QCOMPARE(ysOf(due), (QList<double>{2, 0, 1, 0, 0, 0, 0}));
+        QCOMPARE(ysOf(due), (QList<double> {2, 0, 1, 0, 0, 0, 0}));
         const QList<QPointF> total = chartPoints(dialog, "chartDueNotesTotal");
         QCOMPARE(xsOf(total), range(0, 6));
-        QCOMPARE(ysOf(total), (QList<double>{2, 2, 3, 3, 3, 3, 3}));
+        QCOMPARE(ysOf(total), (QList<double> {2, 2, 3, 3, 3, 3, 3}));
         const QList<QPointF> added = chartPoints(dialog, "chartAddedNotes");
         QCOMPARE(xsOf(added), range(-6, 0));
-        QCOMPARE(ysOf(added), (QList<double>{0, 0, 0, 0, 0, 0, 3}));
+        QCOMPARE(ysOf(added), (QList<double> {0, 0, 0, 0, 0, 0, 3}));
         QCOMPARE(pieOf(dialog)->slices().value(0), firstSlice);
-        QCOMPARE(sliceValues(dialog), (QList<double>{2, 1, 0, 0}));
+        QCOMPARE(sliceValues(dialog), (QList<double> {2, 1, 0, 0}));
 
         period->setCurrentIndex(5);
         QCOMPARE(chartPoints(dialog, "chartAddedNotes").size(), 1095);
@@ -289,8 +291,8 @@ void TestDialogs::statsValuesSitAtTheirAxisLabels()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QApplication::processEvents();
-    QCOMPARE(ysOf(chartPoints(dialog, "chartDueNotesTotal")), (QList<double>{3, 3, 5, 5, 6, 6, 7}));
-    QCOMPARE(ysOf(chartPoints(dialog, "chartAddedNotes")), (QList<double>{0, 0, 0, 0, 0, 0, 7}));
+    QCOMPARE(ysOf(chartPoints(dialog, "chartDueNotesTotal")), (QList<double> {3, 3, 5, 5, 6, 6, 7}));
+    QCOMPARE(ysOf(chartPoints(dialog, "chartAddedNotes")), (QList<double> {0, 0, 0, 0, 0, 0, 7}));
     for (QChartView *view : {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes}) {
         compareWithNotesAxis(view->chart());
         if (QTest::currentTestFailed())
@@ -316,7 +318,8 @@ void TestDialogs::chartsAndPagesFollowTheDarkPalette()
     const DarkApplicationPalette palette;
     const QPalette &dark = palette.dark;
     TfrmStatsDialog dialog;
-    for (QChartView *view : {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes, dialog.chartNotesByAge}) {
+    for (QChartView *view :
+         {dialog.chartDueNotes, dialog.chartDueNotesTotal, dialog.chartAddedNotes, dialog.chartNotesByAge}) {
         QChart *chart = view->chart();
         QCOMPARE(chart->backgroundBrush().color(), dark.color(QPalette::Base));
         QCOMPARE(chart->titleBrush().color(), dark.color(QPalette::Text));
@@ -401,11 +404,10 @@ void TestDialogs::optionsFontsChangeOnlyThroughOk_data()
     QTest::addColumn<bool>("changed");
     QTest::newRow("question font, OK") << QByteArray("btnQuestionFont") << true << QByteArray("btnOk") << true;
     QTest::newRow("note font, OK") << QByteArray("btnNoteFont") << true << QByteArray("btnOk") << true;
-    QTest::newRow("question font, Cancel") << QByteArray("btnQuestionFont") << true << QByteArray("btnCancel")
-                                           << false;
+    QTest::newRow("question font, Cancel") << QByteArray("btnQuestionFont") << true << QByteArray("btnCancel") << false;
     QTest::newRow("note font, Esc") << QByteArray("btnNoteFont") << true << QByteArray() << false;
-    QTest::newRow("font dialog cancelled, OK") << QByteArray("btnQuestionFont") << false << QByteArray("btnOk")
-                                               << false;
+    QTest::newRow("font dialog cancelled, OK")
+        << QByteArray("btnQuestionFont") << false << QByteArray("btnOk") << false;
 }
 
 void TestDialogs::optionsFontsChangeOnlyThroughOk()
@@ -536,7 +538,7 @@ void TestDialogs::welcomeOnTheFirstShowingOfAFreshOptionsFile()
         TfrmMain w;
         QVERIFY(user.ran.isEmpty());
         w.show();
-        QTRY_COMPARE(user.ran, QStringList{QStringLiteral("frmWelcomeDialog")});
+        QTRY_COMPARE(user.ran, QStringList {QStringLiteral("frmWelcomeDialog")});
         QVERIFY(!Options().ShowWelcomeDialog);
         QVERIFY(w.close());
     }
@@ -576,8 +578,8 @@ void TestDialogs::aboutShowsNameAndOpensTheWebSite()
     QVERIFY(w.findChild<QMenu *>(QStringLiteral("mnuHelp"))->actions().contains(about));
     about->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(user.ran, QStringList{QStringLiteral("frmAboutDialog")});
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(AppWebSite)});
+    QCOMPARE(user.ran, QStringList {QStringLiteral("frmAboutDialog")});
+    QCOMPARE(catcher.urls, QList<QUrl> {QUrl(AppWebSite)});
 }
 
 QTEST_MAIN(TestDialogs)

@@ -388,7 +388,7 @@ void TestExport::htmlPicturesGoToTheMediaFolder()
     for (const QString &file : files)
         references << text.count("<img src=\"\"my%20notes_media/" + file.toUtf8() + "\"\"");
     std::sort(references.begin(), references.end());
-    QCOMPARE(references, (QList<qsizetype>{1, 2}));
+    QCOMPARE(references, (QList<qsizetype> {1, 2}));
 
     // Flashcard programs find pictures by name in their own media folder.
     const QString cards = folder.path() + QStringLiteral("/cards.txt");
@@ -415,14 +415,12 @@ void TestExport::cancelledOrFailedExportLeavesNothing()
     writeFile(fileName, "an earlier export");
 
     int calls = 0;
-    const ExportReport cancelled =
-        ExportNotes(categories.tree, Words, {ExportLayout::TabSeparated, true}, fileName, [&](double done) {
-            return ++calls < 2 && done < 1;
-        });
+    const ExportReport cancelled = ExportNotes(categories.tree, Words, {ExportLayout::TabSeparated, true}, fileName,
+                                               [&](double done) { return ++calls < 2 && done < 1; });
     QVERIFY(cancelled.cancelled);
     QCOMPARE(readFile(fileName), QByteArray("an earlier export"));
     QVERIFY(!QFileInfo::exists(media));
-    QCOMPARE(filesIn(folder.path()), QStringList{QStringLiteral("notes.tsv")});
+    QCOMPARE(filesIn(folder.path()), QStringList {QStringLiteral("notes.tsv")});
 
     const QString nowhere = folder.path() + QStringLiteral("/missing/notes.tsv");
     try {
@@ -454,8 +452,9 @@ void TestExport::allTakesEveryLiveCategory()
     QStringList rows;
     for (qsizetype r = 0; r < table.rowCount(); ++r)
         rows << table.value(r, 1) + u'|' + table.value(r, 2);
-    QCOMPARE(rows, (QStringList{QStringLiteral("word|Word lists"), QStringLiteral("no category|"),
-                                QStringLiteral("other|Other"), QStringLiteral("another word|Word lists")}));
+    QCOMPARE(rows,
+             (QStringList {QStringLiteral("word|Word lists"), QStringLiteral("no category|"),
+                           QStringLiteral("other|Other"), QStringLiteral("another word|Word lists")}));
 
     // A tag is one word.
     const QString cards = folder.path() + QStringLiteral("/cards.txt");
@@ -476,11 +475,11 @@ void TestExport::dialogRunsTheExport_data()
                                    << QByteArray("Question\tNote\tCategory\nquestion\ta & b\tWord lists\n");
     QTest::addRow("tab-separated HTML") << "rbTabSeparated" << true << "out.tsv" << done
                                         << QByteArray("\nquestion\ta &amp; b\tWord lists\n");
-    QTest::addRow("flashcards") << "rbFlashcards" << true << "out.txt" << done
-                                << QByteArray("#html:true\n");
+    QTest::addRow("flashcards") << "rbFlashcards" << true << "out.txt" << done << QByteArray("#html:true\n");
     QTest::addRow("Q:/A:") << "rbQuestionAnswer" << true << "out.txt" << done
                            << QByteArray("\xEF\xBB\xBFQ: question\r\nA: a &amp; b\r\nI: ");
-    QTest::addRow("save dialog cancelled") << "rbTabSeparated" << false << "" << "" << QByteArray();
+    QTest::addRow("save dialog cancelled") << "rbTabSeparated" << false << ""
+                                           << "" << QByteArray();
     QTest::addRow("folder missing") << "rbTabSeparated" << false << "missing/out.tsv"
                                     << "Could not write the file" << QByteArray();
 }

@@ -44,9 +44,9 @@ struct YesBoxes : MessageBoxHandler
     ~YesBoxes() override { SetMessageBoxHandler(nullptr); }
     bool askYesNo(const QString &, const QString &) override { return true; }
     int askChoice(const QString &, const QString &, const QStringList &) override { return 0; }
-    void showWarning(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showError(const QString &) override {}
+    void showWarning(const QString &) override { }
+    void showInformation(const QString &) override { }
+    void showError(const QString &) override { }
 };
 
 struct Store

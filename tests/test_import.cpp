@@ -27,11 +27,11 @@ QStringList readPairs(const QString &text, ImportReport *report = nullptr)
     ReadQuestionAnswerText(
         text,
         [&](const ImportedNote &n) {
-            auto part = [](const QString &t, bool html) {
-                return (html ? QStringLiteral("html:") : QString()) + QString(t).replace(u'\n', u'/');
-            };
-            pairs << part(n.question, n.questionHtml) + u'|' + part(n.note, n.noteHtml)
-                         + (n.schedule ? QStringLiteral(" +schedule") : QString());
+        auto part = [](const QString &t, bool html) {
+            return (html ? QStringLiteral("html:") : QString()) + QString(t).replace(u'\n', u'/');
+        };
+        pairs << part(n.question, n.questionHtml) + u'|' + part(n.note, n.noteHtml)
+                + (n.schedule ? QStringLiteral(" +schedule") : QString());
         },
         counts);
     if (report)
@@ -107,10 +107,18 @@ void TestImport::decodesByteOrderMarksElseUtf8ElseWindows1252_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::addRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9") << QStringLiteral("café");
-    QTest::addRow("UTF-16 LE mark") << QByteArray("\xFF\xFE" "c\0\xE9\0", 6) << QStringLiteral("cé");
+    QTest::addRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "caf\xC3\xA9")
+                                << QStringLiteral("café");
+    QTest::addRow("UTF-16 LE mark") << QByteArray("\xFF\xFE"
+                                                  "c\0\xE9\0",
+                                                  6)
+                                    << QStringLiteral("cé");
     QTest::addRow("UTF-16 BE mark") << QByteArray("\xFE\xFF\0c\0\xE9", 6) << QStringLiteral("cé");
-    QTest::addRow("UTF-16 odd byte") << QByteArray("\xFF\xFE" "c\0d", 5) << QStringLiteral("c\uFFFD");
+    QTest::addRow("UTF-16 odd byte") << QByteArray("\xFF\xFE"
+                                                   "c\0d",
+                                                   5)
+                                     << QStringLiteral("c\uFFFD");
     QTest::addRow("valid UTF-8") << QByteArray("\xE2\x82\xAC 5") << QStringLiteral("€ 5");
     QTest::addRow("Windows-1252") << QByteArray("\x80 5, caf\xE9") << QStringLiteral("€ 5, café");
     // A cut-off sequence at the end makes the bytes invalid UTF-8 as well.
@@ -137,45 +145,44 @@ void TestImport::questionAnswerLayout_data()
     QTest::addColumn<QStringList>("pairs");
     QTest::addColumn<int>("leftOut");
     QTest::addRow("five lines, two notes")
-        << QStringLiteral("Q: one?\r\nA: 1\r\n\r\nQ: two?\r\nA: 2\r\n") << QStringList{"one?|1", "two?|2"} << 0;
+        << QStringLiteral("Q: one?\r\nA: 1\r\n\r\nQ: two?\r\nA: 2\r\n") << QStringList {"one?|1", "two?|2"} << 0;
     QTest::addRow("lines of a part are paragraphs")
         << QStringLiteral("Q: part one\nQ: part two\nA: red\nA: green\nA: blue")
-        << QStringList{"part one/part two|red/green/blue"} << 0;
+        << QStringList {"part one/part two|red/green/blue"} << 0;
     QTest::addRow("LF, CR and CR LF ends")
-        << QStringLiteral("Q: a\rA: b\nQ: c\r\nA: d") << QStringList{"a|b", "c|d"} << 0;
+        << QStringLiteral("Q: a\rA: b\nQ: c\r\nA: d") << QStringList {"a|b", "c|d"} << 0;
     QTest::addRow("untagged line keeps its text, three spaces dropped")
         << QStringLiteral("Q: What is the capital\nof France?\nA: a\n   rest\n      deep\nxy\n")
-        << QStringList{"What is the capital/of France?|a/rest/   deep/xy"} << 0;
+        << QStringList {"What is the capital/of France?|a/rest/   deep/xy"} << 0;
     QTest::addRow("blank lines inside a part kept, around notes dropped")
         << QStringLiteral("\n\nQ: q\nA: one\n\n   \ntwo\n\n\nQ: next\nA: n\n\n")
-        << QStringList{"q|one///two", "next|n"} << 0;
+        << QStringList {"q|one///two", "next|n"} << 0;
     QTest::addRow("tagged empty line is an empty paragraph")
-        << QStringLiteral("Q: q\nA: one\nA: \nA: three") << QStringList{"q|one//three"} << 0;
+        << QStringLiteral("Q: q\nA: one\nA: \nA: three") << QStringList {"q|one//three"} << 0;
     QTest::addRow("lower case and no space after the colon")
-        << QStringLiteral("q: lower\nQ:tight\na:x\nA:  two spaces") << QStringList{"lower/tight|x/ two spaces"} << 0;
+        << QStringLiteral("q: lower\nQ:tight\na:x\nA:  two spaces") << QStringList {"lower/tight|x/ two spaces"} << 0;
     QTest::addRow("multiple choice and O: lines left out")
         << QStringLiteral("Q: pick\nA: right\nA1: wrong\na2: wrong too\nO: 36\nQ: next\nA: n")
-        << QStringList{"pick|right", "next|n"} << 3;
+        << QStringList {"pick|right", "next|n"} << 3;
     QTest::addRow("HTML part") << QStringLiteral("Q: H<sub>2</sub>O is?\nA: <b>water</b>\nA: liquid")
-                               << QStringList{"html:H<sub>2</sub>O is?|html:<b>water</b><br>liquid"} << 0;
+                               << QStringList {"html:H<sub>2</sub>O is?|html:<b>water</b><br>liquid"} << 0;
     QTest::addRow("references in plain parts")
         << QStringLiteral("Q: &#955; and &#x3bb;?\nA: a &amp; b&nbsp;c &lambda; &bogus; & x")
-        << QStringList{QStringLiteral("λ and λ?|a & b\u00A0c λ &bogus; & x")} << 0;
+        << QStringList {QStringLiteral("λ and λ?|a & b\u00A0c λ &bogus; & x")} << 0;
     QTest::addRow("references to controls and Windows numbers")
         << QStringLiteral("Q: a&#2;b&#13;c&#0;d\nA: 1&#150;2 &#x10FFFF; &#xD800;")
-        << QStringList{QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd|1\u20132 \U0010FFFF \uFFFD")} << 0;
-    QTest::addRow("comparison is no tag") << QStringLiteral("Q: a < b > c?\nA: yes")
-                                          << QStringList{"a < b > c?|yes"} << 0;
-    QTest::addRow("answer first") << QStringLiteral("A: alone\nQ: q\nA: a") << QStringList{"|alone", "q|a"} << 0;
+        << QStringList {QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd|1\u20132 \U0010FFFF \uFFFD")} << 0;
+    QTest::addRow("comparison is no tag")
+        << QStringLiteral("Q: a < b > c?\nA: yes") << QStringList {"a < b > c?|yes"} << 0;
+    QTest::addRow("answer first") << QStringLiteral("A: alone\nQ: q\nA: a") << QStringList {"|alone", "q|a"} << 0;
     QTest::addRow("question without answer")
-        << QStringLiteral("Q: lost\nA: \nQ: kept\nA: k\nQ: last")
-        << QStringList{"lost|", "kept|k", "last|"} << 0;
+        << QStringLiteral("Q: lost\nA: \nQ: kept\nA: k\nQ: last") << QStringList {"lost|", "kept|k", "last|"} << 0;
     QTest::addRow("U+0002 removed first")
-        << QStringLiteral("Q\u0002: q\nA: two\u0002words") << QStringList{"q|twowords"} << 0;
+        << QStringLiteral("Q\u0002: q\nA: two\u0002words") << QStringList {"q|twowords"} << 0;
     QTest::addRow("learning data read, not text")
         << QStringLiteral("Q: q\nA: a\nI: REP=8 LAP=0 EF=3.200 UF=2.370 INT=429 LAST=27.01.06\nO: 36\n")
-        << QStringList{"q|a +schedule"} << 1;
-    QTest::addRow("empty text") << QString() << QStringList{"|"} << 0;
+        << QStringList {"q|a +schedule"} << 1;
+    QTest::addRow("empty text") << QString() << QStringList {"|"} << 0;
 }
 
 void TestImport::questionAnswerLayout()
@@ -199,34 +206,33 @@ void TestImport::learningData_data()
     QTest::addColumn<QDate>("due");
     QTest::addRow("SuperMemo line") << QStringLiteral("REP=8 LAP=0 EF=3.200 UF=2.370 INT=429 LAST=27.01.06") << true
                                     << true << 8 << double(3.2f) << 429 << StatusActive << QDate(2007, 4, 1);
-    QTest::addRow("new note") << QStringLiteral("REP=0 LAP=0 EF=2.500 INT=0 LAST=01.01.10") << true << false << 0
-                              << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("new note") << QStringLiteral("REP=0 LAP=0 EF=2.500 INT=0 LAST=01.01.10") << true << false << 0 << 0.0
+                              << 0 << 0 << QDate();
     QTest::addRow("completed at the most repetitions")
         << QStringLiteral("REP=12 EF=2.1 INT=700 LAST=01.02.99") << true << true << 9 << double(2.1f) << 700
         << StatusCompleted << QDate(2001, 1, 1);
     QTest::addRow("easiness floor") << QStringLiteral("REP=2 EF=1.1 INT=6 LAST=10.10.2020") << true << true << 2
                                     << double(1.3f) << 6 << StatusActive << QDate(2020, 10, 16);
-    QTest::addRow("lower-case keys, comma decimal") << QStringLiteral("rep=3 ef=2,6 int=12 last=01.01.21") << true
-                                                    << true << 3 << double(2.6f) << 12 << StatusActive
-                                                    << QDate(2021, 1, 13);
-    QTest::addRow("EF=abc") << QStringLiteral("REP=3 EF=abc INT=12 LAST=01.01.21") << false << false << 0 << 0.0
-                            << 0 << 0 << QDate();
-    QTest::addRow("INT=-5") << QStringLiteral("REP=3 EF=2.5 INT=-5 LAST=01.01.21") << false << false << 0 << 0.0
-                            << 0 << 0 << QDate();
-    QTest::addRow("LAST=99.99.99") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=99.99.99") << false << false << 0
-                                   << 0.0 << 0 << 0 << QDate();
-    QTest::addRow("31 February") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=31.02.20") << false << false << 0
-                                 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("lower-case keys, comma decimal")
+        << QStringLiteral("rep=3 ef=2,6 int=12 last=01.01.21") << true << true << 3 << double(2.6f) << 12
+        << StatusActive << QDate(2021, 1, 13);
+    QTest::addRow("EF=abc") << QStringLiteral("REP=3 EF=abc INT=12 LAST=01.01.21") << false << false << 0 << 0.0 << 0
+                            << 0 << QDate();
+    QTest::addRow("INT=-5") << QStringLiteral("REP=3 EF=2.5 INT=-5 LAST=01.01.21") << false << false << 0 << 0.0 << 0
+                            << 0 << QDate();
+    QTest::addRow("LAST=99.99.99") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=99.99.99") << false << false << 0 << 0.0
+                                   << 0 << 0 << QDate();
+    QTest::addRow("31 February") << QStringLiteral("REP=3 EF=2.5 INT=5 LAST=31.02.20") << false << false << 0 << 0.0
+                                 << 0 << 0 << QDate();
     QTest::addRow("no REP") << QStringLiteral("EF=2.5 INT=5 LAST=01.01.21") << false << false << 0 << 0.0 << 0 << 0
                             << QDate();
-    QTest::addRow("no LAST") << QStringLiteral("REP=2 EF=2.5 INT=5") << false << false << 0 << 0.0 << 0 << 0
-                             << QDate();
-    QTest::addRow("huge numbers") << QStringLiteral("REP=99999999999999999999 EF=1e308 INT=5 LAST=01.01.21")
-                                  << false << false << 0 << 0.0 << 0 << 0 << QDate();
-    QTest::addRow("year before the calendar") << QStringLiteral("REP=2 EF=2.5 INT=6 LAST=27.01.0001") << false
-                                              << false << 0 << 0.0 << 0 << 0 << QDate();
-    QTest::addRow("interval past the calendar") << QStringLiteral("REP=2 EF=2.5 INT=36500 LAST=01.01.9990")
-                                                << false << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("no LAST") << QStringLiteral("REP=2 EF=2.5 INT=5") << false << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("huge numbers") << QStringLiteral("REP=99999999999999999999 EF=1e308 INT=5 LAST=01.01.21") << false
+                                  << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("year before the calendar")
+        << QStringLiteral("REP=2 EF=2.5 INT=6 LAST=27.01.0001") << false << false << 0 << 0.0 << 0 << 0 << QDate();
+    QTest::addRow("interval past the calendar")
+        << QStringLiteral("REP=2 EF=2.5 INT=36500 LAST=01.01.9990") << false << false << 0 << 0.0 << 0 << 0 << QDate();
 }
 
 void TestImport::learningData()
@@ -276,16 +282,15 @@ void TestImport::importedNote_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("storedQuestion");
     QTest::addColumn<QString>("storedNote");
-    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris") << false << false
-                                       << true << QStringLiteral("Capital of France?")
+    QTest::addRow("question and note") << QStringLiteral("Capital of France?") << QStringLiteral("Paris") << false
+                                       << false << true << QStringLiteral("Capital of France?")
                                        << QStringLiteral("Capital of France?") << QStringLiteral("Paris");
     QTest::addRow("note alone, lines become paragraphs, untrimmed")
-        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << false << false << true
-        << QStringLiteral(" first")
+        << QString() << QStringLiteral(" first\r\nsecond\nthird ") << false << false << true << QStringLiteral(" first")
         << QString() << QStringLiteral(" first\nsecond\nthird ");
-    QTest::addRow("blank question counts as none") << QStringLiteral(" \t ") << QStringLiteral("note") << false << false
-                                                   << true << QStringLiteral("note") << QString()
-                                                   << QStringLiteral("note");
+    QTest::addRow("blank question counts as none")
+        << QStringLiteral(" \t ") << QStringLiteral("note") << false << false << true << QStringLiteral("note")
+        << QString() << QStringLiteral("note");
     QTest::addRow("empty note skipped") << QStringLiteral("q") << QString() << false << false << false << QString()
                                         << QString() << QString();
     QTest::addRow("blank note skipped") << QStringLiteral("q") << QStringLiteral(" \r\n\t\u3000\u0001") << false
@@ -297,9 +302,8 @@ void TestImport::importedNote_data()
         << QStringLiteral("q") << QStringLiteral("<div><br></div><img src=\"x.png\">[sound:a.mp3]") << true << true
         << false << QString() << QString() << QString();
     QTest::addRow("plain question, HTML note")
-        << QStringLiteral("Line one\nline two") << QStringLiteral("<p>para</p><div>div <i>x</i></div>") << false
-        << true << true << QStringLiteral("Line one") << QStringLiteral("Line one\nline two")
-        << QStringLiteral("para\ndiv x");
+        << QStringLiteral("Line one\nline two") << QStringLiteral("<p>para</p><div>div <i>x</i></div>") << false << true
+        << true << QStringLiteral("Line one") << QStringLiteral("Line one\nline two") << QStringLiteral("para\ndiv x");
     QTest::addRow("HTML question, plain note")
         << QStringLiteral("<u>under</u> q") << QStringLiteral("n1\nn2") << true << false << true
         << QStringLiteral("under") << QStringLiteral("under q") << QStringLiteral("n1\nn2");
@@ -309,8 +313,8 @@ void TestImport::importedNote_data()
     QTest::addRow("comment left open in the question")
         << QStringLiteral("<b>q</b><!-- open") << QStringLiteral("<i>n</i>") << true << true << true
         << QStringLiteral("q") << QStringLiteral("q") << QStringLiteral("n");
-    QTest::addRow("blank HTML question") << QStringLiteral("<div> </div>") << QStringLiteral("<b>n</b>") << true
-                                         << true << true << QStringLiteral("n") << QString() << QStringLiteral("n");
+    QTest::addRow("blank HTML question") << QStringLiteral("<div> </div>") << QStringLiteral("<b>n</b>") << true << true
+                                         << true << QStringLiteral("n") << QString() << QStringLiteral("n");
 }
 
 void TestImport::importedNote()
@@ -398,8 +402,8 @@ void TestImport::notesAlreadyPresentAreSkipped()
 void TestImport::superMemoExport()
 {
     AppFolderFixture folder;
-    const ImportReport report =
-        ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"), QStringLiteral("cat0000001"), true);
+    const ImportReport report = ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"),
+                                                         QStringLiteral("cat0000001"), true);
     QCOMPARE(report.added, 4);
     QCOMPARE(report.badLearningData, 1);
     QCOMPARE(report.leftOutLines, 4);
@@ -421,8 +425,8 @@ void TestImport::superMemoExport()
     QCOMPARE(readBack(added[3]).question, QStringLiteral("Which is a prime?"));
     QCOMPARE(readBack(added[3]).note, QStringLiteral("7"));
     // The same file again adds nothing.
-    const ImportReport twice =
-        ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"), QStringLiteral("cat0000001"), true);
+    const ImportReport twice = ImportQuestionAnswerText(ImportData + QStringLiteral("supermemo_export.txt"),
+                                                        QStringLiteral("cat0000001"), true);
     QCOMPARE(twice.added, 0);
     QCOMPARE(twice.alreadyPresent, 4);
     QCOMPARE(Items().Table().count(), 4);
@@ -434,7 +438,9 @@ void TestImport::fewBadBytesInUtf8AreReplacedAndCounted()
     const QString fileName = folder.path() + QStringLiteral("/mostly_utf8.txt");
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Q: \xC3\x9C" "bung, caf\xC3\xA9, na\xC3\xAF" "ve\nA: gr\xFCn ist sch\xC3\xB6n\n");
+    file.write("Q: \xC3\x9C"
+               "bung, caf\xC3\xA9, na\xC3\xAF"
+               "ve\nA: gr\xFCn ist sch\xC3\xB6n\n");
     file.close();
     const ImportReport report = ImportQuestionAnswerText(fileName, QString(), true);
     QCOMPARE(report.added, 1);

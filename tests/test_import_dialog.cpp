@@ -34,7 +34,7 @@ struct RecordingBoxes : MessageBoxHandler
     void showWarning(const QString &text) override { warnings << text; }
     QStringList information;
     void showInformation(const QString &text) override { information << text; }
-    void showError(const QString &) override {}
+    void showError(const QString &) override { }
 };
 
 QString twoColumnFile(const QString &folder, int rows)
@@ -72,7 +72,7 @@ QStringList noteTitles()
 }
 
 // Acts on a dialog once its exec() has shown it.
-template<typename Dialog = TImportFromCsvDialog>
+template <typename Dialog = TImportFromCsvDialog>
 void whenDialogShows(std::type_identity_t<std::function<void(Dialog &)>> action, int attempts = 200)
 {
     QTimer::singleShot(0, [action, attempts] {
@@ -135,7 +135,7 @@ struct Chooser
     ImportFileChoice answer;
     QString title;
     QStringList filters;
-    Chooser(const QString &fileName, int filter) : answer{fileName, filter}
+    Chooser(const QString &fileName, int filter) : answer {fileName, filter}
     {
         SetImportFileChooser([this](QWidget *, const QString &t, const QStringList &f) {
             title = t;
@@ -192,7 +192,7 @@ void TestImportDialog::previewFollowsHeaderAndDelimiter()
     dialog.FileName = twoColumnFile(folder.path(), 50);
     dialog.show();
     QCOMPARE(dialog.gridPreview->model()->rowCount(), 9);
-    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Question", "Answer"}));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList {"Question", "Answer"}));
     QCOMPARE(dialog.cbQuestionColumn->currentText(), QStringLiteral("Question"));
     QCOMPARE(dialog.cbNotesColumn->currentText(), QStringLiteral("Answer"));
     QVERIFY(dialog.btnOk->isEnabled());
@@ -202,7 +202,7 @@ void TestImportDialog::previewFollowsHeaderAndDelimiter()
     dialog.cbQuestionColumn->setCurrentIndex(0);
     dialog.cbFirstRowEdit->click();
     QCOMPARE(dialog.gridPreview->model()->rowCount(), 10);
-    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Field1", "Field2"}));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList {"Field1", "Field2"}));
     QCOMPARE(dialog.gridPreview->model()->index(0, 0).data().toString(), QStringLiteral("Question"));
     QCOMPARE(dialog.cbQuestionColumn->currentIndex(), 0);
     QCOMPARE(dialog.cbNotesColumn->currentIndex(), 0);
@@ -210,7 +210,7 @@ void TestImportDialog::previewFollowsHeaderAndDelimiter()
     // Semicolons find one column in a comma file: no questions, that column as notes.
     QTest::keyClick(dialog.cbDelimiter, Qt::Key_Down);
     QCOMPARE(dialog.cbDelimiter->currentIndex(), 1);
-    QCOMPARE(entries(dialog.cbNotesColumn), QStringList{"Field1"});
+    QCOMPARE(entries(dialog.cbNotesColumn), QStringList {"Field1"});
     QCOMPARE(dialog.cbQuestionColumn->currentIndex(), 0);
     QCOMPARE(dialog.cbQuestionColumn->currentText(), QStringLiteral("<Don't import questions>"));
     QCOMPARE(dialog.gridPreview->model()->index(0, 0).data().toString(), QStringLiteral("Question,Answer"));
@@ -245,13 +245,12 @@ void TestImportDialog::headerOrGuessPreselects_data()
     QTest::addRow("the header's separator over the stored one")
         << QByteArray("#separator:semicolon\na;b\n") << 2 << QStringLiteral("Semicolon ( ; )") << false << false
         << QStringLiteral("Field1") << QStringLiteral("Field2");
-    QTest::addRow("guessed, HTML seen in the cells") << QByteArray("Frage;Antwort\nHund;<i>dog</i>\n") << -1
-                                                     << QStringLiteral("Semicolon ( ; )") << true << true
-                                                     << QStringLiteral("Frage") << QStringLiteral("Antwort");
-    QTest::addRow("stored choice, no guess") << QByteArray("Frage;Antwort\nHund;dog\n") << 2
-                                             << QStringLiteral("Tabulator") << true << false
-                                             << QStringLiteral("<Don't import questions>")
-                                             << QStringLiteral("Frage;Antwort");
+    QTest::addRow("guessed, HTML seen in the cells")
+        << QByteArray("Frage;Antwort\nHund;<i>dog</i>\n") << -1 << QStringLiteral("Semicolon ( ; )") << true << true
+        << QStringLiteral("Frage") << QStringLiteral("Antwort");
+    QTest::addRow("stored choice, no guess")
+        << QByteArray("Frage;Antwort\nHund;dog\n") << 2 << QStringLiteral("Tabulator") << true << false
+        << QStringLiteral("<Don't import questions>") << QStringLiteral("Frage;Antwort");
 }
 
 void TestImportDialog::headerOrGuessPreselects()
@@ -286,18 +285,18 @@ void TestImportDialog::encodingRereadsThePreview()
     dialog.FileName = fileName;
     dialog.show();
     // Not UTF-8, so Automatic reads Windows-1252.
-    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Ñëîâî", "Çíà÷åíèå"}));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList {"Ñëîâî", "Çíà÷åíèå"}));
     QVERIFY(!dialog.lbReplacedBytes->isVisible());
 
     choose(dialog.cbEncoding, 4);
     QCOMPARE(dialog.cbEncoding->currentText(), QStringLiteral("Windows-1251 (Cyrillic)"));
     QCOMPARE(dialog.EncodingName(), QStringLiteral("CP1251"));
-    QCOMPARE(titles(dialog.gridPreview), (QStringList{"Слово", "Значение"}));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList {"Слово", "Значение"}));
     QCOMPARE(cell(dialog, 0, 0), QStringLiteral("кот"));
 
     // Every byte past ASCII is broken UTF-8; the user is told how many.
     choose(dialog.cbEncoding, 1);
-    QCOMPARE(titles(dialog.gridPreview), (QStringList{QString(5, QChar(0xFFFD)), QString(8, QChar(0xFFFD))}));
+    QCOMPARE(titles(dialog.gridPreview), (QStringList {QString(5, QChar(0xFFFD)), QString(8, QChar(0xFFFD))}));
     QVERIFY(dialog.lbReplacedBytes->isVisible());
     QCOMPARE(dialog.lbReplacedBytes->text(),
              QStringLiteral("16 bytes of the file are not text in this encoding; they show as \uFFFD."));
@@ -348,9 +347,9 @@ void TestImportDialog::columnNamesInTheLists()
     TImportFromCsvDialog dialog;
     dialog.FileName = fileName;
     dialog.show();
-    const QStringList names{"Word", "Field 1", "A header text well over thirty-"};
+    const QStringList names {"Word", "Field 1", "A header text well over thirty-"};
     QCOMPARE(entries(dialog.cbNotesColumn), names);
-    QCOMPARE(entries(dialog.cbQuestionColumn), QStringList{"<Don't import questions>"} + names);
+    QCOMPARE(entries(dialog.cbQuestionColumn), QStringList {"<Don't import questions>"} + names);
     QCOMPARE(titles(dialog.gridPreview), names);
 }
 
@@ -363,7 +362,7 @@ void TestImportDialog::okRefusesTheSameColumnThenReadsEveryRow()
     dialog.cbQuestionColumn->setCurrentIndex(2);
     dialog.cbNotesColumn->setCurrentIndex(1);
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
-    QCOMPARE(m_boxes.warnings, QStringList{"Question and notes fields could not be the same!"});
+    QCOMPARE(m_boxes.warnings, QStringList {"Question and notes fields could not be the same!"});
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 
@@ -427,7 +426,7 @@ void TestImportDialog::importsDelimitedRowsIntoTheCategory()
     QVERIFY(chooser.filters[1].startsWith(QStringLiteral("SuperMemo Q:/A: files")));
     QCOMPARE(preselected, 1);
     // The row without note text adds nothing; the one without a question is titled by its note.
-    QCOMPARE(noteTitles(), (QStringList{"Hauptstadt von Österreich?", "Zitat; bitte", "ohne Frage"}));
+    QCOMPARE(noteTitles(), (QStringList {"Hauptstadt von Österreich?", "Zitat; bitte", "ohne Frage"}));
     for (Bookmark b : Items().Table())
         QCOMPARE(Items().GetCategoryId(b), QStringLiteral("cat0000001"));
     QCOMPARE(Options().CsvImportFieldDelimiter, 1);
@@ -450,7 +449,7 @@ void TestImportDialog::confirmedImportStoresTheDelimiterChosenLast()
     });
     QVERIFY(ImportNotes(QString()));
     QCOMPARE(Options().CsvImportFieldDelimiter, 2);
-    QCOMPARE(noteTitles(), QStringList{"what?"});
+    QCOMPARE(noteTitles(), QStringList {"what?"});
 }
 
 void TestImportDialog::cancelledDialogAddsNothingAndKeepsTheOption()
@@ -480,7 +479,7 @@ void TestImportDialog::questionAnswerFilterDecidesTheLayout()
     Chooser chooser(fileName, ImportFilterQuestionAnswer);
     whenDialogShows<TImportQuestionAnswerDialog>([](TImportQuestionAnswerDialog &dialog) { dialog.btnOk->click(); });
     QVERIFY(ImportNotes(QString()));
-    QCOMPARE(noteTitles(), QStringList{"one, two"});
+    QCOMPARE(noteTitles(), QStringList {"one, two"});
 }
 
 void TestImportDialog::questionAnswerPreviewAndReport()
@@ -506,7 +505,7 @@ void TestImportDialog::questionAnswerPreviewAndReport()
     };
     QVERIFY(importOnce(true));
     // HTML shows as its text; lines of a part are marked, not run together.
-    QCOMPARE(shown, (QStringList{QStringLiteral("bold question|first ¶ second"), QStringLiteral("two|2")}));
+    QCOMPARE(shown, (QStringList {QStringLiteral("bold question|first ¶ second"), QStringLiteral("two|2")}));
     QCOMPARE(total, 2);
     QCOMPARE(Items().Table().count(), 2);
     QCOMPARE(m_boxes.information.size(), 1);
@@ -522,7 +521,8 @@ void TestImportDialog::questionAnswerPreviewAndReport()
     QCOMPARE(Items().Table().count(), 4);
 
     // Cancelled: nothing added, nothing reported.
-    whenDialogShows<TImportQuestionAnswerDialog>([](TImportQuestionAnswerDialog &dialog) { dialog.btnCancel->click(); });
+    whenDialogShows<TImportQuestionAnswerDialog>(
+        [](TImportQuestionAnswerDialog &dialog) { dialog.btnCancel->click(); });
     QVERIFY(!ImportNotes(QStringLiteral("cat0000001")));
     QCOMPARE(Items().Table().count(), 4);
     QCOMPARE(m_boxes.information.size(), 3);
@@ -542,7 +542,7 @@ void TestImportDialog::flashcardExportImportsOnceWithItsHtml()
         return ImportNotes(QString());
     };
     QVERIFY(importOnce());
-    QCOMPARE(noteTitles(), (QStringList{"Hund", "Katze"}));
+    QCOMPARE(noteTitles(), (QStringList {"Hund", "Katze"}));
     const QByteArray content = ReadWholeFile(Items().ContentFileName(*Items().Table().begin()));
     QVERIFY2(content.contains("\\b"), content.constData());
     QVERIFY(!content.contains("<b>"));

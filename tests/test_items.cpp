@@ -118,7 +118,7 @@ void TestItems::saveKeepsOneBackupGeneration()
 
     // The folder holds the table, its backup and the content files; nothing half written.
     const QStringList left = QDir(GetDataFolder()).entryList(QDir::Files);
-    QCOMPARE(left.filter(QStringLiteral("Items.xml")), (QStringList{"Items.xml", "Items.xml.Backup"}));
+    QCOMPARE(left.filter(QStringLiteral("Items.xml")), (QStringList {"Items.xml", "Items.xml.Backup"}));
     QCOMPARE(left.size(), 4);
     // The backup before the last is removed off the save's path, and soon.
     QTRY_COMPARE(QDir(GetDataFolder()).entryList(QDir::Files | QDir::Hidden).size(), 4);
@@ -206,7 +206,7 @@ void TestItems::bookmarksStayValidWhileOthersGo()
     QStringList order;
     for (Bookmark b : bookmarks())
         order << Items().GetTitle(b);
-    QCOMPARE(order, (QStringList{"0", "2", "4", "5"}));
+    QCOMPARE(order, (QStringList {"0", "2", "4", "5"}));
     QCOMPARE(Items().GetTitle(later), QStringLiteral("5"));
 
     // The order survives a save and a load.
@@ -215,7 +215,7 @@ void TestItems::bookmarksStayValidWhileOthersGo()
     order.clear();
     for (Bookmark b : bookmarks())
         order << Items().GetTitle(b);
-    QCOMPARE(order, (QStringList{"0", "2", "4", "5"}));
+    QCOMPARE(order, (QStringList {"0", "2", "4", "5"}));
 }
 
 void TestItems::deleteCategoryItems()
@@ -241,7 +241,8 @@ void TestItems::deleteCategoryItems()
     // The deletions are on disk.
     const QByteArray saved = NotesOnDisk();
     // Titles as attributes: a random id may hold "c0" too.
-    QVERIFY(saved.contains("Title=\"other\"") && saved.contains("Title=\"trashed\"") && !saved.contains("Title=\"c0\""));
+    QVERIFY(saved.contains("Title=\"other\"") && saved.contains("Title=\"trashed\"")
+            && !saved.contains("Title=\"c0\""));
 }
 
 void TestItems::unreadableTableStopsTheLoadAndIsLeftAlone()
@@ -336,7 +337,7 @@ void TestItems::storeAnnouncesItsChanges()
     const Bookmark a = Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("a"), "{\\rtf1 a}");
     const QString idA = Items().GetUniqueId(a);
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList{idA});
+    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList {idA});
 
     Bookmark b;
     {
@@ -352,18 +353,19 @@ void TestItems::storeAnnouncesItsChanges()
     QCOMPARE(changed.size(), 1);
     QStringList ids = changed.takeFirst().at(0).toStringList();
     ids.removeDuplicates();
-    QCOMPARE(ids, (QStringList{Items().GetUniqueId(b), idA}));
+    QCOMPARE(ids, (QStringList {Items().GetUniqueId(b), idA}));
 
     // A failed note is taken out again and never announced.
     {
         const FileSizeLimit full(4);
-        QVERIFY_THROWS_EXCEPTION(AppError, Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("c"), "{\\rtf1 too long}"));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, Items().AddItem(QStringLiteral("cat0000001"), QStringLiteral("c"), "{\\rtf1 too long}"));
     }
     QCOMPARE(changed.size(), 0);
 
     const QString idB = Items().GetUniqueId(b);
     Items().DeleteItem(b);
-    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList{idB});
+    QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList {idB});
 
     // A load announces the whole table once, when it is read.
     Items().Save();

@@ -98,14 +98,14 @@ const QString IdB = QStringLiteral("bbbbbbbbbb");
 // Wednesday; notes are added by each test and written before the window starts.
 struct Files : WindowFiles
 {
-    Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, false) {}
+    Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, false) { }
 };
 
 QStringList enabledActions(const TfrmMain &w)
 {
     QStringList out;
-    for (const char *name : {"acCategoryAdd", "acCategoryRename", "acCategoryDelete", "acNoteDelete",
-                             "acNotePostpone", "acNoteRestart", "acFileImport"}) {
+    for (const char *name : {"acCategoryAdd", "acCategoryRename", "acCategoryDelete", "acNoteDelete", "acNotePostpone",
+                             "acNoteRestart", "acFileImport"}) {
         if (action(w, name)->isEnabled())
             out << QLatin1String(name);
     }
@@ -174,8 +174,9 @@ void TestMainWindow::firstStartWithoutFiles()
     QVERIFY(w.notesList().rowCount(w.notesList().groupRow(GroupDue)) >= 6);
     QVERIFY(!w.notePane()->isEnabled());
     QVERIFY(!w.questionPane()->isVisible());
-    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
-                                             QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
+    QCOMPARE(enabledActions(w),
+             (QStringList {QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
+                           QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
     QVERIFY(action(w, "acShowCategoriesTree")->isChecked());
 
     // No empty toolbar button, and every one shows its caption too.
@@ -214,19 +215,20 @@ void TestMainWindow::allListsNotesOfNoCategoryThenByCategoryName()
     const TNotesList &list = w.notesList();
     const int categoryColumn = TNotesList::columnOfTag(ColumnTagCategory);
     const QModelIndex due = list.groupRow(GroupDue);
-    QCOMPARE(titles(list), (QStringList{QStringLiteral("Due (3)"), QStringLiteral("Tomorrow")}));
+    QCOMPARE(titles(list), (QStringList {QStringLiteral("Due (3)"), QStringLiteral("Tomorrow")}));
     QCOMPARE(titles(list, due),
-             (QStringList{QStringLiteral("loose note"), QStringLiteral("a note"), QStringLiteral("b note")}));
+             (QStringList {QStringLiteral("loose note"), QStringLiteral("a note"), QStringLiteral("b note")}));
     QCOMPARE(list.index(0, categoryColumn, due).data().toString(), QStringLiteral("All"));
     QCOMPARE(list.index(2, categoryColumn, due).data().toString(), QStringLiteral("b"));
     QVERIFY(!w.notesView()->isColumnHidden(categoryColumn));
 
     focusCategory(w, IdA);
-    QCOMPARE(titles(list, list.groupRow(GroupDue)), QStringList{QStringLiteral("a note")});
-    QCOMPARE(titles(list, list.groupRow(GroupTomorrow)), QStringList{QStringLiteral("a tomorrow")});
+    QCOMPARE(titles(list, list.groupRow(GroupDue)), QStringList {QStringLiteral("a note")});
+    QCOMPARE(titles(list, list.groupRow(GroupTomorrow)), QStringList {QStringLiteral("a tomorrow")});
     QVERIFY(w.notesView()->isColumnHidden(categoryColumn));
-    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
-                                             QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
+    QCOMPARE(enabledActions(w),
+             (QStringList {QStringLiteral("acCategoryAdd"), QStringLiteral("acCategoryRename"),
+                           QStringLiteral("acCategoryDelete"), QStringLiteral("acFileImport")}));
 }
 
 void TestMainWindow::trashIsFlatAndDisablesAdding()
@@ -239,13 +241,14 @@ void TestMainWindow::trashIsFlatAndDisablesAdding()
     w.show();
     focusCategory(w, TrashCategoryId);
     const TNotesList &list = w.notesList();
-    QCOMPARE(titles(list), (QStringList{QStringLiteral("old 1"), QStringLiteral("old 2")}));
+    QCOMPARE(titles(list), (QStringList {QStringLiteral("old 1"), QStringLiteral("old 2")}));
     QVERIFY(w.notesView()->isColumnHidden(TNotesList::columnOfTag(ColumnTagCategory)));
     QCOMPARE(enabledActions(w), QStringList());
 
     w.notesList().focusRow(list.index(1, 0));
-    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acNoteDelete"), QStringLiteral("acNotePostpone"),
-                                             QStringLiteral("acNoteRestart")}));
+    QCOMPARE(enabledActions(w),
+             (QStringList {QStringLiteral("acNoteDelete"), QStringLiteral("acNotePostpone"),
+                           QStringLiteral("acNoteRestart")}));
 }
 
 void TestMainWindow::deletingMovesToTrashAndDeletesForGoodOnlyAfterAsking()
@@ -316,7 +319,8 @@ void TestMainWindow::droppingNotesOnACategoryMovesThem()
     QVERIFY(IsAllFocused(w.categories()));
     const int categoryColumn = TNotesList::columnOfTag(ColumnTagCategory);
     const QModelIndex newDue = list.groupRow(GroupDue);
-    QCOMPARE(titles(list, newDue), (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}));
+    QCOMPARE(titles(list, newDue),
+             (QStringList {QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(list.index(1, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
     QCOMPARE(list.index(2, categoryColumn, newDue).data().toString(), QStringLiteral("a"));
     QCOMPARE(NotesOnDisk().count("CategoryId=\"aaaaaaaaaa\""), 2);
@@ -368,7 +372,7 @@ void TestMainWindow::newCategoryIsNamedInPlaceAndSorted()
             out << tree.index(r, 0, AllNode(tree)).data().toString();
         return out;
     };
-    QTRY_COMPARE(names(), (QStringList{QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("b")}));
+    QTRY_COMPARE(names(), (QStringList {QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("b")}));
     QCOMPARE(FocusedCategoryName(tree), QStringLiteral("Alpha"));
     QVERIFY(readFile(GetCategoriesFileName()).contains("Alpha"));
 
@@ -402,12 +406,12 @@ void TestMainWindow::arrowKeysStepOverCollapsedGroups()
     QTest::keyClick(view, Qt::Key_Down);
     QCOMPARE(view->currentIndex(), list.index(0, 0, tomorrow));
     QVERIFY(view->isExpanded(tomorrow));
-    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(0, 0, tomorrow)});
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList {list.index(0, 0, tomorrow)});
     QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("tomorrow 1 note"));
 
     QTest::keyClick(view, Qt::Key_Up);
     QCOMPARE(view->currentIndex(), list.index(1, 0, due));
-    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(1, 0, due)});
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList {list.index(1, 0, due)});
 
     // Collapsing a group lets go of the focused note and empties the pane.
     view->collapse(due);
@@ -437,7 +441,7 @@ void TestMainWindow::rightClickSelectsOnlyOutsideTheSelection()
     QCOMPARE(list.selectionModel()->selectedRows().size(), 3);
     QCOMPARE(w.notesView()->currentIndex(), list.index(1, 0, due));
     rightPress(3);
-    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{list.index(3, 0, due)});
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList {list.index(3, 0, due)});
     QCOMPARE(w.notesView()->currentIndex(), list.index(3, 0, due));
     // Closes the pop-up menus the presses opened.
     for (QMenu *menu : w.findChildren<QMenu *>())
@@ -458,7 +462,7 @@ void TestMainWindow::deletingATrashedCategoryForGoodLeavesNoFocus()
     QCOMPARE(FindCategory(tree, IdA).parent(), TrashNode(tree));
     QCOMPARE(FocusedCategoryId(tree), IdA);
     QCOMPARE(files.boxes.questions, QStringList());
-    QCOMPARE(titles(w.notesList(), w.notesList().groupRow(GroupDue)), QStringList{QStringLiteral("in a")});
+    QCOMPARE(titles(w.notesList(), w.notesList().groupRow(GroupDue)), QStringList {QStringLiteral("in a")});
 
     files.boxes.answer = true;
     action(w, "acCategoryDelete")->trigger();
@@ -470,7 +474,7 @@ void TestMainWindow::deletingATrashedCategoryForGoodLeavesNoFocus()
     QVERIFY(Items().Table().isValid(loose));
     QVERIFY(!readFile(GetCategoriesFileName()).contains("aaaaaaaaaa"));
     // With no category focused, the commands that need one are off, the rest on.
-    QCOMPARE(enabledActions(w), (QStringList{QStringLiteral("acCategoryAdd"), QStringLiteral("acFileImport")}));
+    QCOMPARE(enabledActions(w), (QStringList {QStringLiteral("acCategoryAdd"), QStringLiteral("acFileImport")}));
 }
 
 void TestMainWindow::showingANoteHoldsTheAnswerBack()
@@ -581,16 +585,14 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QUrl>("opened");
     QTest::addColumn<QString>("question"); // part of the question asked, or none asked
-    QTest::addColumn<QString>("warning");  // part of the warning shown, or none shown
+    QTest::addColumn<QString>("warning"); // part of the warning shown, or none shown
     QTest::addRow("address in the text") << QByteArray("{\\rtf1 read https://example.org/page\\par}")
-                                         << QStringLiteral("example") << QUrl(QStringLiteral("https://example.org/page"))
-                                         << QString() << QString();
-    QTest::addRow("www. without a scheme") << QByteArray("{\\rtf1 see www.debian.org\\par}")
-                                           << QStringLiteral("debian") << QUrl(QStringLiteral("http://www.debian.org"))
-                                           << QString() << QString();
-    QTest::addRow("e-mail address") << QByteArray("{\\rtf1 write to bob@example.org\\par}")
-                                    << QStringLiteral("bob") << QUrl(QStringLiteral("mailto:bob@example.org"))
-                                    << QString() << QString();
+                                         << QStringLiteral("example")
+                                         << QUrl(QStringLiteral("https://example.org/page")) << QString() << QString();
+    QTest::addRow("www. without a scheme") << QByteArray("{\\rtf1 see www.debian.org\\par}") << QStringLiteral("debian")
+                                           << QUrl(QStringLiteral("http://www.debian.org")) << QString() << QString();
+    QTest::addRow("e-mail address") << QByteArray("{\\rtf1 write to bob@example.org\\par}") << QStringLiteral("bob")
+                                    << QUrl(QStringLiteral("mailto:bob@example.org")) << QString() << QString();
     QTest::addRow("relative target cannot open")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"notes/list.txt\"}{\\fldrslt the list}}\\par}")
         << QStringLiteral("list") << QUrl() << QString()
@@ -606,7 +608,7 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop_data()
         << QStringLiteral("click") << QUrl() << QString() << QStringLiteral("javascript:alert(1)");
     QTest::addRow("address too long to keep, refused rather than cut")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.org/") + QByteArray(100000, 'a')
-               + QByteArray("\"}{\\fldrslt long}}\\par}")
+            + QByteArray("\"}{\\fldrslt long}}\\par}")
         << QStringLiteral("long") << QUrl() << QString() << QStringLiteral("characters long");
 }
 
@@ -638,7 +640,7 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QVERIFY(!pane->anchorAt(point).isEmpty());
 
     UrlCatcher catcher;
-    const QStringList schemes{"http", "https", "mailto", "file", "javascript"};
+    const QStringList schemes {"http", "https", "mailto", "file", "javascript"};
     for (const QString &scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     files.boxes.warnings.clear();
@@ -647,7 +649,7 @@ void TestMainWindow::clickedLinkOpensOnTheDesktop()
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(2, pane->viewport()->height() - 2));
     for (const QString &scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
-    QCOMPARE(catcher.urls, opened.isValid() ? QList<QUrl>{opened} : QList<QUrl>());
+    QCOMPARE(catcher.urls, opened.isValid() ? QList<QUrl> {opened} : QList<QUrl>());
     QCOMPARE(files.boxes.questions.size(), question.isEmpty() ? 0 : 1);
     if (!question.isEmpty())
         QVERIFY2(files.boxes.questions.first().contains(question), qPrintable(files.boxes.questions.first()));
@@ -679,8 +681,9 @@ void TestMainWindow::metafilesComeInAfterTheNoteShows()
     Items().Save();
     const QString gate = files.folder.path() + QStringLiteral("/gate");
     SetMetafileHelper(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'")
-                                                 .arg(gate, QStringLiteral(METAFILE_HELPER))});
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done; exec '%2'")
+                           .arg(gate, QStringLiteral(METAFILE_HELPER))});
     SetMetafileTimeout(30000);
     const auto restore = qScopeGuard([] {
         SetMetafileHelper(QString());
@@ -786,7 +789,7 @@ void TestMainWindow::groupsFromTheKeyboard()
             QVERIFY(!list.selectionModel()->hasSelection());
             QVERIFY(!w.notePane()->isEnabled());
         } else {
-            QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{step.focused});
+            QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList {step.focused});
             QCOMPARE(w.notePane()->toPlainText(), step.focused.data().toString() + QStringLiteral(" note"));
         }
     }
@@ -810,7 +813,7 @@ void TestMainWindow::rightClickOnAGroupActsOnItsNotes()
     QTest::mouseRelease(w.notesView()->viewport(), Qt::RightButton, {}, caption);
     for (QMenu *menu : w.findChildren<QMenu *>())
         menu->close();
-    QCOMPARE(list.selectedNoteRows(), (QModelIndexList{list.index(0, 0, tomorrow), list.index(1, 0, tomorrow)}));
+    QCOMPARE(list.selectedNoteRows(), (QModelIndexList {list.index(0, 0, tomorrow), list.index(1, 0, tomorrow)}));
     QVERIFY(!w.notePane()->isEnabled());
 
     const TDateTime before = Items().GetDueDate(shown);
@@ -896,7 +899,7 @@ void TestMainWindow::editFromTheKeysAndADoubleClick()
         doubleClick(view->visualRect(row).center());
     else
         QTest::keyClick(view, Qt::Key(key));
-    QCOMPARE(opened, QStringList{QStringLiteral("AddItemsDialog")});
+    QCOMPARE(opened, QStringList {QStringLiteral("AddItemsDialog")});
 }
 
 // Adding, importing, dropping: the list is filled anew, and shows what it showed.
@@ -926,7 +929,7 @@ void TestMainWindow::refillsKeepOpenGroupsAndTheSelection()
     QVERIFY(w.notesView()->isExpanded(list.groupRow(GroupTomorrow)));
     QVERIFY(!w.notesView()->isExpanded(list.groupRow(GroupLater)));
     QCOMPARE(SelectedNoteId(list), Items().GetUniqueId(tomorrow2));
-    QCOMPARE(list.selectedNotes(), (QList<Bookmark>{due2, tomorrow2}));
+    QCOMPARE(list.selectedNotes(), (QList<Bookmark> {due2, tomorrow2}));
 
     // Another category opens the same groups.
     focusCategory(w, QString());
@@ -964,7 +967,7 @@ void TestMainWindow::midnightRegroupsKeepingTheSelection()
     const QModelIndex focused = list.selectionModel()->currentIndex();
     QCOMPARE(list.bookmark(focused), thursday);
     QCOMPARE(focused.parent(), list.groupRow(GroupDue));
-    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList{focused});
+    QCOMPARE(list.selectionModel()->selectedRows(), QModelIndexList {focused});
     QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("thursday note"));
     QCOMPARE(counts(), QStringLiteral("Due now: 1 · Reviewed today: 0 · Due tomorrow: 0"));
 }
@@ -1046,7 +1049,7 @@ void TestMainWindow::layoutIsKeptAndCheckedAgainstTheScreen()
     QVERIFY(w.findChild<QSplitter *>(QStringLiteral("spltCategoriesTree"))->sizes().first() < screenWidth / 2);
     QVERIFY(w.findChild<QSplitter *>(QStringLiteral("spltItemsList"))->sizes().first() > 16);
     QVERIFY(w.notesView()->columnWidth(dueColumn) < screenWidth / 2);
-    QCOMPARE(w.notesView()->userColumnWidths(), (QList<int>{0, 0, 0}));
+    QCOMPARE(w.notesView()->userColumnWidths(), (QList<int> {0, 0, 0}));
 }
 
 void TestMainWindow::firstWindowIsCentredAtTwoThirds()
@@ -1079,7 +1082,7 @@ void TestMainWindow::closingEmptiesTheTrashAndRemembersTheCategory()
     TfrmMain again;
     QCOMPARE(Items().Table().count(), 1);
     QCOMPARE(FocusedCategoryId(again.categories()), IdB);
-    QCOMPARE(titles(again.notesList(), again.notesList().groupRow(GroupDue)), QStringList{QStringLiteral("kept")});
+    QCOMPARE(titles(again.notesList(), again.notesList().groupRow(GroupDue)), QStringList {QStringLiteral("kept")});
 }
 
 void TestMainWindow::endSignalClosesLikeTheCloseBox()
@@ -1120,7 +1123,7 @@ void TestMainWindow::startUpStopsWithAMessageAndExitCodeZero()
     QVERIFY(running.tryAcquire());
     boxes.shown.clear();
     QCOMPARE(RunProgram(app, &boxes), 0);
-    QCOMPARE(boxes.shown, QStringList{QStringLiteral("Another copy of this program is already running!")});
+    QCOMPARE(boxes.shown, QStringList {QStringLiteral("Another copy of this program is already running!")});
 }
 
 int main(int argc, char **argv)
@@ -1131,4 +1134,3 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "test_main_window.moc"
-

@@ -41,7 +41,7 @@ const QString IdB = QStringLiteral("bbbbbbbbbb");
 
 struct Files : WindowFiles
 {
-    Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, true) {}
+    Files() : WindowFiles({{QStringLiteral("b"), IdB}, {QStringLiteral("a"), IdA}}, true) { }
 };
 
 // The titles of the note rows in list order, with their group's caption before each group.
@@ -110,23 +110,24 @@ void TestMainWindowSearch::searchListsMatchesOfTheFocusedCategory()
 
     // All: every category but the Trash, under the due groups, saying where each note is.
     typeSearch(w, QStringLiteral("PARIS"));
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("Paris is the capital"),
-                                      QStringLiteral("[6]"), QStringLiteral("Café au lait in Paris")}));
+    QCOMPARE(rows(list),
+             (QStringList {QStringLiteral("[2]"), QStringLiteral("Paris is the capital"), QStringLiteral("[6]"),
+                           QStringLiteral("Café au lait in Paris")}));
     QVERIFY(categoryColumnShown(w));
     QCOMPARE(infoText(w), QStringLiteral("2 notes found"));
 
     // The search stays as the focus moves: one category, then the Trash's own notes, flat.
     SelectCategory(w.categories(), IdA);
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("Paris is the capital")}));
+    QCOMPARE(rows(list), (QStringList {QStringLiteral("[2]"), QStringLiteral("Paris is the capital")}));
     QVERIFY(categoryColumnShown(w));
     SelectCategory(w.categories(), TrashCategoryId);
     QVERIFY(list.isFlat());
-    QCOMPARE(rows(list), QStringList{QStringLiteral("Paris, thrown away")});
+    QCOMPARE(rows(list), QStringList {QStringLiteral("Paris, thrown away")});
 
     // Accents aside, by word starts only; text with nothing to look for lists everything.
     SelectCategory(w.categories(), QString());
     typeSearch(w, QStringLiteral("cafe"));
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[6]"), QStringLiteral("Café au lait in Paris")}));
+    QCOMPARE(rows(list), (QStringList {QStringLiteral("[6]"), QStringLiteral("Café au lait in Paris")}));
     typeSearch(w, QStringLiteral("aris"));
     QCOMPARE(rows(list), QStringList());
     QCOMPARE(infoText(w), QStringLiteral("0 notes found"));
@@ -153,9 +154,10 @@ void TestMainWindowSearch::clearingKeepsTheSelection()
     // The clear button empties the field: the whole category again, the note still chosen and shown.
     w.searchField()->clear();
     QVERIFY(!list.isFiltered());
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("verb one"), QStringLiteral("[3]"),
-                                      QStringLiteral("verb two"), QStringLiteral("noun")}));
-    QCOMPARE(list.selectedNotes(), QList<Bookmark>{chosen});
+    QCOMPARE(rows(list),
+             (QStringList {QStringLiteral("[2]"), QStringLiteral("verb one"), QStringLiteral("[3]"),
+                           QStringLiteral("verb two"), QStringLiteral("noun")}));
+    QCOMPARE(list.selectedNotes(), QList<Bookmark> {chosen});
     QCOMPARE(list.bookmark(list.selectionModel()->currentIndex()), chosen);
     QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("verb two note"));
     QVERIFY(!categoryColumnShown(w));
@@ -185,7 +187,7 @@ void TestMainWindowSearch::keysMoveIntoResultsAndMarkMatches()
     QCOMPARE(list.bookmark(list.selectionModel()->currentIndex()), *Items().Table().begin());
     QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("Straße und Strasse note"));
     // Both spellings are marked on screen; the document itself carries no mark.
-    QCOMPARE(marked(w.notePane()), (QStringList{QStringLiteral("Straße"), QStringLiteral("Strasse")}));
+    QCOMPARE(marked(w.notePane()), (QStringList {QStringLiteral("Straße"), QStringLiteral("Strasse")}));
     QTextCursor plain(w.notePane()->document());
     plain.setPosition(1);
     QCOMPARE(plain.charFormat().background().style(), Qt::NoBrush);
@@ -202,7 +204,7 @@ void TestMainWindowSearch::keysMoveIntoResultsAndMarkMatches()
     w.searchField()->setFocus();
     QTest::keyClicks(w.searchField(), QStringLiteral("gas"));
     QTest::keyClick(w.searchField(), Qt::Key_Return);
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("Gasse")}));
+    QCOMPARE(rows(list), (QStringList {QStringLiteral("[2]"), QStringLiteral("Gasse")}));
     QCOMPARE(w.notePane()->toPlainText(), QStringLiteral("Gasse note"));
 }
 
@@ -248,11 +250,11 @@ void TestMainWindowSearch::answerStaysHiddenUntilRevealed()
     QCOMPARE(w.notePane()->toPlainText(), QString());
     QVERIFY(marked(w.questionPane()).isEmpty());
     w.findChild<QPushButton *>(QStringLiteral("btnShowAnswer"))->click();
-    QCOMPARE(marked(w.notePane()), QStringList{QStringLiteral("Canberra")});
+    QCOMPARE(marked(w.notePane()), QStringList {QStringLiteral("Canberra")});
 
     typeSearch(w, QStringLiteral("capital austral"));
     QTest::keyClick(w.searchField(), Qt::Key_Down);
-    QCOMPARE(marked(w.questionPane()), (QStringList{QStringLiteral("capital"), QStringLiteral("Australia")}));
+    QCOMPARE(marked(w.questionPane()), (QStringList {QStringLiteral("capital"), QStringLiteral("Australia")}));
 }
 
 void TestMainWindowSearch::resultsDuringTheFirstBuildSayTheyMayBeIncomplete()
@@ -269,7 +271,7 @@ void TestMainWindowSearch::resultsDuringTheFirstBuildSayTheyMayBeIncomplete()
     QVERIFY(infoText(w).contains(QStringLiteral("incomplete")));
     // When the build ends the search runs again by itself.
     waitForIndex(w);
-    QCOMPARE(rows(w.notesList()), (QStringList{QStringLiteral("[2]"), QStringLiteral("harbour")}));
+    QCOMPARE(rows(w.notesList()), (QStringList {QStringLiteral("[2]"), QStringLiteral("harbour")}));
     QCOMPARE(infoText(w), QStringLiteral("1 note found"));
 }
 
@@ -284,7 +286,7 @@ void TestMainWindowSearch::deletingFromResultsKeepsTheIndexCurrent()
     showSearchable(w, QString());
     TNotesList &list = w.notesList();
     typeSearch(w, QStringLiteral("isl"));
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("[2]"), QStringLiteral("island"), QStringLiteral("isle")}));
+    QCOMPARE(rows(list), (QStringList {QStringLiteral("[2]"), QStringLiteral("island"), QStringLiteral("isle")}));
 
     // To the Trash: gone from All's results, found among the Trash's.
     list.selectAllNotes();
@@ -292,7 +294,7 @@ void TestMainWindowSearch::deletingFromResultsKeepsTheIndexCurrent()
     w.RefreshKeepingSelection();
     QCOMPARE(rows(list), QStringList());
     SelectCategory(w.categories(), TrashCategoryId);
-    QCOMPARE(rows(list), (QStringList{QStringLiteral("island"), QStringLiteral("isle")}));
+    QCOMPARE(rows(list), (QStringList {QStringLiteral("island"), QStringLiteral("isle")}));
     // Deleted for good: the index lets them go.
     list.selectAllNotes();
     action(w, "acNoteDelete")->trigger();

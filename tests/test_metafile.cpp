@@ -118,7 +118,8 @@ qsizetype lastWmfRecord(const QByteArray &wmf, qsizetype header)
 // one from then on: the program must get over it without a restart of its own.
 QStringList firstRunThen(const QString &flag, const QString &firstRun)
 {
-    const QString script = QStringLiteral("if [ -e '%1' ]; then exec '%2'; fi; : > '%1'; %3").arg(flag, Helper, firstRun);
+    const QString script =
+        QStringLiteral("if [ -e '%1' ]; then exec '%2'; fi; : > '%1'; %3").arg(flag, Helper, firstRun);
     return {QStringLiteral("-c"), script};
 }
 
@@ -140,7 +141,7 @@ void openGate(const QString &gate)
 QByteArray chartAt(int goalWidth)
 {
     return "{\\pict\\emfblip\\picw7999\\pich5999\\picwgoal" + QByteArray::number(goalWidth) + "\\pichgoal3401\n"
-         + hexLines(fixture("metafile_chart.emf"), 128) + "}";
+        + hexLines(fixture("metafile_chart.emf"), 128) + "}";
 }
 
 QByteArray noteWith(std::initializer_list<int> goalWidths)
@@ -197,8 +198,8 @@ QByteArray wmfOf(int function, const QByteArray &params)
     const qint64 recordWords = 3 + record.size() / 2;
     record = le32s({recordWords}) + le16s({function}) + record;
     const qint64 words = 9 + recordWords + 3;
-    return le16s({1, 9, 0x0300}) + le32s({words}) + le16s({0}) + le32s({recordWords}) + le16s({0}) + record
-         + le32s({3}) + le16s({0});
+    return le16s({1, 9, 0x0300}) + le32s({words}) + le16s({0}) + le32s({recordWords}) + le16s({0}) + record + le32s({3})
+        + le16s({0});
 }
 
 const QByteArray Copy = le32s({0x00CC0020});
@@ -225,9 +226,27 @@ QByteArray stretchDiBits(const QByteArray &header, const QByteArray &bits, qint6
 {
     const qint64 fixed = 80;
     const qint64 size = fixed + header.size() + bits.size();
-    return le32s({81, size, 0, 0, 100, 100, 0, 0, 0, 0, 2, 2, fixed, header.size(),
-                  bitsAt < 0 ? fixed + header.size() : bitsAt, bits.size(), 0, 0x00CC0020, 100, 100})
-         + header + bits;
+    return le32s({81,
+                  size,
+                  0,
+                  0,
+                  100,
+                  100,
+                  0,
+                  0,
+                  0,
+                  0,
+                  2,
+                  2,
+                  fixed,
+                  header.size(),
+                  bitsAt < 0 ? fixed + header.size() : bitsAt,
+                  bits.size(),
+                  0,
+                  0x00CC0020,
+                  100,
+                  100})
+        + header + bits;
 }
 
 // The bitmap records a picture may hold, honest and lying; the 130-byte file
@@ -235,14 +254,13 @@ QByteArray stretchDiBits(const QByteArray &header, const QByteArray &bits, qint6
 void addBitmapRows()
 {
     const QByteArray pixels2x2 = QByteArray(16, '\x7f');
-    QTest::addRow("WMF bitmap claiming 65535 x 65535, the file")
-        << false << fixture("huge_bitmap.wmf") << false;
+    QTest::addRow("WMF bitmap claiming 65535 x 65535, the file") << false << fixture("huge_bitmap.wmf") << false;
     QTest::addRow("WMF bitmap of 2 x 2") << false << dibStretchBlt(bitmapHeader(2, 2, 32) + pixels2x2) << true;
     QTest::addRow("WMF bitmap claiming 65535 x 65535")
         << false << dibStretchBlt(bitmapHeader(65535, 65535, 32) + pixels2x2) << false;
     QTest::addRow("WMF bitmap one row short") << false << dibStretchBlt(bitmapHeader(2, 3, 32) + pixels2x2) << false;
-    QTest::addRow("WMF bitmap with padded rows") << false
-                                                 << dibStretchBlt(bitmapHeader(3, 2, 24) + QByteArray(24, 'p')) << true;
+    QTest::addRow("WMF bitmap with padded rows")
+        << false << dibStretchBlt(bitmapHeader(3, 2, 24) + QByteArray(24, 'p')) << true;
     QTest::addRow("WMF bitmap without its rows' padding")
         << false << dibStretchBlt(bitmapHeader(3, 2, 24) + QByteArray(18, 'p')) << false;
     QTest::addRow("WMF bitmap from the top") << false << dibStretchBlt(bitmapHeader(2, -2, 32) + pixels2x2) << true;
@@ -251,8 +269,8 @@ void addBitmapRows()
     QTest::addRow("WMF bitmap of no width") << false << dibStretchBlt(bitmapHeader(0, 2, 32) + pixels2x2) << false;
     QTest::addRow("WMF bitmap header of a wrong size")
         << false << dibStretchBlt(withLe32(bitmapHeader(2, 2, 32), 0, 20) + pixels2x2) << false;
-    QTest::addRow("WMF bitmap of an unknown depth") << false << dibStretchBlt(bitmapHeader(2, 2, 7) + pixels2x2)
-                                                    << false;
+    QTest::addRow("WMF bitmap of an unknown depth")
+        << false << dibStretchBlt(bitmapHeader(2, 2, 7) + pixels2x2) << false;
     QTest::addRow("WMF bitmap claiming four thousand million colours")
         << false << dibStretchBlt(bitmapHeader(2, 2, 32, 0, 0xffffffff) + pixels2x2) << false;
     QTest::addRow("WMF bitmap with its colour table")
@@ -260,24 +278,22 @@ void addBitmapRows()
     QTest::addRow("WMF bitmap without its colour table")
         << false << dibStretchBlt(bitmapHeader(8, 2, 1) + QByteArray(8, 'b')) << false;
     QTest::addRow("WMF run-length bitmap of 16 x 16")
-        << false << dibStretchBlt(bitmapHeader(16, 16, 8, 1) + QByteArray(1024, 'c') + le16s({0x0110, 0x0100}))
-        << true;
+        << false << dibStretchBlt(bitmapHeader(16, 16, 8, 1) + QByteArray(1024, 'c') + le16s({0x0110, 0x0100})) << true;
     QTest::addRow("WMF run-length bitmap claiming 65535 x 65535")
         << false << dibStretchBlt(bitmapHeader(65535, 65535, 8, 1) + QByteArray(1024, 'c') + le16s({0x0110, 0x0100}))
         << false;
     QTest::addRow("WMF bitmap all there, but of more pixels than any picture")
         << false << dibStretchBlt(bitmapHeader(20000, 1000, 1) + QByteArray(8, 'c') + QByteArray(2500 * 1000, 'b'))
         << false;
-    QTest::addRow("WMF old-style bitmap header") << false
-                                                 << dibStretchBlt(le32s({12}) + le16s({2, 2, 1, 24}) + QByteArray(16, 'p'))
-                                                 << true;
+    QTest::addRow("WMF old-style bitmap header")
+        << false << dibStretchBlt(le32s({12}) + le16s({2, 2, 1, 24}) + QByteArray(16, 'p')) << true;
     QTest::addRow("WMF old-style bitmap header claiming 65535 x 65535")
         << false << dibStretchBlt(le32s({12}) + le16s({65535, 65535, 1, 24}) + QByteArray(16, 'p')) << false;
     QTest::addRow("META_DIBBITBLT claiming 65535 x 65535")
         << false << wmfOf(0x0940, Copy + le16s({0, 0, 2, 2, 0, 0}) + bitmapHeader(65535, 65535, 32) + pixels2x2)
         << false;
-    QTest::addRow("META_DIBBITBLT without a bitmap") << false << wmfOf(0x0940, Copy + le16s({0, 0, 0, 2, 2, 0, 0}))
-                                                     << true;
+    QTest::addRow("META_DIBBITBLT without a bitmap")
+        << false << wmfOf(0x0940, Copy + le16s({0, 0, 0, 2, 2, 0, 0})) << true;
     QTest::addRow("META_STRETCHDIB claiming 65535 x 65535")
         << false << wmfOf(0x0F43, Copy + le16s({0}) + StretchPlaces + bitmapHeader(65535, 65535, 32) + pixels2x2)
         << false;
@@ -300,8 +316,8 @@ void addBitmapRows()
         << false
         << wmfOf(0x0B23, Copy + StretchPlaces + le16s({0, 2, 32767, 8}) + QByteArray("\x01\x20", 2) + pixels2x2)
         << false;
-    QTest::addRow("WMF bitmap record cut before its bitmap") << false << wmfOf(0x0F43, Copy + le16s({0, 2, 2}))
-                                                             << false;
+    QTest::addRow("WMF bitmap record cut before its bitmap")
+        << false << wmfOf(0x0F43, Copy + le16s({0, 2, 2})) << false;
 
     QTest::addRow("EMF bitmap of 2 x 2") << true << emfWith(stretchDiBits(bitmapHeader(2, 2, 32), pixels2x2)) << true;
     QTest::addRow("EMF bitmap claiming 65535 x 65535")
@@ -312,8 +328,8 @@ void addBitmapRows()
         << true << emfWith(stretchDiBits(bitmapHeader(2, 2, 32), pixels2x2, 0x7ffffff0)) << false;
     QTest::addRow("EMF bitmap record cut short") << true << emfWith(le32s({81, 20, 0, 0, 0})) << false;
     QTest::addRow("EMR_BITBLT without a source")
-        << true << emfWith(le32s({76, 100, 0, 0, 2, 2, 0, 0, 2, 2, 0x00F00021, 0, 0, 0x3f800000, 0, 0, 0x3f800000, 0, 0,
-                                  0, 0, 0, 0, 0, 0}))
+        << true << emfWith(le32s({76,         100, 0, 0,          2, 2, 0, 0, 2, 2, 0x00F00021, 0, 0,
+                                  0x3f800000, 0,   0, 0x3f800000, 0, 0, 0, 0, 0, 0, 0,          0}))
         << true;
 }
 
@@ -362,7 +378,8 @@ void TestMetafile::showsMetafiles_data()
 
     const QSizeF chart(4535 / 15.0, 3401 / 15.0);
     QTest::addRow("EMF note") << fixture("metafile_chart_emf.rtf") << chart << QSize(302, 227);
-    QTest::addRow("WMF note, as word processors embed it") << fixture("metafile_chart_wmf.rtf") << chart << QSize(302, 227);
+    QTest::addRow("WMF note, as word processors embed it")
+        << fixture("metafile_chart_wmf.rtf") << chart << QSize(302, 227);
     QTest::addRow("WMF with a placeable header")
         << pict("\\wmetafile8" + ChartWords, fixture("metafile_chart.wmf")) << chart << QSize(302, 227);
     QTest::addRow("EMF at half the size")
@@ -393,8 +410,13 @@ void TestMetafile::showsMetafiles()
     {
         double x, y; // centimetres
         QRgb colour;
-    } samples[] = {{2.25, 3.75, 0xffdc143c}, {4.25, 3.25, 0xff228b22}, {6.25, 4.25, 0xff4682b4},
-                   {1.25, 4.5, 0},          {3.25, 4.5, 0},          {5.25, 4.5, 0},          {7.5, 0.3, 0}};
+    } samples[] = {{2.25, 3.75, 0xffdc143c},
+                   {4.25, 3.25, 0xff228b22},
+                   {6.25, 4.25, 0xff4682b4},
+                   {1.25, 4.5, 0},
+                   {3.25, 4.5, 0},
+                   {5.25, 4.5, 0},
+                   {7.5, 0.3, 0}};
     for (const auto &sample : samples) {
         const QPoint at(int(sample.x / 8 * drawn.width()), int(sample.y / 6 * drawn.height()));
         QCOMPARE(QColor::fromRgba(image.pixel(at)).name(QColor::HexArgb),
@@ -479,7 +501,8 @@ void TestMetafile::checksInput_data()
     QTest::addRow("EMF unknown record") << true << withLe32(emf, first, 0x4000) << false;
     QTest::addRow("EMF second header") << true << withLe32(emf, first, 1) << false;
     QTest::addRow("EMF without an end record") << true << withLe32(emf, eof, 33) << false;
-    QTest::addRow("EMF empty frame") << true << withLe32(emf, 32, qFromLittleEndian<quint32>(emf.constData() + 24)) << false;
+    QTest::addRow("EMF empty frame") << true << withLe32(emf, 32, qFromLittleEndian<quint32>(emf.constData() + 24))
+                                     << false;
     QTest::addRow("EMF huge bounds") << true << withLe32(emf, 16, 0x7fffffff) << false;
     QTest::addRow("EMF description outside its header") << true << withLe32(emf, 64, 0x10000) << false;
     QTest::addRow("WMF read as EMF") << true << wmf << false;
@@ -544,8 +567,8 @@ void TestMetafile::badInputShowsAPlaceholder_data()
          at += 2 * qsizetype(qFromLittleEndian<quint32>(wmf.constData() + at)))
         lyingWmf = withLe16(lyingWmf, at + 6, 0x7fff);
     QTest::addRow("WMF records full of huge numbers") << QByteArray("\\wmetafile8") << lyingWmf << true;
-    QTest::addRow("WMF bitmap claiming 65535 x 65535") << QByteArray("\\wmetafile8") << fixture("huge_bitmap.wmf")
-                                                       << false;
+    QTest::addRow("WMF bitmap claiming 65535 x 65535")
+        << QByteArray("\\wmetafile8") << fixture("huge_bitmap.wmf") << false;
 }
 
 // Bytes that fail the checks show the placeholder; of well-formed records
@@ -581,8 +604,7 @@ void TestMetafile::survivesABrokenHelper_data()
     QTest::addRow("crashes reading the picture") << QStringLiteral("head -c 100 > /dev/null; kill -SEGV $$");
     QTest::addRow("hangs") << QStringLiteral("exec sleep 60");
     QTest::addRow("hangs after reading") << QStringLiteral("cat > /dev/null");
-    QTest::addRow("answers garbage")
-        << QStringLiteral("head -c 100 > /dev/null; head -c 200000 /dev/zero; sleep 60");
+    QTest::addRow("answers garbage") << QStringLiteral("head -c 100 > /dev/null; head -c 200000 /dev/zero; sleep 60");
     QTest::addRow("answers its own request") << QStringLiteral("exec cat");
     QTest::addRow("answers too large a picture")
         << QStringLiteral("head -c 20 > /dev/null; printf 'RvM1\\0\\0\\0\\0'; "
@@ -599,7 +621,8 @@ void TestMetafile::survivesABrokenHelper()
     if (firstRun.isEmpty())
         SetMetafileHelper(QStringLiteral("/nonexistent/ravelstock-metafile"));
     else
-        SetMetafileHelper(QStringLiteral("/bin/sh"), firstRunThen(folder.filePath(QStringLiteral("started")), firstRun));
+        SetMetafileHelper(QStringLiteral("/bin/sh"),
+                          firstRunThen(folder.filePath(QStringLiteral("started")), firstRun));
     SetMetafileTimeout(HangTimeoutMs);
 
     const QByteArray rtf = fixture("metafile_chart_emf.rtf");
@@ -631,7 +654,7 @@ void TestMetafile::shownNoteDrawsItsMetafilesLater()
     SetMetafileDrawing(doc, MetafileDrawing::Later);
     QCOMPARE(MetafileDrawingOf(doc), MetafileDrawing::Later);
     ReadRtf(doc, note);
-    QCOMPARE(imageSizes(doc), (QList<QSize>{placeholder, placeholder}));
+    QCOMPARE(imageSizes(doc), (QList<QSize> {placeholder, placeholder}));
     QCOMPARE(MetafilesWaiting(), 2);
     for (const QTextImageFormat &format : picturesIn(doc))
         QVERIFY2(!isPlaceholder(format), "the picture waits under its own name");
@@ -639,7 +662,7 @@ void TestMetafile::shownNoteDrawsItsMetafilesLater()
     QVERIFY(QByteArray(WriteRtf(doc)).replace("\n", "").contains(fixture("metafile_chart.emf").toHex()));
 
     openGate(gate);
-    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(doc), (QList<QSize>{drawnSize(4535), drawnSize(3000)}), DrawingTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(doc), (QList<QSize> {drawnSize(4535), drawnSize(3000)}), DrawingTimeoutMs);
     QCOMPARE(MetafilesWaiting(), 0);
     const QImage drawn = PictureImage(doc, picturesIn(doc).first());
     QCOMPARE(QColor::fromRgba(drawn.pixel(int(2.25 / 8 * drawn.width()), int(3.75 / 6 * drawn.height()))),
@@ -677,7 +700,7 @@ void TestMetafile::latePicturesOnlyReachDocumentsThatStillShowThem()
     deleted.reset();
     cleared.clear();
     openGate(gate);
-    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(shown), QList<QSize>{drawnSize(1500)}, DrawingTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(imageSizes(shown), QList<QSize> {drawnSize(1500)}, DrawingTimeoutMs);
     QTRY_COMPARE(MetafilesWaiting(), 0);
     QVERIFY(CachedMetafile(PictureKind::Emf, emf, drawnSize(4500)).has_value());
     for (const int width : {3000, 2400, 1800})
@@ -715,7 +738,8 @@ void TestMetafile::splittingANoteDrawsNothing()
 {
     QTemporaryDir folder;
     const QString started = folder.filePath(QStringLiteral("started"));
-    SetMetafileHelper(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec '%2'").arg(started, Helper)});
+    SetMetafileHelper(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral(": > '%1'; exec '%2'").arg(started, Helper)});
     const QByteArray emf = fixture("metafile_chart.emf");
     QByteArray note;
     QByteArray question;
@@ -724,7 +748,7 @@ void TestMetafile::splittingANoteDrawsNothing()
     QVERIFY(question.isEmpty());
     QVERIFY(note.contains("{\\pict\\emfblip" + ChartWords));
     QVERIFY(QByteArray(note).replace("\n", "").replace("\r", "").contains(emf.toHex()));
-    QCOMPARE(imageSizes(*read(note)), QList<QSize>{drawnSize(4535)});
+    QCOMPARE(imageSizes(*read(note)), QList<QSize> {drawnSize(4535)});
 }
 
 QTEST_MAIN(TestMetafile)

@@ -230,14 +230,13 @@ void TestNotesJournal::crashPoints_data()
     // with the file grown but its blocks never written.
     const Step &before = steps[steps.size() - 2];
     const QByteArray tail = steps.back().files.journal->mid(before.files.journal->size());
-    for (const qsizetype cut : {qsizetype(1), qsizetype(8), qsizetype(15), qsizetype(16), qsizetype(17),
-                                tail.size() / 2, tail.size() - 1}) {
+    for (const qsizetype cut :
+         {qsizetype(1), qsizetype(8), qsizetype(15), qsizetype(16), qsizetype(17), tail.size() / 2, tail.size() - 1}) {
         QTest::addRow("killed during an append, %lld of %lld bytes written", qlonglong(cut), qlonglong(tail.size()))
             << *before.files.table << *before.files.journal + tail.left(cut) << QByteArray() << before.notes;
     }
     QTest::addRow("killed during an append, its blocks never written")
-        << *before.files.table << *before.files.journal + QByteArray(tail.size(), '\0') << QByteArray()
-        << before.notes;
+        << *before.files.table << *before.files.journal + QByteArray(tail.size(), '\0') << QByteArray() << before.notes;
 
     // Compaction of the last state: the table written, then the journal removed.
     Items().Compact();
@@ -309,7 +308,8 @@ void TestNotesJournal::damageBeforeTheEndAsksFirst_data()
     QTest::addRow("a byte of the first note") << changed(firstRecord + 30, 'X') << atFirst;
     QTest::addRow("the first record's length") << changed(firstRecord + 5, '\x7f') << atFirst;
     QTest::addRow("the first record's mark") << changed(firstRecord, 'r') << atFirst;
-    QTest::addRow("not a journal") << QByteArray("<DATAPACKET>") + journal << QStringLiteral("it is not a notes journal");
+    QTest::addRow("not a journal") << QByteArray("<DATAPACKET>") + journal
+                                   << QStringLiteral("it is not a notes journal");
 
     // A record that checks but names a note by a path.
     JournalChange change;
@@ -538,7 +538,8 @@ void TestNotesJournal::journalChangedElsewhereIsKeptAside()
     SetMessageBoxHandler(nullptr);
 
     QVERIFY(!QFile::exists(GetItemsJournalFileName()));
-    const QStringList aside = QDir(GetDataFolder()).entryList({QStringLiteral("Items.xml.journal.changed-elsewhere-*")});
+    const QStringList aside =
+        QDir(GetDataFolder()).entryList({QStringLiteral("Items.xml.journal.changed-elsewhere-*")});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(readFile(GetDataFolder() + aside[0]), theirs);
     QCOMPARE(boxes.shown.size(), 1);

@@ -71,7 +71,7 @@ struct Scene
     AppFolderFixture folder;
     TCategoryTree tree;
     TNotesList list;
-    QAbstractItemModelTester tester{&list, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester tester {&list, QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     Scene()
     {
@@ -167,13 +167,13 @@ void TestNotesList::fillMakesCollapsedGroupsInOrderWithNotesInStoredOrder()
     addNote(c, QStringLiteral("a due"), 0);
     FillNotesList(s.list, c);
 
-    QCOMPARE(groupsOf(s.list), (QList<int>{GroupDue, GroupTomorrow, GroupLater}));
+    QCOMPARE(groupsOf(s.list), (QList<int> {GroupDue, GroupTomorrow, GroupLater}));
     const QModelIndex due = s.list.groupRow(GroupDue);
     const QModelIndex later = s.list.groupRow(GroupLater);
     QVERIFY(!s.list.isExpanded(due) && !s.list.isExpanded(later));
-    QCOMPARE(titlesUnder(s.list, due), (QStringList{QStringLiteral("y due"), QStringLiteral("a due")}));
+    QCOMPARE(titlesUnder(s.list, due), (QStringList {QStringLiteral("y due"), QStringLiteral("a due")}));
     QCOMPARE(titlesUnder(s.list, QModelIndex()),
-             (QStringList{QStringLiteral("Due (2)"), QStringLiteral("Tomorrow"), QStringLiteral("Later")}));
+             (QStringList {QStringLiteral("Due (2)"), QStringLiteral("Tomorrow"), QStringLiteral("Later")}));
     s.list.setExpanded(later, true);
     QCOMPARE(later.data().toString(), QStringLiteral("Later (1)"));
     QCOMPARE(s.list.index(0, 1).data().toString(), QString());
@@ -238,7 +238,7 @@ void TestNotesList::trashIsAFlatList()
     addNote(TrashCategoryId, QStringLiteral("a"), 0);
     FillNotesList(s.list, TrashCategoryId);
     QVERIFY(s.list.isFlat());
-    QCOMPARE(titlesUnder(s.list, QModelIndex()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(titlesUnder(s.list, QModelIndex()), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
     QVERIFY(s.list.isNoteRow(s.list.index(0, 0)));
     QCOMPARE(s.list.rowCount(s.list.index(0, 0)), 0);
 }
@@ -259,9 +259,9 @@ void TestNotesList::allListsNoCategoryFirstThenEachCategoryInOrder()
     addNote(TrashCategoryId, QStringLiteral("trashed"), 0);
     s.list.fillAll({a, b});
 
-    QCOMPARE(groupsOf(s.list), (QList<int>{GroupDue, GroupTomorrow}));
-    const QStringList expected{QStringLiteral("none1"), QStringLiteral("none2"), QStringLiteral("a1"),
-                               QStringLiteral("a2"), QStringLiteral("b1")};
+    QCOMPARE(groupsOf(s.list), (QList<int> {GroupDue, GroupTomorrow}));
+    const QStringList expected {QStringLiteral("none1"), QStringLiteral("none2"), QStringLiteral("a1"),
+                                QStringLiteral("a2"), QStringLiteral("b1")};
     QCOMPARE(titlesUnder(s.list, s.list.groupRow(GroupDue)), expected);
     const int categoryColumn = TNotesList::columnOfTag(ColumnTagCategory);
     QCOMPARE(s.list.index(2, categoryColumn, s.list.groupRow(GroupDue)).data().toString(), QStringLiteral("a"));
@@ -355,8 +355,8 @@ void TestNotesList::deleteSelectedTrashesNotesAndSkipsGroupRows()
     QCOMPARE(Items().GetCategoryId(first), TrashCategoryId);
     QCOMPARE(Items().GetCategoryId(second), TrashCategoryId);
     QCOMPARE(Items().GetCategoryId(tomorrow), c);
-    QCOMPARE(groupsOf(s.list), (QList<int>{GroupDue, GroupTomorrow}));
-    QCOMPARE(titlesUnder(s.list, due), QStringList{QStringLiteral("3")});
+    QCOMPARE(groupsOf(s.list), (QList<int> {GroupDue, GroupTomorrow}));
+    QCOMPARE(titlesUnder(s.list, due), QStringList {QStringLiteral("3")});
     QCOMPARE(selection->currentIndex(), s.list.index(0, 0, due));
     QCOMPARE(selection->selectedRows().size(), 1);
     QCOMPARE(shown, 1);
@@ -383,7 +383,7 @@ void TestNotesList::deleteSelectedInTrashDeletesForGood()
 
     QVERIFY(!Items().Table().isValid(gone));
     QVERIFY(!QFile::exists(file));
-    QCOMPARE(titlesUnder(s.list, QModelIndex()), QStringList{QStringLiteral("stays")});
+    QCOMPARE(titlesUnder(s.list, QModelIndex()), QStringList {QStringLiteral("stays")});
     QCOMPARE(s.list.selectionModel()->currentIndex(), s.list.index(0, 0));
 }
 

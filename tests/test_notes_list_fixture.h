@@ -14,8 +14,8 @@ inline const TDateTime Wednesday = ToDateTime(QDateTime(QDate(2026, 12, 16), QTi
 
 // A note of the category due the given number of days from Wednesday; with
 // a question, its content holds question and answer.
-inline Bookmark addNote(const QString &categoryId, const QString &title, double dueInDays,
-                        const QString &question = {}, int status = StatusActive, int iterations = 1)
+inline Bookmark addNote(const QString &categoryId, const QString &title, double dueInDays, const QString &question = {},
+                        int status = StatusActive, int iterations = 1)
 {
     const auto note = PlainTextToRichText(title + QStringLiteral(" note"));
     const QByteArray content =

@@ -175,14 +175,15 @@ void TestOptions::keepsOtherSectionsAndUnknownLines()
     QVERIFY(Options().ShowQuestion);
     Options().Save();
     const QByteArray saved = readFile(GetOptionsFileName());
-    QVERIFY(saved.startsWith("; kept\n[frmMain]\nleft=5\n\n[options]\nExtra=x\nShowQuestion=1\nShowCategoriesTree=1\n"));
+    QVERIFY(
+        saved.startsWith("; kept\n[frmMain]\nleft=5\n\n[options]\nExtra=x\nShowQuestion=1\nShowCategoriesTree=1\n"));
     QCOMPARE(saved.count("ShowQuestion="), 1);
 }
 
 void TestOptions::windowPlacement()
 {
     AppFolderFixture folder;
-    const WindowPlacement current{QRect(10, 20, 300, 200), false};
+    const WindowPlacement current {QRect(10, 20, 300, 200), false};
     // Nothing stored: the window keeps what it has.
     WindowPlacement read = ReadWindowPlacement(QStringLiteral("frmMain"), current, true);
     QCOMPARE(read.normal, current.normal);

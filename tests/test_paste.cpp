@@ -58,15 +58,24 @@ QString dataAddress(const QByteArray &png)
 QString listStyleName(QTextListFormat::Style style)
 {
     switch (style) {
-    case QTextListFormat::ListDisc: return QStringLiteral("disc");
-    case QTextListFormat::ListCircle: return QStringLiteral("circle");
-    case QTextListFormat::ListSquare: return QStringLiteral("square");
-    case QTextListFormat::ListDecimal: return QStringLiteral("decimal");
-    case QTextListFormat::ListLowerAlpha: return QStringLiteral("a");
-    case QTextListFormat::ListUpperAlpha: return QStringLiteral("A");
-    case QTextListFormat::ListLowerRoman: return QStringLiteral("i");
-    case QTextListFormat::ListUpperRoman: return QStringLiteral("I");
-    default: return QStringLiteral("?");
+    case QTextListFormat::ListDisc:
+        return QStringLiteral("disc");
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("circle");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("square");
+    case QTextListFormat::ListDecimal:
+        return QStringLiteral("decimal");
+    case QTextListFormat::ListLowerAlpha:
+        return QStringLiteral("a");
+    case QTextListFormat::ListUpperAlpha:
+        return QStringLiteral("A");
+    case QTextListFormat::ListLowerRoman:
+        return QStringLiteral("i");
+    case QTextListFormat::ListUpperRoman:
+        return QStringLiteral("I");
+    default:
+        return QStringLiteral("?");
     }
 }
 
@@ -119,10 +128,10 @@ QList<QTextTable *> tablesIn(const QTextFrame *frame)
 struct Shape
 {
     int blocks = 0;
-    QString lists;  // the style of each list, in order
-    QString table;  // rows x columns of the first table
-    QString bold;   // the first bold run
-    QString link;   // the first link's address
+    QString lists; // the style of each list, in order
+    QString table; // rows x columns of the first table
+    QString bold; // the first bold run
+    QString link; // the first link's address
     int pictures = 0;
     QString text;
 
@@ -137,8 +146,8 @@ Shape shapeOf(const QTextDocument &doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         if (const QTextList *list = block.textList(); list && !lists.contains(list)) {
             lists << list;
-            shape.lists += (shape.lists.isEmpty() ? QString() : QStringLiteral(" "))
-                         + listStyleName(list->format().style());
+            shape.lists +=
+                (shape.lists.isEmpty() ? QString() : QStringLiteral(" ")) + listStyleName(list->format().style());
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -275,48 +284,49 @@ void TestPaste::keepsTheShapeThroughASave_data()
                                            "Outer membrane \nInner membrane \nMatrix \nGlycolysis \nKrebs cycle \n"
                                            "Organelle\nRole\nFound in\nNucleus\nHolds the DNA\nEukaryotes\n"
                                            "A red square: \uFFFC\nGreek αβγ, Cyrillic жизнь.");
-    QTest::addRow("LibreOffice RTF") << "text/rtf" << fixture("libreoffice.rtf")
-                                     << Shape{15, "disc decimal", "2x3", "Cell biology",
-                                              "https://en.wikipedia.org/wiki/Mitochondrion", 1, article}
-                                     << 0;
+    QTest::addRow("LibreOffice RTF")
+        << "text/rtf" << fixture("libreoffice.rtf")
+        << Shape {15, "disc decimal", "2x3", "Cell biology", "https://en.wikipedia.org/wiki/Mitochondrion", 1, article}
+        << 0;
     QTest::addRow("RTF as application/rtf")
         << "application/rtf" << QByteArray("{\\rtf1\\ansi {\\b Bold} and plain\\par second}")
-        << Shape{2, {}, {}, "Bold", {}, 0, "Bold and plain\nsecond"} << 0;
+        << Shape {2, {}, {}, "Bold", {}, 0, "Bold and plain\nsecond"} << 0;
     QTest::addRow("RTF as text/richtext")
-        << "text/richtext" << QByteArray("{\\rtf1\\ansi{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}"
-                                         "{\\fldrslt here}}}")
-        << Shape{1, {}, {}, {}, "https://example.org/", 0, "here"} << 0;
+        << "text/richtext"
+        << QByteArray("{\\rtf1\\ansi{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}"
+                      "{\\fldrslt here}}}")
+        << Shape {1, {}, {}, {}, "https://example.org/", 0, "here"} << 0;
     const QString fragment = QStringLiteral(
         "Structure\n"
         "A mitochondrion has an outer and an inner membrane; the inner one folds into cristae. Its DNA is "
         "circular — Größe ≈ 16 kb.\nOuter membrane\nIntermembrane space\nInner membrane\n"
         "Part\nProteins\nOuter membrane\nporins\nMatrix\nenzymes\nDrawing: \uFFFC and a photograph: ");
     QTest::addRow("browser's HTML") << "text/html" << fixture("browser_fragment.html")
-                                    << Shape{12, "disc", "3x2", "outer", "https://en.wikipedia.org/wiki/Crista", 1,
-                                             fragment}
+                                    << Shape {12, "disc",  "3x2", "outer", "https://en.wikipedia.org/wiki/Crista",
+                                              1,  fragment}
                                     << 1;
-    QTest::addRow("nested lists")
-        << "text/html" << QByteArray("<ul><li>a<ol type=\"i\"><li>b</li><li>c</li></ol></li><li>d</li></ul>")
-        << Shape{4, "disc i", {}, {}, {}, 0, "a\nb\nc\nd"} << 0;
+    QTest::addRow("nested lists") << "text/html"
+                                  << QByteArray("<ul><li>a<ol type=\"i\"><li>b</li><li>c</li></ol></li><li>d</li></ul>")
+                                  << Shape {4, "disc i", {}, {}, {}, 0, "a\nb\nc\nd"} << 0;
     QTest::addRow("table with spans")
-        << "text/html" << QByteArray("<table><tr><td colspan=2><b>head</b></td></tr><tr><td>1</td><td>2</td></tr>"
-                                     "<tr><td>3</td></tr></table>")
-        << Shape{7, {}, "3x2", "head", {}, 0, "\nhead\n1\n2\n3\n\n"} << 0;
-    QTest::addRow("picture inside a link")
         << "text/html"
-        << (QStringLiteral("<a href=\"https://example.org/big\"><img src=\"") + dataAddress(redPng())
-            + QStringLiteral("\"></a> text"))
-               .toUtf8()
-        << Shape{1, {}, {}, {}, "https://example.org/big", 1, "\uFFFC text"} << 0;
+        << QByteArray("<table><tr><td colspan=2><b>head</b></td></tr><tr><td>1</td><td>2</td></tr>"
+                      "<tr><td>3</td></tr></table>")
+        << Shape {7, {}, "3x2", "head", {}, 0, "\nhead\n1\n2\n3\n\n"} << 0;
+    QTest::addRow("picture inside a link") << "text/html"
+                                           << (QStringLiteral("<a href=\"https://example.org/big\"><img src=\"")
+                                               + dataAddress(redPng()) + QStringLiteral("\"></a> text"))
+                                                  .toUtf8()
+                                           << Shape {1, {}, {}, {}, "https://example.org/big", 1, "\uFFFC text"} << 0;
     QTest::addRow("web picture left out")
         << "text/html" << QByteArray("<p>before <img src=\"https://example.org/a.png\"> after</p>")
-        << Shape{1, {}, {}, {}, {}, 0, "before after"} << 1;
-    QTest::addRow("PNG") << "image/png" << redPng() << Shape{1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
+        << Shape {1, {}, {}, {}, {}, 0, "before after"} << 1;
+    QTest::addRow("PNG") << "image/png" << redPng() << Shape {1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
     QTest::addRow("JPEG") << "image/jpeg" << imageBytes(testImage(8, 6, Qt::blue), "JPEG")
-                          << Shape{1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
-    QTest::addRow("GIF") << "image/gif" << Gif << Shape{1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
+                          << Shape {1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
+    QTest::addRow("GIF") << "image/gif" << Gif << Shape {1, {}, {}, {}, {}, 1, "\uFFFC"} << 0;
     QTest::addRow("plain text lines") << "text/plain" << QByteArray("one\r\ntwo\rthree\nfour")
-                                      << Shape{4, {}, {}, {}, {}, 0, "one\ntwo\nthree\nfour"} << 0;
+                                      << Shape {4, {}, {}, {}, {}, 0, "one\ntwo\nthree\nfour"} << 0;
 }
 
 // What a paste puts into the note, and that the note keeps it once saved.
@@ -353,25 +363,25 @@ void TestPaste::takesTheBestOffer_data()
     QTest::addColumn<QByteArray>("pictureTag");
     QTest::addColumn<int>("remote");
 
-    QTest::addRow("RTF before HTML and text") << QStringList{"text", "html", "rtf"} << "from RTF" << QByteArray() << 0;
-    QTest::addRow("HTML before a picture") << QStringList{"png", "html"} << "from HTML" << QByteArray() << 0;
-    QTest::addRow("HTML before text") << QStringList{"text", "html"} << "from HTML" << QByteArray() << 0;
-    QTest::addRow("not RTF, so HTML") << QStringList{"fake rtf", "html"} << "from HTML" << QByteArray() << 0;
+    QTest::addRow("RTF before HTML and text") << QStringList {"text", "html", "rtf"} << "from RTF" << QByteArray() << 0;
+    QTest::addRow("HTML before a picture") << QStringList {"png", "html"} << "from HTML" << QByteArray() << 0;
+    QTest::addRow("HTML before text") << QStringList {"text", "html"} << "from HTML" << QByteArray() << 0;
+    QTest::addRow("not RTF, so HTML") << QStringList {"fake rtf", "html"} << "from HTML" << QByteArray() << 0;
     // A browser's "Copy Image": its HTML holds nothing but the picture's web address.
-    QTest::addRow("copied web image") << QStringList{"web image html", "png"}
+    QTest::addRow("copied web image") << QStringList {"web image html", "png"}
                                       << QString(QChar::ObjectReplacementCharacter)
                                       << QByteArray("\\pngblip\\picw4\\pich3") << 0;
-    QTest::addRow("web image alone") << QStringList{"web image html"} << QString() << QByteArray() << 1;
+    QTest::addRow("web image alone") << QStringList {"web image html"} << QString() << QByteArray() << 1;
     QTest::addRow("PNG kept as its bytes before the decoded image")
-        << QStringList{"image", "png"} << QString(QChar::ObjectReplacementCharacter)
+        << QStringList {"image", "png"} << QString(QChar::ObjectReplacementCharacter)
         << QByteArray("\\pngblip\\picw4\\pich3") << 0;
     QTest::addRow("JPEG kept as its bytes")
-        << QStringList{"jpeg", "text"} << QString(QChar::ObjectReplacementCharacter)
+        << QStringList {"jpeg", "text"} << QString(QChar::ObjectReplacementCharacter)
         << QByteArray("\\jpegblip\\picw8\\pich6") << 0;
-    QTest::addRow("decoded image kept as PNG") << QStringList{"image", "text"}
-                                               << QString(QChar::ObjectReplacementCharacter)
-                                               << QByteArray("\\pngblip\\picw5\\pich5") << 0;
-    QTest::addRow("broken PNG, so text") << QStringList{"broken png", "text"} << "from text" << QByteArray() << 0;
+    QTest::addRow("decoded image kept as PNG")
+        << QStringList {"image", "text"} << QString(QChar::ObjectReplacementCharacter)
+        << QByteArray("\\pngblip\\picw5\\pich5") << 0;
+    QTest::addRow("broken PNG, so text") << QStringList {"broken png", "text"} << "from text" << QByteArray() << 0;
 }
 
 void TestPaste::takesTheBestOffer()
@@ -389,8 +399,8 @@ void TestPaste::takesTheBestOffer()
     QCOMPARE(result.inserted, !text.isEmpty());
     QCOMPARE(result.remotePictures, remote);
     QCOMPARE(plainText(*doc), text);
-    const QTextCharFormat first = doc->begin().begin().atEnd() ? QTextCharFormat()
-                                                               : doc->begin().begin().fragment().charFormat();
+    const QTextCharFormat first =
+        doc->begin().begin().atEnd() ? QTextCharFormat() : doc->begin().begin().fragment().charFormat();
     QCOMPARE(first.property(PictureProperty::Tag).toByteArray(), pictureTag);
 }
 
@@ -400,36 +410,57 @@ void TestPaste::htmlTakesTheNoteLook_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("style"); // as rtftest::styleOf shows it, the note being Liberation Serif 13
 
-    QTest::addRow("the note's font") << "<span style=\"font-family: Roboto\">word</span>" << "word"
+    QTest::addRow("the note's font") << "<span style=\"font-family: Roboto\">word</span>"
+                                     << "word"
                                      << "Liberation Serif 13";
-    QTest::addRow("pixels as points") << "<span style=\"font-size: 20px\">word</span>" << "word"
+    QTest::addRow("pixels as points") << "<span style=\"font-size: 20px\">word</span>"
+                                      << "word"
                                       << "Liberation Serif 15";
-    QTest::addRow("points kept") << "<p style=\"font-size: 9pt\">word</p>" << "word" << "Liberation Serif 9";
+    QTest::addRow("points kept") << "<p style=\"font-size: 9pt\">word</p>"
+                                 << "word"
+                                 << "Liberation Serif 9";
     QTest::addRow("em of a size set around")
-        << "<div style=\"font-size: 16px\"><span style=\"font-size: 1.5em\">word</span></div>" << "word"
+        << "<div style=\"font-size: 16px\"><span style=\"font-size: 1.5em\">word</span></div>"
+        << "word"
         << "Liberation Serif 18";
-    QTest::addRow("heading from the note's size") << "<h1>word</h1>" << "word" << "Liberation Serif 26 b";
-    QTest::addRow("heading in a sized block") << "<div style=\"font-size: 12pt\"><h2>word</h2></div>" << "word"
+    QTest::addRow("heading from the note's size") << "<h1>word</h1>"
+                                                  << "word"
+                                                  << "Liberation Serif 26 b";
+    QTest::addRow("heading in a sized block") << "<div style=\"font-size: 12pt\"><h2>word</h2></div>"
+                                              << "word"
                                               << "Liberation Serif 18 b";
-    QTest::addRow("small") << "<small>word</small>" << "word" << "Liberation Serif 10.5";
-    QTest::addRow("code stays fixed pitch") << "<code>word</code>" << "word" << "Courier New 13";
-    QTest::addRow("styles kept")
-        << "<b><i><u><s>word</s></u></i></b>" << "word" << "Liberation Serif 13 b i u s";
-    QTest::addRow("superscript") << "x<sup>word</sup>" << "word" << "Liberation Serif 13 sup";
-    QTest::addRow("colours kept")
-        << "<span style=\"color: rgb(200, 0, 0); background-color: #ffff00\">word</span>" << "word"
-        << "Liberation Serif 13 fg#c80000 bg#ffff00";
+    QTest::addRow("small") << "<small>word</small>"
+                           << "word"
+                           << "Liberation Serif 10.5";
+    QTest::addRow("code stays fixed pitch") << "<code>word</code>"
+                                            << "word"
+                                            << "Courier New 13";
+    QTest::addRow("styles kept") << "<b><i><u><s>word</s></u></i></b>"
+                                 << "word"
+                                 << "Liberation Serif 13 b i u s";
+    QTest::addRow("superscript") << "x<sup>word</sup>"
+                                 << "word"
+                                 << "Liberation Serif 13 sup";
+    QTest::addRow("colours kept") << "<span style=\"color: rgb(200, 0, 0); background-color: #ffff00\">word</span>"
+                                  << "word"
+                                  << "Liberation Serif 13 fg#c80000 bg#ffff00";
     QTest::addRow("page ink and paper dropped")
-        << "<p style=\"color: rgb(32, 33, 34); background-color: rgb(255, 255, 255)\">word</p>" << "word"
+        << "<p style=\"color: rgb(32, 33, 34); background-color: rgb(255, 255, 255)\">word</p>"
+        << "word"
         << "Liberation Serif 13";
     QTest::addRow("black kept inside red")
-        << "<span style=\"color: red\">a <span style=\"color: #000\">word</span></span>" << "word"
+        << "<span style=\"color: red\">a <span style=\"color: #000\">word</span></span>"
+        << "word"
         << "Liberation Serif 13 fg#000000";
-    QTest::addRow("font colour") << "<font color=\"#0000ff\" face=\"Comic Sans MS\">word</font>" << "word"
+    QTest::addRow("font colour") << "<font color=\"#0000ff\" face=\"Comic Sans MS\">word</font>"
+                                 << "word"
                                  << "Liberation Serif 13 fg#0000ff";
     QTest::addRow("a link keeps no colour, so it follows the theme")
-        << "<a href=\"https://example.org/\">word</a>" << "word" << "Liberation Serif 13 u link:https://example.org/";
-    QTest::addRow("hidden text left out") << "<span style=\"display: none\">secret</span>word" << "word"
+        << "<a href=\"https://example.org/\">word</a>"
+        << "word"
+        << "Liberation Serif 13 u link:https://example.org/";
+    QTest::addRow("hidden text left out") << "<span style=\"display: none\">secret</span>word"
+                                          << "word"
                                           << "Liberation Serif 13";
 }
 
@@ -534,9 +565,10 @@ void TestPaste::firstPastedParagraphKeepsItsFormat()
         if (type == u"text/html")
             mime.setHtml(QStringLiteral("<ol><li>one</li><li>two</li></ol><p align=\"center\">after</p>"));
         else
-            mime.setData(type, "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
-                               "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
-                               "\\ls1}}\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\qc after\\par}");
+            mime.setData(type,
+                         "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+                         "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                         "\\ls1}}\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\qc after\\par}");
         QVERIFY(PasteIntoNote(cursor, mime).inserted);
         const QTextBlock one = doc->findBlockByNumber(1);
         QCOMPARE(one.text(), QStringLiteral("one"));
@@ -579,9 +611,9 @@ void TestPaste::plainTextPaste_data()
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("text");
 
-    QTest::addRow("text before HTML") << QStringList{"rich html", "crlf text"} << "plain one\nplain two";
-    QTest::addRow("text of HTML") << QStringList{"rich html", "rich rtf"} << "Big bold\nnext\ncell";
-    QTest::addRow("text of RTF") << QStringList{"rich rtf", "png"} << "rich text\nline";
+    QTest::addRow("text before HTML") << QStringList {"rich html", "crlf text"} << "plain one\nplain two";
+    QTest::addRow("text of HTML") << QStringList {"rich html", "rich rtf"} << "Big bold\nnext\ncell";
+    QTest::addRow("text of RTF") << QStringList {"rich rtf", "png"} << "rich text\nline";
 }
 
 // "Paste as Plain Text": the text only, in the style at the cursor.
@@ -617,7 +649,7 @@ void TestPaste::droppedFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");     // empty: refused with an error naming the file
+    QTest::addColumn<QString>("text"); // empty: refused with an error naming the file
     QTest::addColumn<QByteArray>("pictureTag");
 
     QTest::addRow("PNG") << "shot.png" << redPng() << QString(QChar::ObjectReplacementCharacter)
@@ -629,13 +661,16 @@ void TestPaste::droppedFiles_data()
                                 << QString(QChar::ObjectReplacementCharacter) << QByteArray("\\pngblip\\picw3\\pich2");
     QTest::addRow("RTF") << "letter.rtf" << QByteArray("{\\rtf1 {\\b Dear} reader\\par bye}") << "Dear reader\nbye"
                          << QByteArray();
-    QTest::addRow("text in UTF-8") << "notes.md" << QByteArray("Größe\r\n≈ 16 kb") << "Größe\n≈ 16 kb"
-                                   << QByteArray();
-    QTest::addRow("text in UTF-16") << "notes.txt" << QByteArray("\xff\xfe" "a\0\xe9\0", 6) << "aé" << QByteArray();
-    QTest::addRow(".txt in Windows-1252") << "old.txt" << QByteArray("caf\xe9 \x96 na\xefve") << "café – naïve"
-                                          << QByteArray();
-    QTest::addRow("web page") << "page.html" << QByteArray("<meta charset=\"utf-8\"><ul><li>Größe</li></ul>")
-                              << "Größe" << QByteArray();
+    QTest::addRow("text in UTF-8") << "notes.md" << QByteArray("Größe\r\n≈ 16 kb") << "Größe\n≈ 16 kb" << QByteArray();
+    QTest::addRow("text in UTF-16") << "notes.txt"
+                                    << QByteArray("\xff\xfe"
+                                                  "a\0\xe9\0",
+                                                  6)
+                                    << "aé" << QByteArray();
+    QTest::addRow(".txt in Windows-1252")
+        << "old.txt" << QByteArray("caf\xe9 \x96 na\xefve") << "café – naïve" << QByteArray();
+    QTest::addRow("web page") << "page.html" << QByteArray("<meta charset=\"utf-8\"><ul><li>Größe</li></ul>") << "Größe"
+                              << QByteArray();
     QTest::addRow("not text") << "data.bin" << QByteArray("\x00\x01\x02\xff\xfe\x80", 6) << QString() << QByteArray();
     QTest::addRow("picture that does not read") << "broken.png" << redPng().left(20) << QString() << QByteArray();
     QTest::addRow("Latin-1 without .txt") << "old.csv" << QByteArray("caf\xe9") << QString() << QByteArray();
@@ -743,13 +778,11 @@ void TestPaste::hostileHtmlStaysBounded_data()
     QTest::addRow("nested styled spans") << QStringLiteral("<span style='color:red;font-size:9px'>x").repeated(n);
     QTest::addRow("cell soup") << QStringLiteral("<td>x").repeated(n);
     QTest::addRow("rows of wide spans") << QStringLiteral("<table>")
-                                              + QStringLiteral("<tr><td colspan=1000 rowspan=1000>x").repeated(n);
-    QTest::addRow("ragged rows") << QStringLiteral("<table>")
-                                        + QStringLiteral("<tr>") + QStringLiteral("<td>x").repeated(200)
-                                        + QStringLiteral("<tr><td>y").repeated(n / 10);
+            + QStringLiteral("<tr><td colspan=1000 rowspan=1000>x").repeated(n);
+    QTest::addRow("ragged rows") << QStringLiteral("<table>") + QStringLiteral("<tr>")
+            + QStringLiteral("<td>x").repeated(200) + QStringLiteral("<tr><td>y").repeated(n / 10);
     QTest::addRow("many tables") << QStringLiteral("<table><tr><td>x</table>").repeated(n);
-    QTest::addRow("many pictures")
-        << QStringLiteral("<img src=\"%1\">").arg(dataAddress(redPng())).repeated(n / 10);
+    QTest::addRow("many pictures") << QStringLiteral("<img src=\"%1\">").arg(dataAddress(redPng())).repeated(n / 10);
     QTest::addRow("unclosed quote") << QStringLiteral("<p title='") + QStringLiteral("x").repeated(n);
     QTest::addRow("unclosed comment") << QStringLiteral("x<!--") + QStringLiteral("<b>").repeated(n);
 }
@@ -779,8 +812,9 @@ void TestPaste::reportsPicturesLeftOut()
     PasteResult both;
     both.remotePictures = 3;
     both.lostPictures = 2;
-    QCOMPARE(PasteReport(both), QStringLiteral("3 pictures on the web were left out. 2 pictures could not be read "
-                                               "and were left out."));
+    QCOMPARE(PasteReport(both),
+             QStringLiteral("3 pictures on the web were left out. 2 pictures could not be read "
+                            "and were left out."));
 }
 
 QTEST_MAIN(TestPaste)

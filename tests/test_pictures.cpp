@@ -163,8 +163,8 @@ void TestPictures::drawnAtThePixelDensityAskedFor()
     QCOMPARE(dense.devicePixelRatio(), scale);
     // Drawn afresh, not the 16-pixel picture enlarged: that has no step
     // sharper than 255 / scale.
-    const QImage enlarged = icon.pixmap(QSize(16, 16), 1.0).toImage().scaled(
-        dense.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage enlarged =
+        icon.pixmap(QSize(16, 16), 1.0).toImage().scaled(dense.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY2(sharpestStep(enlarged) < 200, "the check cannot tell an enlarged picture");
     QVERIFY2(sharpestStep(dense.toImage()) >= 200, qPrintable(QString::number(sharpestStep(dense.toImage()))));
 }

@@ -103,12 +103,12 @@ struct Window : SavedNotes
     void select(Bookmark b) { SelectNoteById(w.notesList(), Items().GetUniqueId(b)); }
 };
 
-const QStringList QuestionDue{QStringLiteral("btnShowAnswer"), QStringLiteral("btnSkip")};
-const QStringList PlainDue{QStringLiteral("btnLearn"), QStringLiteral("btnSkip")};
-const QStringList AnswerShown{QStringLiteral("lblGradeAnswer"), QStringLiteral("btnGrade1"),
-                              QStringLiteral("btnGrade2"),      QStringLiteral("btnGrade3"),
-                              QStringLiteral("btnGrade4"),      QStringLiteral("btnGrade5")};
-const QStringList NotDue{QStringLiteral("btnLearnAhead")};
+const QStringList QuestionDue {QStringLiteral("btnShowAnswer"), QStringLiteral("btnSkip")};
+const QStringList PlainDue {QStringLiteral("btnLearn"), QStringLiteral("btnSkip")};
+const QStringList AnswerShown {QStringLiteral("lblGradeAnswer"), QStringLiteral("btnGrade1"),
+                               QStringLiteral("btnGrade2"),      QStringLiteral("btnGrade3"),
+                               QStringLiteral("btnGrade4"),      QStringLiteral("btnGrade5")};
+const QStringList NotDue {QStringLiteral("btnLearnAhead")};
 
 bool isBold(const QModelIndex &row)
 {
@@ -179,8 +179,9 @@ void TestReview::wholeReviewRunsOnTheKeys()
         QVERIFY(NotesOnDisk() != fileBefore);
         ++step;
     }
-    QCOMPARE(visited, (QStringList{QStringLiteral("n4"), QStringLiteral("n5"), QStringLiteral("n1"),
-                                   QStringLiteral("n2"), QStringLiteral("n3")}));
+    QCOMPARE(visited,
+             (QStringList {QStringLiteral("n4"), QStringLiteral("n5"), QStringLiteral("n1"), QStringLiteral("n2"),
+                           QStringLiteral("n3")}));
     // The last graded note stays on view in its new state; no message yet.
     QCOMPARE(window.focusedTitle(), QStringLiteral("n3"));
     QCOMPARE(window.visibleControls(), NotDue);
@@ -195,8 +196,9 @@ void TestReview::wholeReviewRunsOnTheKeys()
     w.findChild<QAction *>(QStringLiteral("acNoteLearn"))->trigger();
     QCOMPARE(files.boxes.information, QStringList());
     QCOMPARE(files.boxes.questions.size(), 1);
-    QVERIFY2(files.boxes.questions.first().startsWith(message + QStringLiteral("\n\nThe next note is due tomorrow at ")),
-             qPrintable(files.boxes.questions.first()));
+    QVERIFY2(
+        files.boxes.questions.first().startsWith(message + QStringLiteral("\n\nThe next note is due tomorrow at ")),
+        qPrintable(files.boxes.questions.first()));
     QCOMPARE(window.focusedTitle(), QStringLiteral("n3"));
 }
 
@@ -212,8 +214,10 @@ void TestReview::reviewKeys_data()
     const int none = Qt::NoModifier;
     const QString target = QStringLiteral("target");
     const QString other = QStringLiteral("other");
-    QTest::addRow("space shows the answer") << true << false << int(Qt::Key_Space) << none << AnswerShown << 1 << target;
-    QTest::addRow("enter shows the answer") << true << false << int(Qt::Key_Return) << none << AnswerShown << 1 << target;
+    QTest::addRow("space shows the answer")
+        << true << false << int(Qt::Key_Space) << none << AnswerShown << 1 << target;
+    QTest::addRow("enter shows the answer")
+        << true << false << int(Qt::Key_Return) << none << AnswerShown << 1 << target;
     QTest::addRow("keypad enter shows the answer")
         << true << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << AnswerShown << 1 << target;
     QTest::addRow("space marks learned") << false << false << int(Qt::Key_Space) << none << QuestionDue << 2 << other;
@@ -222,13 +226,13 @@ void TestReview::reviewKeys_data()
     QTest::addRow("ctrl+digit grades nothing")
         << true << true << int(Qt::Key_4) << int(Qt::ControlModifier) << AnswerShown << 1 << target;
     QTest::addRow("alt+l marks nothing") << false << false << int(Qt::Key_L) << int(Qt::AltModifier) << PlainDue << 1
-                                          << target;
-    QTest::addRow("meta+s skips nothing") << true << false << int(Qt::Key_S) << int(Qt::MetaModifier) << QuestionDue
-                                           << 1 << target;
+                                         << target;
+    QTest::addRow("meta+s skips nothing")
+        << true << false << int(Qt::Key_S) << int(Qt::MetaModifier) << QuestionDue << 1 << target;
     QTest::addRow("ctrl+a selects every note")
         << true << false << int(Qt::Key_A) << int(Qt::ControlModifier) << QStringList() << 1 << target;
-    QTest::addRow("a letter of no button finds no title") << false << false << int(Qt::Key_O) << none << PlainDue << 1
-                                                          << target;
+    QTest::addRow("a letter of no button finds no title")
+        << false << false << int(Qt::Key_O) << none << PlainDue << 1 << target;
 }
 
 // Two due notes, "target" focused; one key press, and what it did.
@@ -266,26 +270,30 @@ void TestReview::reviewKeys()
 void TestReview::reviewKeysFollowTheCaptions_data()
 {
     QTest::addColumn<QStringList>("captions"); // Mark Learned, Show Answer, Skip, Learn Ahead, Grade 4
-    QTest::addColumn<QList<int>>("onView");    // indexes into the captions
+    QTest::addColumn<QList<int>>("onView"); // indexes into the captions
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("chosen"); // index into the captions, -1 for none
     const QStringList english = {"Mark Learned (&L)", "Show Answer (&A)", "Skip Note (&S)", "Learn Ahead (&A)", "&4"};
-    const QStringList german = {"Als &gelernt markieren", "&Antwort zeigen", "Notiz &überspringen",
-                                "Im &Voraus lernen", "&4"};
+    const QStringList german = {"Als &gelernt markieren", "&Antwort zeigen", "Notiz &überspringen", "Im &Voraus lernen",
+                                "&4"};
     const int none = Qt::NoModifier;
-    QTest::addRow("space takes show answer") << english << QList<int>{1, 2} << int(Qt::Key_Space) << none << 1;
-    QTest::addRow("enter takes mark learned") << english << QList<int>{0, 2} << int(Qt::Key_Return) << none << 0;
-    QTest::addRow("space with no default") << english << QList<int>{4} << int(Qt::Key_Space) << none << -1;
-    QTest::addRow("a is show answer while it is on view") << english << QList<int>{1, 2} << int(Qt::Key_A) << none << 1;
-    QTest::addRow("a is learn ahead while it is on view") << english << QList<int>{3} << int(Qt::Key_A) << none << 3;
-    QTest::addRow("a key of a hidden button") << english << QList<int>{1} << int(Qt::Key_S) << none << -1;
-    QTest::addRow("lower and upper case alike") << english << QList<int>{0, 2} << int(Qt::Key_S) << int(Qt::ShiftModifier) << 2;
-    QTest::addRow("keypad digit grades nothing") << english << QList<int>{4} << int(Qt::Key_4) << int(Qt::KeypadModifier) << -1;
-    QTest::addRow("alt is never a review key") << english << QList<int>{0} << int(Qt::Key_L) << int(Qt::AltModifier) << -1;
-    QTest::addRow("translated key") << german << QList<int>{0, 2} << int(Qt::Key_G) << none << 0;
-    QTest::addRow("translated key beyond ascii") << german << QList<int>{0, 2} << int(0xDC) << none << 2;
-    QTest::addRow("english key in german") << german << QList<int>{0, 2} << int(Qt::Key_L) << none << -1;
+    QTest::addRow("space takes show answer") << english << QList<int> {1, 2} << int(Qt::Key_Space) << none << 1;
+    QTest::addRow("enter takes mark learned") << english << QList<int> {0, 2} << int(Qt::Key_Return) << none << 0;
+    QTest::addRow("space with no default") << english << QList<int> {4} << int(Qt::Key_Space) << none << -1;
+    QTest::addRow("a is show answer while it is on view")
+        << english << QList<int> {1, 2} << int(Qt::Key_A) << none << 1;
+    QTest::addRow("a is learn ahead while it is on view") << english << QList<int> {3} << int(Qt::Key_A) << none << 3;
+    QTest::addRow("a key of a hidden button") << english << QList<int> {1} << int(Qt::Key_S) << none << -1;
+    QTest::addRow("lower and upper case alike")
+        << english << QList<int> {0, 2} << int(Qt::Key_S) << int(Qt::ShiftModifier) << 2;
+    QTest::addRow("keypad digit grades nothing")
+        << english << QList<int> {4} << int(Qt::Key_4) << int(Qt::KeypadModifier) << -1;
+    QTest::addRow("alt is never a review key")
+        << english << QList<int> {0} << int(Qt::Key_L) << int(Qt::AltModifier) << -1;
+    QTest::addRow("translated key") << german << QList<int> {0, 2} << int(Qt::Key_G) << none << 0;
+    QTest::addRow("translated key beyond ascii") << german << QList<int> {0, 2} << int(0xDC) << none << 2;
+    QTest::addRow("english key in german") << german << QList<int> {0, 2} << int(Qt::Key_L) << none << -1;
 }
 
 // The map from key to command alone, with captions as a translation writes them.
@@ -378,9 +386,9 @@ void TestReview::nothingDueTellsWhenAndOffersLearnAhead()
     window.action("acNoteLearn")->trigger();
     const QString time = QLocale().toString(FromDateTime(Items().GetDueDate(soon)).time(), QLocale::ShortFormat);
     QCOMPARE(files.boxes.questions,
-             QStringList{QStringLiteral("You have already learned all notes in this category, due for today!\n\n"
-                                        "The next note is due tomorrow at %1.")
-                             .arg(time)});
+             QStringList {QStringLiteral("You have already learned all notes in this category, due for today!\n\n"
+                                         "The next note is due tomorrow at %1.")
+                              .arg(time)});
     if (takeLearnAhead) {
         QCOMPARE(window.focusedTitle(), QStringLiteral("tomorrow"));
         QCOMPARE(window.visibleControls(), QuestionDue);
@@ -395,7 +403,8 @@ void TestReview::nothingDueTellsWhenAndOffersLearnAhead()
     SelectCategory(window.w.categories(), QString());
     window.action("acNoteLearn")->trigger();
     QCOMPARE(files.boxes.questions, QStringList());
-    QCOMPARE(files.boxes.information, QStringList{QStringLiteral("You have already learned all notes due for today!")});
+    QCOMPARE(files.boxes.information,
+             QStringList {QStringLiteral("You have already learned all notes due for today!")});
 }
 
 void TestReview::undoGradePutsTheScheduleBack_data()
@@ -472,9 +481,7 @@ void TestReview::todayCountsFollowTheReview()
         addNote(IdA, QStringLiteral("due %1").arg(i), 0);
     addNote(IdA, QStringLiteral("tomorrow"), 1);
     addNote(TrashCategoryId, QStringLiteral("thrown away"), 0);
-    auto counts = [](const TfrmMain &w) {
-        return w.findChild<QLabel *>(QStringLiteral("lblTodayCounts"))->text();
-    };
+    auto counts = [](const TfrmMain &w) { return w.findChild<QLabel *>(QStringLiteral("lblTodayCounts"))->text(); };
     {
         Window window;
         TfrmMain &w = window.w;
@@ -514,7 +521,7 @@ void TestReview::failedQuestionComesBackAfterTheOthers()
         QTest::keyClick(w.notesView(), Qt::Key_A);
         QTest::keyClick(w.notesView(), Qt::Key_4);
     }
-    QCOMPARE(visited, (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
+    QCOMPARE(visited, (QStringList {QStringLiteral("second"), QStringLiteral("third")}));
     QCOMPARE(window.focusedTitle(), QStringLiteral("first"));
     QVERIFY(w.questionPane()->isVisible());
     QCOMPARE(w.questionPane()->toPlainText(), QStringLiteral("q1"));

@@ -73,12 +73,12 @@ void generate(QTextDocument &doc, quint32 seed)
 {
     QRandomGenerator rng(seed);
     static const QStringList pieces = {
-        QStringLiteral("Hello"), QStringLiteral(" "), QStringLiteral("word "), QStringLiteral("\\"),
-        QStringLiteral("{"), QStringLiteral("}"), QStringLiteral(";"), QStringLiteral("é"),
-        QStringLiteral("Straße"), QStringLiteral("Ωμέγα"), QStringLiteral("Жук"), QStringLiteral("漢字かな"),
-        QStringLiteral("😀"), QStringLiteral("\t"), QString(QChar::LineSeparator), QStringLiteral("\u00a0"),
-        QStringLiteral("€"), QStringLiteral("12"), QStringLiteral("?"), QStringLiteral("\\u233"),
-        QStringLiteral("ǅ"), QStringLiteral("²")};
+        QStringLiteral("Hello"),  QStringLiteral(" "),     QStringLiteral("word "),       QStringLiteral("\\"),
+        QStringLiteral("{"),      QStringLiteral("}"),     QStringLiteral(";"),           QStringLiteral("é"),
+        QStringLiteral("Straße"), QStringLiteral("Ωμέγα"), QStringLiteral("Жук"),         QStringLiteral("漢字かな"),
+        QStringLiteral("😀"),      QStringLiteral("\t"),    QString(QChar::LineSeparator), QStringLiteral("\u00a0"),
+        QStringLiteral("€"),      QStringLiteral("12"),    QStringLiteral("?"),           QStringLiteral("\\u233"),
+        QStringLiteral("ǅ"),      QStringLiteral("²")};
     static const QStringList families = {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
                                          QStringLiteral("Courier New"), QStringLiteral("Noto Sans CJK JP"),
                                          QStringLiteral("Odd;Name{x}")};
@@ -87,8 +87,8 @@ void generate(QTextDocument &doc, quint32 seed)
     static const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
 
     static const QTextCharFormat::UnderlineStyle underlines[] = {
-        QTextCharFormat::SingleUnderline, QTextCharFormat::DashUnderline, QTextCharFormat::DotLine,
-        QTextCharFormat::DashDotLine, QTextCharFormat::DashDotDotLine, QTextCharFormat::WaveUnderline};
+        QTextCharFormat::SingleUnderline, QTextCharFormat::DashUnderline,  QTextCharFormat::DotLine,
+        QTextCharFormat::DashDotLine,     QTextCharFormat::DashDotDotLine, QTextCharFormat::WaveUnderline};
     static const char *const underlineWords[] = {"uldb", "ulth", "ulw", "ulhwave", "ulldash"};
     static const QTextListFormat::Style listStyles[] = {QTextListFormat::ListDisc, QTextListFormat::ListSquare,
                                                         QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha,
@@ -145,8 +145,8 @@ void generate(QTextDocument &doc, quint32 seed)
         for (int r = 0; r < runs; ++r) {
             const quint32 kind = rng.bounded(24);
             if (kind == 0) {
-                InsertPicture(cursor, testImage(2 + int(rng.bounded(30)), 2 + int(rng.bounded(30)),
-                                                colours[rng.bounded(5)]));
+                InsertPicture(cursor,
+                              testImage(2 + int(rng.bounded(30)), 2 + int(rng.bounded(30)), colours[rng.bounded(5)]));
                 continue;
             }
             if (kind == 1 || kind == 2) {
@@ -274,7 +274,8 @@ void TestRtf::readsText_data()
     QTest::addColumn<QString>("text");
 
     QTest::addRow("one space ends a word and is eaten") << QByteArray("{\\rtf1 \\b  two}") << QStringLiteral(" two");
-    QTest::addRow("other characters ending a word are text") << QByteArray("{\\rtf1 \\u233?,x}") << QStringLiteral("é,x");
+    QTest::addRow("other characters ending a word are text")
+        << QByteArray("{\\rtf1 \\u233?,x}") << QStringLiteral("é,x");
     QTest::addRow("negative \\u") << QByteArray("{\\rtf1 \\u-3?}") << QStringLiteral("\uFFFD");
     QTest::addRow("\\u beyond the basic plane as a pair")
         << QByteArray("{\\rtf1 a\\u-10179?\\u-8704?b}") << QStringLiteral("a😀b");
@@ -286,7 +287,8 @@ void TestRtf::readsText_data()
     QTest::addRow("fallback of hex bytes and control words")
         << QByteArray("{\\rtf1 \\uc2\\u1078\\'e6\\'e6z}") << QStringLiteral("жz");
     QTest::addRow("a group ends the fallback") << QByteArray("{\\rtf1 \\uc3\\u1078{x}y}") << QStringLiteral("жxy");
-    QTest::addRow("\\ansicpg decodes hex") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
+    QTest::addRow("\\ansicpg decodes hex")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}") << QStringLiteral("αβ");
     QTest::addRow("without \\ansicpg the font's charset decodes")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}{\\f1\\fnil\\fcharset161 Arial;}}"
                       "\\f0 \\'cf\\'f0\\'e8 \\f1 \\'e1}")
@@ -294,7 +296,8 @@ void TestRtf::readsText_data()
     QTest::addRow("\\cpg wins over \\fcharset")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}}\\f0\\'e6}") << QStringLiteral("ж");
     QTest::addRow("windows-1252 by default") << QByteArray("{\\rtf1 \\'80\\'e9\\'93}") << QStringLiteral("€é“");
-    QTest::addRow("windows-1252 dashes") << QByteArray("{\\rtf1 1\\'962 3\\'974}") << QStringLiteral(u"1\u20132 3\u20144");
+    QTest::addRow("windows-1252 dashes") << QByteArray("{\\rtf1 1\\'962 3\\'974}")
+                                         << QStringLiteral(u"1\u20132 3\u20144");
     QTest::addRow("double-byte code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\'7b.}")
         << QStringLiteral("日本.");
@@ -305,11 +308,11 @@ void TestRtf::readsText_data()
     QTest::addRow("bare line breaks are ignored") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << QStringLiteral("abcd");
     QTest::addRow("the last \\par makes no empty paragraph")
         << QByteArray("{\\rtf1 a\\par b\\par}") << QStringLiteral("a\nb");
-    QTest::addRow("empty paragraphs count") << QByteArray("{\\rtf1 a\\par\\par b\\par\\par}")
-                                            << QStringLiteral("a\n\nb\n");
-    QTest::addRow("line, tab and symbols")
-        << QByteArray("{\\rtf1 a\\line b\\tab c\\~d\\_e\\-f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}")
-        << QStringLiteral("a|b\tc\u00a0d\u2011ef—–‘’“”•");
+    QTest::addRow("empty paragraphs count")
+        << QByteArray("{\\rtf1 a\\par\\par b\\par\\par}") << QStringLiteral("a\n\nb\n");
+    QTest::addRow("line, tab and symbols") << QByteArray(
+        "{\\rtf1 a\\line b\\tab c\\~d\\_e\\-f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}")
+                                           << QStringLiteral("a|b\tc\u00a0d\u2011ef—–‘’“”•");
     QTest::addRow("escaped braces and backslash") << QByteArray("{\\rtf1 \\{a\\}\\\\}") << QStringLiteral("{a}\\");
     QTest::addRow("a table's cells, then paragraphs before and after \\sect")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell\\cell B\\cell\\row\\pard C\\sect D}")
@@ -363,9 +366,10 @@ void TestRtf::readsFormatting_data()
         << head + "\\qr\\b a\\par\\pard b\\par}" << QStringLiteral("P right\n  Arial 12 b: a\nP\n  Arial 12 b: b");
     QTest::addRow("alignments")
         << head + "\\ql a\\par\\qc b\\par\\qr c\\par\\qj d\\par}"
-        << QStringLiteral("P\n  Arial 12: a\nP centre\n  Arial 12: b\nP right\n  Arial 12: c\nP justify\n  Arial 12: d");
-    QTest::addRow("groups restore formatting") << head + "a{\\b b}c}"
-                                               << QStringLiteral("P\n  Arial 12: a\n  Arial 12 b: b\n  Arial 12: c");
+        << QStringLiteral(
+               "P\n  Arial 12: a\nP centre\n  Arial 12: b\nP right\n  Arial 12: c\nP justify\n  Arial 12: d");
+    QTest::addRow("groups restore formatting")
+        << head + "a{\\b b}c}" << QStringLiteral("P\n  Arial 12: a\n  Arial 12 b: b\n  Arial 12: c");
     QTest::addRow("\\page before the next paragraph")
         << head + "a\\par\\page b\\par\\pard c\\page\\pard d}"
         << QStringLiteral("P\n  Arial 12: a\nP page\n  Arial 12: b\nP\n  Arial 12: c\nP page\n  Arial 12: d");
@@ -378,9 +382,9 @@ void TestRtf::readsFormatting_data()
     QTest::addRow("font table without groups, \\deff")
         << QByteArray("{\\rtf1\\deff1{\\fonttbl\\f0 Arial;\\f1 Courier New;}x\\f0 y}")
         << QStringLiteral("P\n  Courier New 12: x\n  Arial 12: y");
-    QTest::addRow("font name with alternates and escapes")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204{\\*\\panose 0}\\'cc\\'ee\\u1081?{\\*\\falt Q} Font;}}\\f0 x}")
-        << QStringLiteral("P\n  Мой Font 12: x");
+    QTest::addRow("font name with alternates and escapes") << QByteArray(
+        "{\\rtf1{\\fonttbl{\\f0\\fcharset204{\\*\\panose 0}\\'cc\\'ee\\u1081?{\\*\\falt Q} Font;}}\\f0 x}")
+                                                           << QStringLiteral("P\n  Мой Font 12: x");
 }
 
 void TestRtf::readsFormatting()
@@ -407,27 +411,32 @@ void TestRtf::readsStructure_data()
         << "P\ntable 2x3 [100 100 100] 0,0:1x2\nP cell 0,0\n  Arial 12: wide\nP cell 0,2\n  Arial 12: c\n"
            "P cell 1,0\n  Arial 12: x\nP cell 1,1\n  Arial 12: y\nP cell 1,2\n  Arial 12: z\nP";
     QTest::addRow("cells merged across and down")
-        << QByteArray("{\\rtf1 \\trowd\\clvmgf\\cellx1500\\cellx3000\\clmrg\\cellx4500\\pard\\intbl tall\\cell"
-                      " across\\cell\\cell\\row\\trowd\\clvmrg\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl\\cell y\\cell"
-                      " z\\cell\\row}")
+        << QByteArray(
+               "{\\rtf1 \\trowd\\clvmgf\\cellx1500\\cellx3000\\clmrg\\cellx4500\\pard\\intbl tall\\cell"
+               " across\\cell\\cell\\row\\trowd\\clvmrg\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl\\cell y\\cell"
+               " z\\cell\\row}")
         << "P\ntable 2x3 [100 100 100] 0,0:2x1 0,1:1x2\nP cell 0,0\n  Arial 12: tall\nP cell 0,1\n"
            "  Arial 12: across\nP cell 1,1\n  Arial 12: y\nP cell 1,2\n  Arial 12: z\nP";
     QTest::addRow("a table in a cell reads as that cell's paragraphs")
-        << QByteArray("{\\rtf1 \\trowd\\cellx3000\\pard\\intbl out\\par\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell"
-                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell"
-                      "\\row}")
+        << QByteArray(
+               "{\\rtf1 \\trowd\\cellx3000\\pard\\intbl out\\par\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell"
+               "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell"
+               "\\row}")
         << "P\ntable 1x1 [200]\nP cell 0,0\n  Arial 12: out\nP cell 0,0\n  Arial 12: n1\nP cell 0,0\n"
            "  Arial 12: n2\nP cell 0,0 mark 12\nP";
     QTest::addRow("list levels from the list table; their numbers as text go")
-        << "{\\rtf1" + f + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}"
-           "{\\listlevel\\levelnfc4\\levelstartat3{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}}\\listid7}}"
-           "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
-           "\\pard{\\listtext\\f1 \\'b7\\tab}\\ls1\\ilvl0\\li720\\fi-360 one\\par"
-           "\\pard{\\listtext c)\\tab}\\ls1\\ilvl1\\li1440\\fi-360 sub\\par\\pard plain\\par}"
-        << "P left=8.0 list:disc/1\n  Arial 12: one\nP left=16.0 list:a/2 '#)' from 3\n  Arial 12: sub\nP\n  Arial 12: plain";
+        << "{\\rtf1" + f
+            + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}"
+              "{\\listlevel\\levelnfc4\\levelstartat3{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}}\\listid7}}"
+              "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+              "\\pard{\\listtext\\f1 \\'b7\\tab}\\ls1\\ilvl0\\li720\\fi-360 one\\par"
+              "\\pard{\\listtext c)\\tab}\\ls1\\ilvl1\\li1440\\fi-360 sub\\par\\pard plain\\par}"
+        << "P left=8.0 list:disc/1\n  Arial 12: one\nP left=16.0 list:a/2 '#)' from 3\n  Arial 12: sub\nP\n  Arial 12: "
+           "plain";
     QTest::addRow("old-style numbers and bullets")
-        << "{\\rtf1" + f + "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}\\li360 first\\par"
-           "\\pard{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\li360 dot\\par}"
+        << "{\\rtf1" + f
+            + "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}\\li360 first\\par"
+              "\\pard{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\li360 dot\\par}"
         << "P list:decimal/1\n  Arial 12: first\nP list:disc/1\n  Arial 12: dot";
     QTest::addRow("a list number of no defined list stays text")
         << QByteArray("{\\rtf1 \\pard{\\listtext 4.\\tab}\\ls9 x\\par}") << "P\n  Arial 12: 4.\tx";
@@ -447,15 +456,15 @@ void TestRtf::readsStructure_data()
         << "P\n  Arial 12: see \n  Arial 12 u link:https://www.debian.org/: Debian\n"
            "  Arial 12:  and \n  Arial 12 u link:#top: up\n  Arial 12:  7";
     QTest::addRow("underline variants, raised and lowered text")
-        << QByteArray("{\\rtf1 {\\uldb a}{\\uld b}{\\ulwave c}{\\ulw d}{\\uldash e}{\\ul0 f}{\\up6 g}{\\dn4 h}{\\up0 i}}")
+        << QByteArray(
+               "{\\rtf1 {\\uldb a}{\\uld b}{\\ulwave c}{\\ulw d}{\\uldash e}{\\ul0 f}{\\up6 g}{\\dn4 h}{\\up0 i}}")
         << "P\n  Arial 12 u uldb: a\n  Arial 12 u3: b\n  Arial 12 u6: c\n  Arial 12 u ulw: d\n"
            "  Arial 12 u2: e\n  Arial 12: f\n  Arial 12 sup: g\n  Arial 12 sub: h\n  Arial 12: i";
     QTest::addRow("an empty paragraph keeps its size")
         << QByteArray("{\\rtf1 {\\fs48 big}\\par{\\fs48\\par}\\fs48\\par x}")
         << "P\n  Arial 24: big\nP mark 24\nP mark 24\nP\n  Arial 24: x";
     QTest::addRow("hidden text is kept, hidden")
-        << QByteArray("{\\rtf1 a{\\v\\b secret}b}")
-        << "P\n  Arial 12: a\n  [hidden Arial 12 b: secret]\n  Arial 12: b";
+        << QByteArray("{\\rtf1 a{\\v\\b secret}b}") << "P\n  Arial 12: a\n  [hidden Arial 12 b: secret]\n  Arial 12: b";
     QTest::addRow("a symbol font shows its characters")
         << "{\\rtf1" + f + "{\\f1 a}{\\f1\\u-3913?}b {\\field{\\*\\fldinst SYMBOL 222 \\\\f \"Symbol\"}{\\fldrslt }}}"
         << "P\n  Arial 12: \u03B1\u2022b \u21D2";
@@ -482,23 +491,21 @@ void TestRtf::readsPictures_data()
     // A device-independent bitmap is a BMP file without its first 14 bytes.
     const QByteArray dib = imageBytes(image, "BMP").mid(14);
 
-    QTest::addRow("PNG at its own size")
-        << "{\\rtf1 " + pict("\\pngblip\\picw40\\pich30", png) + "}"
-        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
-    QTest::addRow("goal size and scale in twips and percent")
-        << "{\\rtf1 " + pict("\\pngblip\\picw40\\pich30\\picwgoal1500\\pichgoal600\\picscalex50\\picscaley200", png) + "}"
-        << QStringLiteral("P\n  [picture 50x80 %1]").arg(shownPng);
+    QTest::addRow("PNG at its own size") << "{\\rtf1 " + pict("\\pngblip\\picw40\\pich30", png) + "}"
+                                         << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("goal size and scale in twips and percent") << "{\\rtf1 "
+            + pict("\\pngblip\\picw40\\pich30\\picwgoal1500\\pichgoal600\\picscalex50\\picscaley200", png)
+            + "}" << QStringLiteral("P\n  [picture 50x80 %1]").arg(shownPng);
     QTest::addRow("hex in one long line") << "{\\rtf1 " + pict("\\pngblip", png, 1 << 20) + "}"
                                           << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
     QTest::addRow("hex in odd lines") << "{\\rtf1 " + pict("\\pngblip", png, 7) + "}"
                                       << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
-    QTest::addRow("JPEG that claims to be PNG") << "{\\rtf1 " + pict("\\pngblip", jpeg) + "}"
-                                                << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownJpeg);
+    QTest::addRow("JPEG that claims to be PNG")
+        << "{\\rtf1 " + pict("\\pngblip", jpeg) + "}" << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownJpeg);
     QTest::addRow("\\bin data") << "{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}}"
                                 << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
-    QTest::addRow("device-independent bitmap")
-        << "{\\rtf1 " + pict("\\dibitmap0\\picw40\\pich30", dib) + "}"
-        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("device-independent bitmap") << "{\\rtf1 " + pict("\\dibitmap0\\picw40\\pich30", dib) + "}"
+                                               << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
     QTest::addRow("metafile: a placeholder of its size")
         << "{\\rtf1 " + pict("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", wmf) + "}"
         << QStringLiteral("P\n  [picture 96x48 kept %1]").arg(hexOf(wmf));
@@ -510,22 +517,21 @@ void TestRtf::readsPictures_data()
         << QStringLiteral("P\n  Arial 12: a\n  [picture 40x30 %1]\n  Arial 12: b").arg(shownPng);
     QTest::addRow("shape picture shown once")
         << "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict("\\pngblip", png)
-               + "}}}{\\shprslt{\\*\\shppict" + pict("\\pngblip", png) + "}}}x}"
+            + "}}}{\\shprslt{\\*\\shppict" + pict("\\pngblip", png) + "}}}x}"
         << QStringLiteral("P\n  [picture 40x30 %1]\n  Arial 12: x").arg(shownPng);
     QTest::addRow("shape result shown when the shape has no picture")
         << "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt " + pict("\\pngblip", png) + "}}}"
         << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
     QTest::addRow("field picture in instruction and result shown once")
         << "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE x " + pict("\\pngblip", png) + "}{\\fldrslt "
-               + pict("\\pngblip", png) + "}}}"
+            + pict("\\pngblip", png) + "}}}"
         << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
-    QTest::addRow("field picture only in the instruction")
-        << "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE x " + pict("\\pngblip", png) + "}{\\fldrslt }}}"
-        << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
+    QTest::addRow("field picture only in the instruction") << "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE x "
+            + pict("\\pngblip", png) + "}{\\fldrslt }}}" << QStringLiteral("P\n  [picture 40x30 %1]").arg(shownPng);
     QTest::addRow("broken PNG is kept") << "{\\rtf1 " + pict("\\pngblip\\picw10\\pich10", png.left(60)) + "}"
                                         << QStringLiteral("P\n  [picture 10x10 kept %1]").arg(hexOf(png.left(60)));
-    QTest::addRow("picture group without data") << QByteArray("{\\rtf1 a{\\pict\\pngblip}b}")
-                                                << QStringLiteral("P\n  Arial 12: ab");
+    QTest::addRow("picture group without data")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip}b}") << QStringLiteral("P\n  Arial 12: ab");
 }
 
 void TestRtf::readsPictures()
@@ -555,8 +561,9 @@ void TestRtf::decodesPicturesWithinABudget()
         const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
         shown << (f.name().endsWith(QLatin1String("placeholder")) ? QStringLiteral("kept") : QStringLiteral("shown"));
     }
-    QCOMPARE(shown, (QStringList{QStringLiteral("shown"), QStringLiteral("shown"), QStringLiteral("shown"),
-                                 QStringLiteral("kept"), QStringLiteral("kept")}));
+    QCOMPARE(shown,
+             (QStringList {QStringLiteral("shown"), QStringLiteral("shown"), QStringLiteral("shown"),
+                           QStringLiteral("kept"), QStringLiteral("kept")}));
     // Kept as they came, so that they are written back whole.
     const QByteArray written = QByteArray(WriteRtf(*doc)).replace("\n", "");
     for (const QByteArray &png : pngs)
@@ -569,33 +576,34 @@ void TestRtf::survivesBadInput_data()
     QTest::addColumn<QString>("text");
 
     const int deep = 100000;
-    QTest::addRow("groups 100,000 deep")
-        << "{\\rtf1 a" + QByteArray(deep, '{') + "b" + QByteArray(deep, '}') + "c}" << QStringLiteral("ac");
-    QTest::addRow("groups 100,000 deep, never closed") << "{\\rtf1 a" + QByteArray(deep, '{') + "b"
-                                                       << QStringLiteral("a");
+    QTest::addRow("groups 100,000 deep") << "{\\rtf1 a" + QByteArray(deep, '{') + "b" + QByteArray(deep, '}') + "c}"
+                                         << QStringLiteral("ac");
+    QTest::addRow("groups 100,000 deep, never closed")
+        << "{\\rtf1 a" + QByteArray(deep, '{') + "b" << QStringLiteral("a");
     QTest::addRow("huge \\bin length") << QByteArray("{\\rtf1 a\\bin2147483647 xyz}") << QStringLiteral("a");
     QTest::addRow("huge \\bin length in a picture")
         << QByteArray("{\\rtf1 a{\\pict\\bin2147483647 xyz") << QStringLiteral("a\uFFFC");
-    QTest::addRow("overflowing numbers")
-        << QByteArray("{\\rtf1 \\uc-5\\fs99999999999999999999 a\\u99999999999999 \\u-99999 b}")
-        << QStringLiteral("a\uFFFD\uFFFDb");
-    QTest::addRow("\\u values out of range") << QByteArray("{\\rtf1 \\u70000?\\u-40000?}")
-                                             << QStringLiteral("\uFFFD\uFFFD");
+    QTest::addRow("overflowing numbers") << QByteArray(
+        "{\\rtf1 \\uc-5\\fs99999999999999999999 a\\u99999999999999 \\u-99999 b}")
+                                         << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::addRow("\\u values out of range")
+        << QByteArray("{\\rtf1 \\u70000?\\u-40000?}") << QStringLiteral("\uFFFD\uFFFD");
     QTest::addRow("lone surrogates") << QByteArray("{\\rtf1 \\u55357?a\\u56832?\\u55357?}")
                                      << QStringLiteral("\uFFFDa\uFFFD\uFFFD");
     QTest::addRow("cut short in a word") << QByteArray("{\\rtf1 \\b bold\\i") << QStringLiteral("bold");
     QTest::addRow("cut short in a hex byte") << QByteArray("{\\rtf1 a\\'4") << QStringLiteral("a\u0004").left(1);
-    QTest::addRow("cut short in a picture") << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e") << QStringLiteral("a\uFFFC");
+    QTest::addRow("cut short in a picture")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e") << QStringLiteral("a\uFFFC");
     QTest::addRow("too many closing braces") << QByteArray("{\\rtf1 a}}}}b") << QStringLiteral("a");
     QTest::addRow("bad hex") << QByteArray("{\\rtf1 \\'zz\\'4g}") << QStringLiteral("zz\u0004g").remove(QChar(4));
-    QTest::addRow("a very long control word")
-        << "{\\rtf1 \\" + QByteArray(100000, 'x') + " a}" << QStringLiteral("a");
+    QTest::addRow("a very long control word") << "{\\rtf1 \\" + QByteArray(100000, 'x') + " a}" << QStringLiteral("a");
     QTest::addRow("nothing but the header") << QByteArray("{\\rtf") << QString();
     QTest::addRow("a list begun inside a list level")
-        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\list\\levelnfc2\\levelstartat9}}}}a}") << QStringLiteral("a");
-    QTest::addRow("100,000 cell edges, a cell and a row each")
-        << "{\\rtf1 \\trowd" + QByteArray("\\cellx9").repeated(100000) + QByteArray("\\intbl x\\cell\\row").repeated(3000) + "}"
-        << QStringLiteral("\n") + QStringList(3000, QStringLiteral("x")).join(u'\n') + QStringLiteral("\n");
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\list\\levelnfc2\\levelstartat9}}}}a}")
+        << QStringLiteral("a");
+    QTest::addRow("100,000 cell edges, a cell and a row each") << "{\\rtf1 \\trowd"
+            + QByteArray("\\cellx9").repeated(100000) + QByteArray("\\intbl x\\cell\\row").repeated(3000)
+            + "}" << QStringLiteral("\n") + QStringList(3000, QStringLiteral("x")).join(u'\n') + QStringLiteral("\n");
 }
 
 void TestRtf::survivesBadInput()
@@ -661,9 +669,8 @@ void TestRtf::readsTheFirstPartOnly_data()
         << "{\\rtf1 " + words + "\\par}" << qsizetype(50) << "{\\rtf1 " + words.left(93) + "}" << true;
     const QByteArray picture =
         pict("\\pngblip\\picw20\\pich10", imageBytes(testImage(20, 10, Qt::blue), "PNG"), 1 << 20);
-    QTest::addRow("a picture whole")
-        << "{\\rtf1 a\\par " + picture + "\\par b\\par}" << qsizetype(20) << "{\\rtf1 a\\par " + picture + "\\par}"
-        << true;
+    QTest::addRow("a picture whole") << "{\\rtf1 a\\par " + picture + "\\par b\\par}" << qsizetype(20)
+                                     << "{\\rtf1 a\\par " + picture + "\\par}" << true;
 }
 
 void TestRtf::readsTheFirstPartOnly()
@@ -695,9 +702,10 @@ void TestRtf::readsLongTablesWhole()
     const std::unique_ptr<QTextDocument> doc(read(rtf));
     const QStringList lines = describe(*doc);
     QCOMPARE(lines.at(1), QStringLiteral("table 300x2 [100 100] 126,0:5x1"));
-    QCOMPARE(lines.mid(lines.size() - 5), (QStringList{QStringLiteral("  Arial 12: r299"), QStringLiteral("P cell 299,1"),
-                                                       QStringLiteral("  Arial 12: c299"), QStringLiteral("P"),
-                                                       QStringLiteral("  Arial 12: after")}));
+    QCOMPARE(
+        lines.mid(lines.size() - 5),
+        (QStringList {QStringLiteral("  Arial 12: r299"), QStringLiteral("P cell 299,1"),
+                      QStringLiteral("  Arial 12: c299"), QStringLiteral("P"), QStringLiteral("  Arial 12: after")}));
 }
 
 // A view lays out a document read as new a screen at a time, as it does
@@ -742,8 +750,9 @@ void TestRtf::insertsAtTheCursor()
     at.setPosition(2);
     InsertRtf(at, "{\\rtf1 x\\par\\trowd\\cellx1500\\pard\\intbl cell\\cell\\row\\pard y}");
     at.insertText(QStringLiteral("!"));
-    QCOMPARE(describe(pasted).join(u'\n'), QStringLiteral("P\n  Arial 10: ab\n  Arial 12: x\ntable 1x1 [100]\nP cell 0,0\n"
-                                                             "  Arial 12: cell\nP\n  Arial 12: y!\n  Arial 10: cd"));
+    QCOMPARE(describe(pasted).join(u'\n'),
+             QStringLiteral("P\n  Arial 10: ab\n  Arial 12: x\ntable 1x1 [100]\nP cell 0,0\n"
+                            "  Arial 12: cell\nP\n  Arial 12: y!\n  Arial 10: cd"));
 }
 
 void TestRtf::writesEscapesAndUnicode()
@@ -760,7 +769,9 @@ void TestRtf::writesPicturesAsTheyCame()
 {
     const QByteArray jpeg = imageBytes(testImage(40, 30, Qt::red), "JPEG", 90);
     const QByteArray wmf = metafileBytes(7);
-    std::unique_ptr<QTextDocument> doc(read("{\\rtf1 " + pict("\\pngblip", jpeg) + pict("\\wmetafile8\\picw100\\pich50\\picwgoal300\\pichgoal150", wmf) + "}"));
+    std::unique_ptr<QTextDocument> doc(read("{\\rtf1 " + pict("\\pngblip", jpeg)
+                                            + pict("\\wmetafile8\\picw100\\pich50\\picwgoal300\\pichgoal150", wmf)
+                                            + "}"));
     const QByteArray rtf = WriteRtf(*doc);
     QVERIFY(rtf.contains("{\\pict\\jpegblip\\picw40\\pich30\\picwgoal600\\pichgoal450"));
     QVERIFY(rtf.contains("{\\pict\\wmetafile8\\picw100\\pich50\\picwgoal300\\pichgoal150"));
@@ -791,7 +802,8 @@ void TestRtf::questionAndNoteKeepTablesAndLists()
                              "\\trowd\\cellx3000\\pard\\intbl wide\\cell\\row\\pard ";
     const QByteArray list = "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
-    std::unique_ptr<QTextDocument> question(read("{\\rtf1" + list + " Which?\\par " + table + "\\ls1 one\\par two\\par}"));
+    std::unique_ptr<QTextDocument> question(
+        read("{\\rtf1" + list + " Which?\\par " + table + "\\ls1 one\\par two\\par}"));
     std::unique_ptr<QTextDocument> note(read("{\\rtf1" + list + table + "after\\par\\pard\\ls1 item\\par}"));
     QByteArray noteRtf, questionRtf;
     SplitQuestionAndNote(JoinQuestionAndNote(*question, *note), noteRtf, questionRtf);
@@ -811,8 +823,10 @@ void TestRtf::generatedDocumentsReadBackTheSame()
         const QStringList expected = describe(doc);
         const QStringList actual = describe(*back);
         if (actual != expected) {
-            qWarning().noquote() << "seed" << seed << "\n" << rtf << "\nexpected:\n"
-                                 << expected.join(u'\n') << "\nread back:\n" << actual.join(u'\n');
+            qWarning().noquote() << "seed" << seed << "\n"
+                                 << rtf << "\nexpected:\n"
+                                 << expected.join(u'\n') << "\nread back:\n"
+                                 << actual.join(u'\n');
             QFAIL("the document read back differs");
         }
         QCOMPARE(WriteRtf(*back), rtf);
@@ -828,8 +842,8 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
     QTest::addRow("a run of delete characters") << QByteArray("{\\rtf1 a{\\b \x7f\\u127?}b}");
     QTest::addRow("a font name of control characters") << QByteArray("{\\rtf1{\\fonttbl{\\f1 \\'01\\'02;}}\\f1 x}");
     QTest::addRow("no-break spaces in a font name") << QByteArray("{\\rtf1{\\fonttbl{\\f1 A\\~B\\u160?C;}}\\f1 x}");
-    QTest::addRow("very long font name")
-        << "{\\rtf1{\\fonttbl{\\f1 " + QByteArray(300, 'n') + QByteArray("\\u255y").repeated(50) + ";}}\\f1 x}";
+    QTest::addRow("very long font name") << "{\\rtf1{\\fonttbl{\\f1 " + QByteArray(300, 'n')
+            + QByteArray("\\u255y").repeated(50) + ";}}\\f1 x}";
     QTest::addRow("font name of a semicolon and braces")
         << QByteArray("{\\rtf1{\\fonttbl{\\f1 \\u59?\\{x\\};}}\\f1 x}");
     QTest::addRow("picture without a tag") << QByteArray("{\\rtf1 {\\pict 0102030405}}");
@@ -843,14 +857,14 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
         << QByteArray("{\\rtf1 \\f1 x{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}{\\f2 Times;}}\\f2 y}");
     QTest::addRow("a number with a long text after it")
         << "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec{\\pntxta " + QByteArray(70, 'w') + "}}a\\par}";
-    QTest::addRow("columns wider together than a page could be")
-        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx99999\\cellx199999\\pard\\intbl a\\cell\\cell\\cell\\cell\\row}");
-    QTest::addRow("an empty cell of an indented paragraph")
-        << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\plain\\intbl\\fi850\\f0\\fs20\\cell\\row}");
-    QTest::addRow("an empty cell beside one merged down")
-        << QByteArray("{\\rtf1 \\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell\\pard\\intbl b\\cell"
-                      "\\pard\\plain\\intbl\\fi850\\cell\\row\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000"
-                      "\\pard\\plain\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}");
+    QTest::addRow("columns wider together than a page could be") << QByteArray(
+        "{\\rtf1 \\trowd\\cellx1000\\cellx99999\\cellx199999\\pard\\intbl a\\cell\\cell\\cell\\cell\\row}");
+    QTest::addRow("an empty cell of an indented paragraph") << QByteArray(
+        "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\plain\\intbl\\fi850\\f0\\fs20\\cell\\row}");
+    QTest::addRow("an empty cell beside one merged down") << QByteArray(
+        "{\\rtf1 \\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell\\pard\\intbl b\\cell"
+        "\\pard\\plain\\intbl\\fi850\\cell\\row\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000"
+        "\\pard\\plain\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}");
     QTest::addRow("an empty cell whose mark has a size")
         << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl\\fs40\\cell\\row}");
     QTest::addRow("links told apart by a control character only")
@@ -865,14 +879,14 @@ void TestRtf::foreignDocumentsSettleAfterOneTrip_data()
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
     QTest::addRow("a bullet of 60 characters, the last a space")
         << "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'3d" + QByteArray(59, 'b')
-               + " x;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}";
-    QTest::addRow("a list whose only item goes with a merge, then another item")
-        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01x;}}\\listid1}}"
-                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell"
-                      "\\row\\trowd\\clvmrg\\cellx1000\\pard\\intbl\\ls1 item\\cell\\row\\pard\\ls1 next\\par}");
-    QTest::addRow("a bullet that becomes a standard one when written")
-        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02\\u183?\\u8195?;}}\\listid1}}"
-                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
+            + " x;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}";
+    QTest::addRow("a list whose only item goes with a merge, then another item") << QByteArray(
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01x;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell"
+        "\\row\\trowd\\clvmrg\\cellx1000\\pard\\intbl\\ls1 item\\cell\\row\\pard\\ls1 next\\par}");
+    QTest::addRow("a bullet that becomes a standard one when written") << QByteArray(
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'02\\u183?\\u8195?;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
     QTest::addRow("a bullet with a control character")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'03-\\'09x;}}\\listid1}}"
                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par}");
@@ -901,8 +915,10 @@ void TestRtf::readsFilesOfWordProcessors_data()
     QTest::addColumn<int>("pictures");
 
     const QString folder = QStringLiteral(TEST_DATA_DIR "/rtf/");
-    const QString red = QStringLiteral("  [picture 40x30 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("red.png"))));
-    const QString blue = QStringLiteral("  [picture 32x24 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("blue.jpg"))));
+    const QString red =
+        QStringLiteral("  [picture 40x30 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("red.png"))));
+    const QString blue =
+        QStringLiteral("  [picture 32x24 shown %1]").arg(pixelsOf(QImage(folder + QStringLiteral("blue.jpg"))));
     const QString scripts = QStringLiteral(": Καλημέρα κόσμε – Привет, мир – 日本語のテキスト 中文 – 😀🎉");
 
     auto styled = [](const QString &base, QStringList lines) {
@@ -911,89 +927,134 @@ void TestRtf::readsFilesOfWordProcessors_data()
         return lines;
     };
     const QString lo = QStringLiteral("Liberation Sans 11");
-    QTest::addRow("LibreOffice")
-        << QStringLiteral("libreoffice.rtf")
-        << QStringList{QStringLiteral("P")}
-               + styled(lo, {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " u: underlined", ": , ",
-                             " s: struck", ": , x", " sup: 2", ":  and H", " sub: 2", ": O."})
-               + QStringList{QStringLiteral("P"), QStringLiteral("  Liberation Serif 14: Serif 14"),
-                             QStringLiteral("  DejaVu Sans Mono 9: Mono 9"), QStringLiteral("  ") + lo + QStringLiteral(" fg#ff0000: red"),
-                             QStringLiteral("  ") + lo + QStringLiteral(" bg#ffff00: marked"), QStringLiteral("P centre"),
-                             QStringLiteral("  ") + lo + QStringLiteral(": Centred paragraph"), QStringLiteral("P"),
-                             QStringLiteral("  ") + lo + scripts}
-               + styled(lo, {": A1", ": B1", ": A2", ": B2", ": PNG "}) + QStringList{red}
-               + styled(lo, {":  and JPEG "}) + QStringList{blue}
-               + styled(lo, {":  pictures"}) + QStringList{QStringLiteral("P page")}
-               + styled(lo, {": After the page break"})
-        << 1 << 2;
+    QTest::addRow("LibreOffice") << QStringLiteral("libreoffice.rtf")
+                                 << QStringList {QStringLiteral("P")}
+            + styled(lo,
+                     {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " u: underlined", ": , ",
+                      " s: struck", ": , x", " sup: 2", ":  and H", " sub: 2", ": O."})
+            + QStringList {QStringLiteral("P"),
+                           QStringLiteral("  Liberation Serif 14: Serif 14"),
+                           QStringLiteral("  DejaVu Sans Mono 9: Mono 9"),
+                           QStringLiteral("  ") + lo + QStringLiteral(" fg#ff0000: red"),
+                           QStringLiteral("  ") + lo + QStringLiteral(" bg#ffff00: marked"),
+                           QStringLiteral("P centre"),
+                           QStringLiteral("  ") + lo + QStringLiteral(": Centred paragraph"),
+                           QStringLiteral("P"),
+                           QStringLiteral("  ") + lo + scripts}
+            + styled(lo, {": A1", ": B1", ": A2", ": B2", ": PNG "}) + QStringList {red} + styled(lo, {":  and JPEG "})
+            + QStringList {blue} + styled(lo, {":  pictures"}) + QStringList {QStringLiteral("P page")}
+            + styled(lo, {": After the page break"})
+                                 << 1 << 2;
     const QString pd = QStringLiteral("Helvetica 12");
-    QTest::addRow("pandoc")
-        << QStringLiteral("pandoc.rtf")
-        << styled(pd, {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " s: struck", ": , x", " sup: 2",
-                       ":  and H", " sub: 2", ": O.", scripts})
-               + QStringList{QStringLiteral("table 3x2 [288 288]"), QStringLiteral("P cell 0,0")}
-               + styled(pd, {": Left", ": Right", ": A1", ": B1", ": A2", ": B2", ": PNG "})
-               + QStringList{red} + styled(pd, {":  and JPEG "}) + QStringList{blue}
-               + styled(pd, {":  pictures"}) + QStringList{QStringLiteral("P page after=12.0")}
-               + styled(pd, {": After the page break, a ", " u link:http://example.org/: link", ":  and "})
-               + QStringList{QStringLiteral("  Courier 12: code")}
-        << 1 << 2;
+    QTest::addRow("pandoc") << QStringLiteral("pandoc.rtf")
+                            << styled(pd,
+                                      {": Mixed styles: ", " b: bold", ": , ", " i: italic", ": , ", " s: struck",
+                                       ": , x", " sup: 2", ":  and H", " sub: 2", ": O.", scripts})
+            + QStringList {QStringLiteral("table 3x2 [288 288]"), QStringLiteral("P cell 0,0")}
+            + styled(pd, {": Left", ": Right", ": A1", ": B1", ": A2", ": B2", ": PNG "}) + QStringList {red}
+            + styled(pd, {":  and JPEG "}) + QStringList {blue} + styled(pd, {":  pictures"})
+            + QStringList {QStringLiteral("P page after=12.0")}
+            + styled(pd, {": After the page break, a ", " u link:http://example.org/: link", ":  and "})
+            + QStringList {QStringLiteral("  Courier 12: code")}
+                            << 1 << 2;
     const QString ls = QStringLiteral("  Liberation Sans 11");
     const QString word = QStringLiteral("  Times New Roman 11");
     QTest::addRow("structure: tables") << QStringLiteral("structure/tables.rtf")
-        << QStringList{QStringLiteral("table 3x3 [151.133 151.133 151.267]"), QStringLiteral("P cell 1,1"),
-                       ls + QStringLiteral(" fg#c00000: red"),
-                       QStringLiteral("table 3x3 [151.133 151.133 151.267] 0,0:1x2 1,0:2x1"),
-                       QStringLiteral("P cell 0,0"), ls + QStringLiteral(": Two columns"), QStringLiteral("P cell 1,0"),
-                       ls + QStringLiteral(": Two rows"), QStringLiteral("table 2x2 [113.4 453.533]"),
-                       QStringLiteral("P cell 0,1"), ls + QStringLiteral(": inner wide"),
-                       ls + QStringLiteral(": After the inner table"), QStringLiteral("P"),
-                       ls + QStringLiteral(": After the tables")} << 0 << 0;
-    QTest::addRow("structure: Word's merged cells") << QStringLiteral("structure/word_tables.rtf")
-        << QStringList{QStringLiteral("table 3x3 [199.2 192 192] 0,0:1x2 1,0:2x1"), word + QStringLiteral(": Two rows")} << 0 << 0;
-    QTest::addRow("structure: Word's table in a table") << QStringLiteral("structure/word_nested.rtf")
-        << QStringList{QStringLiteral("table 2x2 [113.4 453.533]"), QStringLiteral("P cell 0,1"),
-                       word + QStringLiteral(": inner wide"), QStringLiteral("P cell 0,1"),
-                       word + QStringLiteral(": inner second row"), QStringLiteral("P cell 1,0")} << 0 << 0;
-    QTest::addRow("structure: lists") << QStringLiteral("structure/lists.rtf")
-        << QStringList{QStringLiteral("P list:disc/1"), ls + QStringLiteral(": Fruit"), QStringLiteral("P list:circle/2"),
-                       QStringLiteral("P list:decimal/1"), QStringLiteral("P list:a/2 '#)'"),
-                       ls + QStringLiteral(": Part two"), QStringLiteral("P list:decimal/1"),
-                       QStringLiteral("P list:disc/1 \u25C6"), QStringLiteral("P list:square/1"),
-                       QStringLiteral("P list:disc/1 \u2794"), QStringLiteral("P list:disc/1 \u2714"),
-                       QStringLiteral("P"), ls + QStringLiteral(": After the lists")} << 0 << 0;
-    QTest::addRow("structure: Word's lists") << QStringLiteral("structure/word_lists.rtf")
-        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), QStringLiteral("P left=16.0 list:square/2"),
-                       QStringLiteral("P left=8.0 list:decimal/1"), QStringLiteral("P left=16.0 list:a/2 '#)'")} << 0 << 0;
-    QTest::addRow("structure: Word 95's numbers") << QStringLiteral("structure/word_pn_lists.rtf")
-        << QStringList{QStringLiteral("P left=8.0 list:disc/1"), word + QStringLiteral(": Old bullet"),
-                       QStringLiteral("P left=8.0 list:decimal/1"), word + QStringLiteral(": Old number")} << 0 << 0;
-    QTest::addRow("structure: symbol fonts") << QStringLiteral("structure/symbols.rtf")
-        << QStringList{QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"), QStringLiteral("  Arial 11: \u2190 \u2192 \u2193 \u21D2"),
-                       QStringLiteral("  Arial 11: \u2260 \u2264 \u2265 \u221E \u221A \u2211 \u222B \u2202"),
-                       QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
-                       QStringLiteral("  Arial 11: \u25AA \u25CF \u25A0 \u27A2 \u2714 \u2717")} << 0 << 0;
-    QTest::addRow("structure: Word's symbols") << QStringLiteral("structure/word_symbols.rtf")
-        << QStringList{QStringLiteral("  Arial 11: \u2022"), word + QStringLiteral(":  and "),
-                       QStringLiteral("  Arial 11: \u2714"), QStringLiteral("  Arial 11: \u2714 \u2717 \u25AA")} << 0 << 0;
-    QTest::addRow("structure: hyperlinks") << QStringLiteral("structure/hyperlink.rtf")
-        << QStringList{ls + QStringLiteral(" u link:https://www.debian.org/ fg#000080: Debian"),
-                       ls + QStringLiteral(" u link:mailto:info@example.org fg#000080: the office")} << 0 << 0;
-    QTest::addRow("structure: Word's hyperlinks") << QStringLiteral("structure/word_hyperlink.rtf")
-        << QStringList{word + QStringLiteral(" u link:https://www.debian.org/ fg#0000ff: Debian"),
-                       word + QStringLiteral(" u link:#top fg#0000ff: the top")} << 0 << 0;
-    QTest::addRow("structure: underlines, positions, hidden text") << QStringLiteral("structure/underlines.rtf")
-        << QStringList{ls + QStringLiteral(" u: single"), ls + QStringLiteral(" u uldb: double"),
-                       ls + QStringLiteral(" u3: dotted"), ls + QStringLiteral(" u2: dashed"),
-                       ls + QStringLiteral(" u6: wave"), ls + QStringLiteral(" u ulth: thick"),
-                       ls + QStringLiteral(" u ulw: words only here"), ls + QStringLiteral(" sup: raised"),
-                       ls + QStringLiteral(" sub: lowered"), QStringLiteral("  [hidden Liberation Sans 11: hidden ]")} << 0 << 0;
-    QTest::addRow("structure: indents and empty paragraphs") << QStringLiteral("structure/indents.rtf")
-        << QStringList{QStringLiteral("P left=75.6"), QStringLiteral("P right=113.4"), QStringLiteral("P first=56.7"),
-                       QStringLiteral("P left=75.6 first=-37.8"), QStringLiteral("P before=18.9 after=37.8"),
-                       QStringLiteral("  Liberation Sans 24: Large text"), QStringLiteral("P mark 24"),
-                       QStringLiteral("P mark 24"), QStringLiteral("  Liberation Sans 24: More large text")} << 0 << 0;
-
+                                       << QStringList {QStringLiteral("table 3x3 [151.133 151.133 151.267]"),
+                                                       QStringLiteral("P cell 1,1"),
+                                                       ls + QStringLiteral(" fg#c00000: red"),
+                                                       QStringLiteral(
+                                                           "table 3x3 [151.133 151.133 151.267] 0,0:1x2 1,0:2x1"),
+                                                       QStringLiteral("P cell 0,0"),
+                                                       ls + QStringLiteral(": Two columns"),
+                                                       QStringLiteral("P cell 1,0"),
+                                                       ls + QStringLiteral(": Two rows"),
+                                                       QStringLiteral("table 2x2 [113.4 453.533]"),
+                                                       QStringLiteral("P cell 0,1"),
+                                                       ls + QStringLiteral(": inner wide"),
+                                                       ls + QStringLiteral(": After the inner table"),
+                                                       QStringLiteral("P"),
+                                                       ls + QStringLiteral(": After the tables")}
+                                       << 0 << 0;
+    QTest::addRow("structure: Word's merged cells")
+        << QStringLiteral("structure/word_tables.rtf")
+        << QStringList {QStringLiteral("table 3x3 [199.2 192 192] 0,0:1x2 1,0:2x1"),
+                        word + QStringLiteral(": Two rows")}
+        << 0 << 0;
+    QTest::addRow("structure: Word's table in a table")
+        << QStringLiteral("structure/word_nested.rtf")
+        << QStringList {QStringLiteral("table 2x2 [113.4 453.533]"), QStringLiteral("P cell 0,1"),
+                        word + QStringLiteral(": inner wide"),       QStringLiteral("P cell 0,1"),
+                        word + QStringLiteral(": inner second row"), QStringLiteral("P cell 1,0")}
+        << 0 << 0;
+    QTest::addRow("structure: lists")
+        << QStringLiteral("structure/lists.rtf")
+        << QStringList {QStringLiteral("P list:disc/1"),         ls + QStringLiteral(": Fruit"),
+                        QStringLiteral("P list:circle/2"),       QStringLiteral("P list:decimal/1"),
+                        QStringLiteral("P list:a/2 '#)'"),       ls + QStringLiteral(": Part two"),
+                        QStringLiteral("P list:decimal/1"),      QStringLiteral("P list:disc/1 \u25C6"),
+                        QStringLiteral("P list:square/1"),       QStringLiteral("P list:disc/1 \u2794"),
+                        QStringLiteral("P list:disc/1 \u2714"),  QStringLiteral("P"),
+                        ls + QStringLiteral(": After the lists")}
+        << 0 << 0;
+    QTest::addRow("structure: Word's lists")
+        << QStringLiteral("structure/word_lists.rtf")
+        << QStringList {QStringLiteral("P left=8.0 list:disc/1"), QStringLiteral("P left=16.0 list:square/2"),
+                        QStringLiteral("P left=8.0 list:decimal/1"), QStringLiteral("P left=16.0 list:a/2 '#)'")}
+        << 0 << 0;
+    QTest::addRow("structure: Word 95's numbers")
+        << QStringLiteral("structure/word_pn_lists.rtf")
+        << QStringList {QStringLiteral("P left=8.0 list:disc/1"), word + QStringLiteral(": Old bullet"),
+                        QStringLiteral("P left=8.0 list:decimal/1"), word + QStringLiteral(": Old number")}
+        << 0 << 0;
+    QTest::addRow("structure: symbol fonts")
+        << QStringLiteral("structure/symbols.rtf")
+        << QStringList {QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
+                        QStringLiteral("  Arial 11: \u2190 \u2192 \u2193 \u21D2"),
+                        QStringLiteral("  Arial 11: \u2260 \u2264 \u2265 \u221E \u221A \u2211 \u222B \u2202"),
+                        QStringLiteral("  Arial 11: \u03B1\u03B2\u03B3\u03B4"),
+                        QStringLiteral("  Arial 11: \u25AA \u25CF \u25A0 \u27A2 \u2714 \u2717")}
+        << 0 << 0;
+    QTest::addRow("structure: Word's symbols")
+        << QStringLiteral("structure/word_symbols.rtf")
+        << QStringList {QStringLiteral("  Arial 11: \u2022"), word + QStringLiteral(":  and "),
+                        QStringLiteral("  Arial 11: \u2714"), QStringLiteral("  Arial 11: \u2714 \u2717 \u25AA")}
+        << 0 << 0;
+    QTest::addRow("structure: hyperlinks")
+        << QStringLiteral("structure/hyperlink.rtf")
+        << QStringList {ls + QStringLiteral(" u link:https://www.debian.org/ fg#000080: Debian"),
+                        ls + QStringLiteral(" u link:mailto:info@example.org fg#000080: the office")}
+        << 0 << 0;
+    QTest::addRow("structure: Word's hyperlinks")
+        << QStringLiteral("structure/word_hyperlink.rtf")
+        << QStringList {word + QStringLiteral(" u link:https://www.debian.org/ fg#0000ff: Debian"),
+                        word + QStringLiteral(" u link:#top fg#0000ff: the top")}
+        << 0 << 0;
+    QTest::addRow("structure: underlines, positions, hidden text")
+        << QStringLiteral("structure/underlines.rtf")
+        << QStringList {ls + QStringLiteral(" u: single"),
+                        ls + QStringLiteral(" u uldb: double"),
+                        ls + QStringLiteral(" u3: dotted"),
+                        ls + QStringLiteral(" u2: dashed"),
+                        ls + QStringLiteral(" u6: wave"),
+                        ls + QStringLiteral(" u ulth: thick"),
+                        ls + QStringLiteral(" u ulw: words only here"),
+                        ls + QStringLiteral(" sup: raised"),
+                        ls + QStringLiteral(" sub: lowered"),
+                        QStringLiteral("  [hidden Liberation Sans 11: hidden ]")}
+        << 0 << 0;
+    QTest::addRow("structure: indents and empty paragraphs")
+        << QStringLiteral("structure/indents.rtf")
+        << QStringList {QStringLiteral("P left=75.6"),
+                        QStringLiteral("P right=113.4"),
+                        QStringLiteral("P first=56.7"),
+                        QStringLiteral("P left=75.6 first=-37.8"),
+                        QStringLiteral("P before=18.9 after=37.8"),
+                        QStringLiteral("  Liberation Sans 24: Large text"),
+                        QStringLiteral("P mark 24"),
+                        QStringLiteral("P mark 24"),
+                        QStringLiteral("  Liberation Sans 24: More large text")}
+        << 0 << 0;
 }
 
 void TestRtf::readsFilesOfWordProcessors()
@@ -1015,7 +1076,6 @@ void TestRtf::readsFilesOfWordProcessors()
     QCOMPARE(describe(*back), lines);
     QCOMPARE(WriteRtf(*back), ours);
 }
-
 
 QTEST_MAIN(TestRtf)
 #include "test_rtf.moc"

@@ -104,7 +104,8 @@ QStringList structure(const QByteArray &fodt)
     }
     return {QStringLiteral("tables: %1").arg(tables),
             QStringLiteral("lists: %1").arg(xml.count(QRegularExpression(QStringLiteral("<text:list[ >]")))),
-            QStringLiteral("merged cells: %1").arg(covered), QStringLiteral("links: ") + links.join(QLatin1String(", "))};
+            QStringLiteral("merged cells: %1").arg(covered),
+            QStringLiteral("links: ") + links.join(QLatin1String(", "))};
 }
 
 } // namespace
@@ -193,9 +194,10 @@ void TestRtfInterop::convert(const QString &filter, const QString &outputFolder)
     QProcess soffice;
     soffice.setProcessChannelMode(QProcess::MergedChannels);
     const QString profile = QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("profile"))).toString();
-    soffice.start(m_soffice, QStringList{QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=") + profile,
-                                         QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outputFolder}
-                                 + files);
+    soffice.start(m_soffice,
+                  QStringList {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=") + profile,
+                               QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outputFolder}
+                      + files);
     if (!soffice.waitForFinished(SofficeMilliseconds)) {
         soffice.kill();
         soffice.waitForFinished();
@@ -227,7 +229,8 @@ void TestRtfInterop::harnessSeesAChangedWord()
     const QByteArray changed = output(ChangedControl, QStringLiteral("ours"), QStringLiteral("txt"));
     QVERIFY(!original.isEmpty() && !changed.isEmpty());
     const QString report = difference(textLines(original), textLines(changed));
-    QVERIFY2(report.contains(QLatin1String("|Muddled styles")) && report.contains(QLatin1String("|Mixed styles")), qPrintable(report));
+    QVERIFY2(report.contains(QLatin1String("|Muddled styles")) && report.contains(QLatin1String("|Mixed styles")),
+             qPrintable(report));
 }
 
 void TestRtfInterop::libreOfficeReadsTheSameText_data()

@@ -79,22 +79,20 @@ void TestRtfParts::cutsTokens_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("word, its one space eaten") << QByteArray("{\\b  x}")
-                                               << "{\nword b 0 0\ntext  \ntext x\n}";
-    QTest::newRow("parameter, negative, ends the word") << QByteArray("\\li-720\\fi0x")
-                                                        << "word li 1 -720\nword fi 1 0\ntext x";
+    QTest::newRow("word, its one space eaten") << QByteArray("{\\b  x}") << "{\nword b 0 0\ntext  \ntext x\n}";
+    QTest::newRow("parameter, negative, ends the word")
+        << QByteArray("\\li-720\\fi0x") << "word li 1 -720\nword fi 1 0\ntext x";
     QTest::newRow("a lone minus is no parameter") << QByteArray("\\li-x") << "word li 0 0\ntext -\ntext x";
-    QTest::newRow("parameter beyond int is cut to it") << QByteArray("\\fs99999999999999999999 ")
-                                                      << "word fs 1 2147483647";
-    QTest::newRow("negative parameter beyond int") << QByteArray("\\fs-99999999999999999999")
-                                                   << "word fs 1 -2147483648";
-    QTest::newRow("hex of two, one and no digits") << QByteArray("\\'e9\\'4g\\'zz")
-                                                    << "hex 233\nhex 4\ntext g\nhex -1\ntext z\ntext z";
+    QTest::newRow("parameter beyond int is cut to it")
+        << QByteArray("\\fs99999999999999999999 ") << "word fs 1 2147483647";
+    QTest::newRow("negative parameter beyond int")
+        << QByteArray("\\fs-99999999999999999999") << "word fs 1 -2147483648";
+    QTest::newRow("hex of two, one and no digits")
+        << QByteArray("\\'e9\\'4g\\'zz") << "hex 233\nhex 4\ntext g\nhex -1\ntext z\ntext z";
     QTest::newRow("symbols and escapes") << QByteArray("\\\\\\{\\}\\~\\*\\\n")
                                          << "symbol \\\nsymbol {\nsymbol }\nsymbol ~\nsymbol *\nsymbol LF";
     QTest::newRow("line ends are tokens of their own") << QByteArray("a\r\nb") << "text a\nline end\nline end\ntext b";
-    QTest::newRow("binary data may hold braces and backslashes")
-        << QByteArray("\\bin4 {\\}x}") << "binary [{\\}x]\n}";
+    QTest::newRow("binary data may hold braces and backslashes") << QByteArray("\\bin4 {\\}x}") << "binary [{\\}x]\n}";
     QTest::newRow("binary data cut at the end") << QByteArray("\\bin99 ab") << "binary [ab]";
     QTest::newRow("binary without a length is empty") << QByteArray("\\bin x") << "binary []\ntext x";
     QTest::newRow("negative binary length is empty") << QByteArray("\\bin-5x") << "binary []\ntext x";
@@ -155,19 +153,19 @@ void TestRtfParts::readsFieldInstructions_data()
     const int symbol = RtfFieldInstruction::Symbol;
     const int other = RtfFieldInstruction::Other;
     QTest::newRow("link") << "HYPERLINK \"https://example.org/a b\"" << link << "https://example.org/a b" << 0u;
-    QTest::newRow("link, name in any case, unquoted") << " hyperlink https://example.org/ " << link
-                                                     << "https://example.org/" << 0u;
+    QTest::newRow("link, name in any case, unquoted")
+        << " hyperlink https://example.org/ " << link << "https://example.org/" << 0u;
     QTest::newRow("link to a bookmark") << "HYPERLINK \\l \" part 2 \"" << link << "#part 2" << 0u;
-    QTest::newRow("link with a bookmark") << "HYPERLINK \"https://x.org/\" \\l \"top\"" << link
-                                          << "https://x.org/#top" << 0u;
-    QTest::newRow("values of \\o and \\t are no target") << "HYPERLINK \\o \"tip\" \\t \"_blank\" \\m \"https://y.org/\""
-                                                        << link << "https://y.org/" << 0u;
+    QTest::newRow("link with a bookmark")
+        << "HYPERLINK \"https://x.org/\" \\l \"top\"" << link << "https://x.org/#top" << 0u;
+    QTest::newRow("values of \\o and \\t are no target")
+        << "HYPERLINK \\o \"tip\" \\t \"_blank\" \\m \"https://y.org/\"" << link << "https://y.org/" << 0u;
     QTest::newRow("a quoted switch is the target") << "HYPERLINK \"\\l\"" << link << "\\l" << 0u;
-    QTest::newRow("control characters leave the target") << QStringLiteral("HYPERLINK \"https://a\x01.org/\x7F\"")
-                                                         << link << "https://a.org/" << 0u;
+    QTest::newRow("control characters leave the target")
+        << QStringLiteral("HYPERLINK \"https://a\x01.org/\x7F\"") << link << "https://a.org/" << 0u;
     QTest::newRow("link without a target") << "HYPERLINK" << link << "" << 0u;
-    QTest::newRow("unclosed quote runs to the end") << "HYPERLINK \"https://z.org/ x" << link << "https://z.org/ x"
-                                                   << 0u;
+    QTest::newRow("unclosed quote runs to the end")
+        << "HYPERLINK \"https://z.org/ x" << link << "https://z.org/ x" << 0u;
     QTest::newRow("symbol of a symbol font") << "SYMBOL 97 \\f \"Symbol\" \\s 12" << symbol << "" << 0x3B1u;
     QTest::newRow("symbol in hex, Unicode") << "SYMBOL 0x263A \\u" << symbol << "" << 0x263Au;
     QTest::newRow("symbol of the document's code page") << "SYMBOL 128" << symbol << "" << 0x20ACu;
@@ -206,30 +204,36 @@ void TestRtfParts::readsListLevels_data()
             s.append(QChar(c));
         return s;
     };
-    QTest::newRow("decimal with a period") << 0 << 1 << text({2, 0, '.', ';'}) << int(QTextListFormat::ListDecimal)
-                                           << "" << "." << 0;
-    QTest::newRow("letters in parentheses, from c") << 4 << 3 << text({3, '(', 0, ')', ';'})
-                                                    << int(QTextListFormat::ListLowerAlpha) << "(" << ")" << 3;
+    QTest::newRow("decimal with a period")
+        << 0 << 1 << text({2, 0, '.', ';'}) << int(QTextListFormat::ListDecimal) << ""
+        << "." << 0;
+    QTest::newRow("letters in parentheses, from c")
+        << 4 << 3 << text({3, '(', 0, ')', ';'}) << int(QTextListFormat::ListLowerAlpha) << "("
+        << ")" << 3;
     QTest::newRow("upper roman") << 1 << 1 << text({2, 0, '.', ';'}) << int(QTextListFormat::ListUpperRoman) << ""
                                  << "." << 0;
-    QTest::newRow("several numbers: text around the first and last") << 0 << 1 << text({4, 0, '.', 1, ')', ';'})
-                                                                     << int(QTextListFormat::ListDecimal) << ""
-                                                                     << ")" << 0;
-    QTest::newRow("a count too large keeps the semicolon out") << 0 << 1 << text({9, 0, '-', ';'})
-                                                               << int(QTextListFormat::ListDecimal) << "" << "-" << 0;
-    QTest::newRow("a count too small cuts the text") << 0 << 1 << text({1, 0, '.', ';'})
-                                                     << int(QTextListFormat::ListDecimal) << "" << "" << 0;
+    QTest::newRow("several numbers: text around the first and last")
+        << 0 << 1 << text({4, 0, '.', 1, ')', ';'}) << int(QTextListFormat::ListDecimal) << ""
+        << ")" << 0;
+    QTest::newRow("a count too large keeps the semicolon out")
+        << 0 << 1 << text({9, 0, '-', ';'}) << int(QTextListFormat::ListDecimal) << ""
+        << "-" << 0;
+    QTest::newRow("a count too small cuts the text")
+        << 0 << 1 << text({1, 0, '.', ';'}) << int(QTextListFormat::ListDecimal) << ""
+        << "" << 0;
     QTest::newRow("a bullet Qt draws") << 23 << 1 << text({1, 0x2022, ';'}) << int(QTextListFormat::ListDisc) << ""
                                        << "" << 0;
     QTest::newRow("a square bullet") << 23 << 1 << text({1, 0x25AA, ';'}) << int(QTextListFormat::ListSquare) << ""
                                      << "" << 0;
     QTest::newRow("a bullet of its own") << 23 << 1 << text({1, 0x2713, ';'}) << int(QTextListFormat::ListDisc)
                                          << QString(QChar(0x2713)) << "" << 0;
-    QTest::newRow("no number") << 255 << 1 << text({2, 0, '.', ';'}) << int(QTextListFormat::ListStyleUndefined)
-                               << "" << "." << 0;
-    QTest::newRow("no text") << 0 << 1 << QString() << int(QTextListFormat::ListDecimal) << "" << "" << 0;
-    QTest::newRow("control characters leave the text") << 0 << 1 << text({4, 0x1F, 0, 0x7F, '.', ';'})
-                                                       << int(QTextListFormat::ListDecimal) << "" << "." << 0;
+    QTest::newRow("no number") << 255 << 1 << text({2, 0, '.', ';'}) << int(QTextListFormat::ListStyleUndefined) << ""
+                               << "." << 0;
+    QTest::newRow("no text") << 0 << 1 << QString() << int(QTextListFormat::ListDecimal) << ""
+                             << "" << 0;
+    QTest::newRow("control characters leave the text")
+        << 0 << 1 << text({4, 0x1F, 0, 0x7F, '.', ';'}) << int(QTextListFormat::ListDecimal) << ""
+        << "." << 0;
 }
 
 void TestRtfParts::readsListLevels()

@@ -126,15 +126,17 @@ inline QStringList describe(const QTextDocument &doc)
             const QTextTableCell cell = table->cellAt(block.position());
             p += QStringLiteral(" cell %1,%2").arg(cell.row()).arg(cell.column());
         }
-        p += a == Qt::AlignHCenter ? QLatin1String(" centre")
-           : a == Qt::AlignRight   ? QLatin1String(" right")
-           : a == Qt::AlignJustify ? QLatin1String(" justify")
-                                   : QLatin1String("");
+        p += a == Qt::AlignHCenter  ? QLatin1String(" centre")
+            : a == Qt::AlignRight   ? QLatin1String(" right")
+            : a == Qt::AlignJustify ? QLatin1String(" justify")
+                                    : QLatin1String("");
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             p += QLatin1String(" page");
-        const std::pair<const char *, double> margins[] = {{"left", bf.leftMargin()},   {"right", bf.rightMargin()},
-                                                            {"first", bf.textIndent()},  {"before", bf.topMargin()},
-                                                            {"after", bf.bottomMargin()}};
+        const std::pair<const char *, double> margins[] = {{"left", bf.leftMargin()},
+                                                           {"right", bf.rightMargin()},
+                                                           {"first", bf.textIndent()},
+                                                           {"before", bf.topMargin()},
+                                                           {"after", bf.bottomMargin()}};
         for (const auto &[name, value] : margins) {
             if (value != 0)
                 p += QStringLiteral(" %1=%2").arg(QLatin1String(name)).arg(value, 0, 'f', 1);
@@ -163,7 +165,8 @@ inline QStringList describe(const QTextDocument &doc)
             }
             if (f.objectType() == HiddenTextObject) {
                 flush();
-                out << QStringLiteral("  [hidden %1: %2]").arg(styleOf(doc, f), f.stringProperty(RtfProperty::HiddenText));
+                out << QStringLiteral("  [hidden %1: %2]")
+                           .arg(styleOf(doc, f), f.stringProperty(RtfProperty::HiddenText));
                 continue;
             }
             const QString s = styleOf(doc, f);

@@ -93,7 +93,7 @@ void TestScheduling::easinessFallsToItsFloor()
     // Grades of 2 in a row: the note starts over each time and never completes.
     AppFolderFixture folder;
     const Bookmark b = note(1, 2.5, 0);
-    const double expected[] = {2.180000066757202, 1.8600000143051147, 1.5399999618530273,
+    const double expected[] = {2.180000066757202,  1.8600000143051147, 1.5399999618530273,
                                1.2999999523162842, 1.2999999523162842, 1.2999999523162842};
     for (double e : expected) {
         QVERIFY(!Items().GradeItem(b, 2));
@@ -178,8 +178,8 @@ void TestScheduling::grading_data()
     QTest::addColumn<bool>("passed");
     QTest::addColumn<int>("newIterations");
     QTest::addColumn<int>("newStatus");
-    QTest::addColumn<double>("newDue");     // relative to now; NaN: unchanged
-    QTest::addColumn<int>("newInterval");   // -1: unchanged
+    QTest::addColumn<double>("newDue"); // relative to now; NaN: unchanged
+    QTest::addColumn<int>("newInterval"); // -1: unchanged
     QTest::addColumn<int>("newGrade");
     const double unchanged = std::nan("");
     // The generator draws the middle of every range, so the spread is 0.

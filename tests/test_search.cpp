@@ -225,8 +225,7 @@ void TestSearch::matchExpression_data()
     QTest::newRow("phrase and word") << QStringLiteral("\"New  York\" city")
                                      << QStringLiteral("\"new\" \"york\" \"city\"*");
     QTest::newRow("unclosed quote") << QStringLiteral("a \"b c") << QStringLiteral("\"a\"* \"b\"* \"c\"*");
-    QTest::newRow("third quote unclosed") << QStringLiteral("\"x y\" \"z")
-                                          << QStringLiteral("\"x\" \"y\" \"z\"*");
+    QTest::newRow("third quote unclosed") << QStringLiteral("\"x y\" \"z") << QStringLiteral("\"x\" \"y\" \"z\"*");
     QTest::newRow("empty phrase") << QStringLiteral("\"\" x") << QStringLiteral("\"x\"*");
     QTest::newRow("operators are words") << QStringLiteral("NEAR(x, y) OR -z^ col:w+")
                                          << QStringLiteral("\"near\"* \"x\"* \"y\"* \"or\"* \"z\"* \"col\"* \"w\"*");
@@ -299,13 +298,13 @@ void TestSearch::operatorsNeverFail()
 {
     SearchIndex index(m_dir.filePath(QStringLiteral("operators.db")));
     index.put(QStringLiteral("1"), QStringLiteral("near or and not"), {}, QStringLiteral("a b é ß"));
-    const QStringList pieces = {QStringLiteral("\""), QStringLiteral("*"), QStringLiteral("-"),
-                                QStringLiteral("^"), QStringLiteral(":"), QStringLiteral("+"),
-                                QStringLiteral("("), QStringLiteral(")"), QStringLiteral(" "),
+    const QStringList pieces = {QStringLiteral("\""),   QStringLiteral("*"),  QStringLiteral("-"),
+                                QStringLiteral("^"),    QStringLiteral(":"),  QStringLiteral("+"),
+                                QStringLiteral("("),    QStringLiteral(")"),  QStringLiteral(" "),
                                 QStringLiteral("NEAR"), QStringLiteral("OR"), QStringLiteral("AND"),
-                                QStringLiteral("NOT"), QStringLiteral("a"), QStringLiteral("É"),
-                                QStringLiteral("ß"), QStringLiteral("{"), QStringLiteral("'"),
-                                QStringLiteral("\\"), QString(QChar(0)), QString(QChar(0xD800))};
+                                QStringLiteral("NOT"),  QStringLiteral("a"),  QStringLiteral("É"),
+                                QStringLiteral("ß"),    QStringLiteral("{"),  QStringLiteral("'"),
+                                QStringLiteral("\\"),   QString(QChar(0)),    QString(QChar(0xD800))};
     QRandomGenerator random(42);
     for (int i = 0; i < 3000; ++i) {
         QString query;
@@ -467,8 +466,7 @@ void TestSearch::matchRanges_data()
     row("sharp s typed", QStringLiteral("Strasse"), QStringLiteral("Straße"), "0+7");
     row("words in text order", QStringLiteral("apple banana cherry"), QStringLiteral("cher app"), "0+5 13+6");
     row("word inside another", QStringLiteral("Bahnhof Café"), QStringLiteral("hof fe"), "");
-    row("phrase words count alone", QStringLiteral("York, New York"), QStringLiteral("\"new york\""),
-        "0+4 6+3 10+4");
+    row("phrase words count alone", QStringLiteral("York, New York"), QStringLiteral("\"new york\""), "0+4 6+3 10+4");
     row("operators are words", QStringLiteral("Near the shore"), QStringLiteral("NEAR(shore)"), "0+4 9+5");
     row("operator characters", QStringLiteral("C++ and a-b"), QStringLiteral("-b* ^a:"), "4+3 8+1 10+1");
     row("digits", QStringLiteral("Jahr 2024"), QStringLiteral("20"), "5+4");
@@ -497,9 +495,9 @@ void TestSearch::noteTexts_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("note");
     QString title;
-    QTest::newRow("question and note")
-        << JoinPlainQuestionAndNote(QStringLiteral("Wie heißt\nes?"), QStringLiteral("So. Ende"), title)
-        << QStringLiteral("Wie heißt\nes?") << QStringLiteral("So. Ende");
+    QTest::newRow("question and note") << JoinPlainQuestionAndNote(QStringLiteral("Wie heißt\nes?"),
+                                                                   QStringLiteral("So. Ende"), title)
+                                       << QStringLiteral("Wie heißt\nes?") << QStringLiteral("So. Ende");
     QTest::newRow("note alone") << PlainTextToRtf(QStringLiteral("Only a note")) << QString()
                                 << QStringLiteral("Only a note");
     QTest::newRow("not RTF") << QByteArray("plain text, not rich") << QString() << QString();
@@ -543,8 +541,7 @@ void TestSearch::indexFollowsEveryChange_data()
     QTest::addColumn<bool>("builds");
     const auto row = [](const char *change, const char *query, const QStringList &titles, const QStringList &gone,
                         bool builds = false) {
-        QTest::newRow(change) << QString::fromLatin1(change) << QString::fromLatin1(query) << titles << gone
-                              << builds;
+        QTest::newRow(change) << QString::fromLatin1(change) << QString::fromLatin1(query) << titles << gone << builds;
     };
     row("add", "dill", {"delta"}, {});
     row("title", "omega", {"omega"}, {"alpha"});
@@ -573,29 +570,30 @@ void TestSearch::indexFollowsEveryChange()
     search.follow(Items());
 
     {
-    // Announced once, as an import is.
-    const TItems::ChangeBatch batch(Items());
-    if (change == QLatin1String("add")) {
-        addText(CategoryA, QStringLiteral("delta"), QStringLiteral("date"), QStringLiteral("dill shared"));
-    } else if (change == QLatin1String("title")) {
-        Items().SetTitle(notes.alpha, QStringLiteral("omega"));
-    } else if (change == QLatin1String("content")) {
-        QString title;
-        Items().WriteContent(notes.alpha, JoinPlainQuestionAndNote(QStringLiteral("cherry"),
-                                                                   QStringLiteral("coconut shared"), title));
-    } else if (change == QLatin1String("delete")) {
-        Items().DeleteItem(notes.alpha);
-    } else if (change == QLatin1String("delete category")) {
-        Items().DeleteCategoryItems(CategoryA);
-    } else if (change == QLatin1String("move")) {
-        Items().SetCategoryId(notes.alpha, CategoryB);
-    } else if (change == QLatin1String("import")) {
-        for (const QString &title : std::as_const(titles))
-            addText(CategoryB, title, QString(), QStringLiteral("shared"));
-    } else {
-        Items().Save();
-        Items().Load();
-    }
+        // Announced once, as an import is.
+        const TItems::ChangeBatch batch(Items());
+        if (change == QLatin1String("add")) {
+            addText(CategoryA, QStringLiteral("delta"), QStringLiteral("date"), QStringLiteral("dill shared"));
+        } else if (change == QLatin1String("title")) {
+            Items().SetTitle(notes.alpha, QStringLiteral("omega"));
+        } else if (change == QLatin1String("content")) {
+            QString title;
+            Items().WriteContent(
+                notes.alpha,
+                JoinPlainQuestionAndNote(QStringLiteral("cherry"), QStringLiteral("coconut shared"), title));
+        } else if (change == QLatin1String("delete")) {
+            Items().DeleteItem(notes.alpha);
+        } else if (change == QLatin1String("delete category")) {
+            Items().DeleteCategoryItems(CategoryA);
+        } else if (change == QLatin1String("move")) {
+            Items().SetCategoryId(notes.alpha, CategoryB);
+        } else if (change == QLatin1String("import")) {
+            for (const QString &title : std::as_const(titles))
+                addText(CategoryB, title, QString(), QStringLiteral("shared"));
+        } else {
+            Items().Save();
+            Items().Load();
+        }
     }
 
     // Taken up as the store announced it, before any search asks.
@@ -733,9 +731,8 @@ void TestSearch::unwritableIndexFails()
         }
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     }
-    const auto restore = qScopeGuard([&folder] {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
+    const auto restore = qScopeGuard(
+        [&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
     // No cache folder either.
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(collection.folder.path() + QStringLiteral("/index/cache")));
@@ -779,8 +776,8 @@ void TestSearch::changeDuringBuildIsKept()
         Items().DeleteItem(notes.beta);
         addText(CategoryA, QStringLiteral("late"), QString(), QStringLiteral("latecomer"));
         QString title;
-        Items().WriteContent(notes.gamma, JoinPlainQuestionAndNote(QStringLiteral("grapefruit"),
-                                                                   QStringLiteral("rewritten"), title));
+        Items().WriteContent(
+            notes.gamma, JoinPlainQuestionAndNote(QStringLiteral("grapefruit"), QStringLiteral("rewritten"), title));
         search.catchUp();
     };
     // The first progress comes once the index is open, as the build starts writing.
@@ -872,8 +869,9 @@ void TestSearch::notesListShowsWhatTheFilterPasses()
     list.setFilter(nullptr);
     QVERIFY(!list.isFiltered());
     list.fill(CategoryA);
-    QCOMPARE(shown(), QStringList({dueGroup + "due", tomorrowGroup + "tomorrow,successor",
-                                   QString::number(GroupLater) + QStringLiteral(": later")}));
+    QCOMPARE(shown(),
+             QStringList({dueGroup + "due", tomorrowGroup + "tomorrow,successor",
+                          QString::number(GroupLater) + QStringLiteral(": later")}));
 }
 
 QTEST_MAIN(TestSearch)

@@ -183,8 +183,8 @@ void TestShell::relativeDate_data()
     QTest::addRow("tomorrow") << now << QDateTime(QDate(2026, 12, 17), QTime(14, 35)) << "Tomorrow, ";
     QTest::addRow("a week ago") << now << QDateTime(QDate(2026, 12, 9), QTime(8, 0)) << "";
     QTest::addRow("in three days") << now << QDateTime(QDate(2026, 12, 19), QTime(8, 0)) << "";
-    QTest::addRow("just after midnight")
-        << QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)) << QDateTime(QDate(2026, 12, 16), QTime(23, 59)) << "Yesterday, ";
+    QTest::addRow("just after midnight") << QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1))
+                                         << QDateTime(QDate(2026, 12, 16), QTime(23, 59)) << "Yesterday, ";
 }
 
 void TestShell::relativeDate()
@@ -195,7 +195,8 @@ void TestShell::relativeDate()
     SetNowForTesting(ToDateTime(now));
     const QLocale locale = QLocale::system();
     const QString time = locale.toString(value.time(), QLocale::ShortFormat);
-    const QString expected = (prefix.isEmpty() ? locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') : prefix) + time;
+    const QString expected =
+        (prefix.isEmpty() ? locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') : prefix) + time;
     QCOMPARE(FormatRelativeDate(ToDateTime(value)), expected);
     SetNowForTesting(std::nullopt);
 }
@@ -231,11 +232,13 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
     QVERIFY(!AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
     // ... and a choice takes its last button, the safe way out.
     QTest::ignoreMessage(QtWarningMsg, "Unanswered question: Which?");
-    QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
+    QCOMPARE(
+        AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
 
     SetMessageBoxHandler(&handler);
     QVERIFY(AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
-    QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
+    QCOMPARE(
+        AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
     ShowWarning(QStringLiteral("careful"));
     ShowInformation(QStringLiteral("done"));
     ShowError(QStringLiteral("failed"));
@@ -244,12 +247,15 @@ void TestShell::messageBoxesGoThroughTheInstalledHandler()
         const StandardErrorMessageBoxes unattended;
         QCOMPARE(CurrentMessageBoxHandler(), &unattended);
         QVERIFY(!AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Sure?")));
-        QCOMPARE(AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}), 1);
+        QCOMPARE(
+            AskChoice(QStringLiteral("Pick"), QStringLiteral("Which?"), {QStringLiteral("Go"), QStringLiteral("Stay")}),
+            1);
     }
     QCOMPARE(CurrentMessageBoxHandler(), &handler);
     SetMessageBoxHandler(nullptr);
-    QCOMPARE(handler.seen, (QStringList{"Confirm|Sure?", "Pick|Which?|Go/Stay", "warning|careful", "information|done",
-                                        "error|failed"}));
+    QCOMPARE(
+        handler.seen,
+        (QStringList {"Confirm|Sure?", "Pick|Which?|Go/Stay", "warning|careful", "information|done", "error|failed"}));
 }
 
 void TestShell::fileNames()
@@ -271,8 +277,9 @@ void TestShell::fileNames()
     // in a folder named after the executable.
     SetAppFolderForTesting(QString());
     if (!IsPortable()) {
-        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-            + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".1/");
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+            + QStringLiteral(".1/");
         QCOMPARE(GetAppFolder(), expected);
     } else {
         QCOMPARE(GetAppFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));

@@ -49,8 +49,7 @@ ino_t inodeOf(const QString &fileName)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
 QStringList snapshotFolders()
@@ -264,8 +263,8 @@ void TestSnapshots::namesInTheSameSecondGetSuffixes()
     TakeSnapshot();
     // Newest first: -10 after -9, the next second before them all.
     const QStringList names = snapshotFolders();
-    QCOMPARE(names.mid(0, 4), (QStringList{"2026-12-16-103001", "2026-12-16-103000-10", "2026-12-16-103000-9",
-                                           "2026-12-16-103000-8"}));
+    QCOMPARE(names.mid(0, 4),
+             (QStringList {"2026-12-16-103001", "2026-12-16-103000-10", "2026-12-16-103000-9", "2026-12-16-103000-8"}));
 }
 
 void TestSnapshots::pruningKeepsTheNewest()
@@ -276,7 +275,7 @@ void TestSnapshots::pruningKeepsTheNewest()
     // Taken out of order of time: the names decide which are newest.
     for (const int day : {10, 12, 11, 14, 13})
         SetNowForTesting(at(day, 9)), TakeSnapshot();
-    QCOMPARE(snapshotFolders(), (QStringList{"2026-12-14-090000", "2026-12-13-090000", "2026-12-12-090000"}));
+    QCOMPARE(snapshotFolders(), (QStringList {"2026-12-14-090000", "2026-12-13-090000", "2026-12-12-090000"}));
     // Removed in the background, never seen half removed.
     QTRY_VERIFY(hiddenBackups().isEmpty());
     QCOMPARE(entries(GetBackupsFolder()).size(), 3);
@@ -287,7 +286,7 @@ void TestSnapshots::pruningKeepsTheNewest()
     Options().SnapshotsKept = 0;
     SetNowForTesting(at(15, 9));
     TakeSnapshot();
-    QCOMPARE(snapshotFolders(), QStringList{"2026-12-15-090000"});
+    QCOMPARE(snapshotFolders(), QStringList {"2026-12-15-090000"});
 }
 
 void TestSnapshots::dailySnapshotOncePerDay()
@@ -302,7 +301,7 @@ void TestSnapshots::dailySnapshotOncePerDay()
     takeDailySnapshot();
     SetNowForTesting(at(16, 23, 59, 59));
     takeDailySnapshot();
-    QCOMPARE(snapshotFolders(), QStringList{"2026-12-16-080000"});
+    QCOMPARE(snapshotFolders(), QStringList {"2026-12-16-080000"});
     // A new run the same day sees today's snapshot by its name.
     ResetSnapshotDayForTesting();
     takeDailySnapshot();
@@ -311,7 +310,7 @@ void TestSnapshots::dailySnapshotOncePerDay()
     SetNowForTesting(at(17, 0, 0, 1));
     takeDailySnapshot();
     takeDailySnapshot();
-    QCOMPARE(snapshotFolders(), (QStringList{"2026-12-17-000001", "2026-12-16-080000"}));
+    QCOMPARE(snapshotFolders(), (QStringList {"2026-12-17-000001", "2026-12-16-080000"}));
 
     // A snapshot before a change is taken whatever the day.
     SetNowForTesting(at(17, 9));
@@ -495,9 +494,9 @@ void TestSnapshots::tidyAfterInterruptions()
 
     TidyInterruptedSnapshots();
     QTRY_VERIFY(hiddenBackups().isEmpty());
-    QCOMPARE(snapshotFolders(), (QStringList{"2026-12-16-103000", "2026-12-16-102000", "2026-12-16-100000"}));
+    QCOMPARE(snapshotFolders(), (QStringList {"2026-12-16-103000", "2026-12-16-102000", "2026-12-16-100000"}));
     const QString restored = backups + QStringLiteral("2026-12-16-100000/");
-    QCOMPARE(entries(restored), (QStringList{"Items.xml", "Snapshot.ini", "q.rtf"}));
+    QCOMPARE(entries(restored), (QStringList {"Items.xml", "Snapshot.ini", "q.rtf"}));
     QCOMPARE(readFile(restored + QStringLiteral("Items.xml")), QByteArray("left by .restore-2026-12-16-100000-d4e5f6"));
     QCOMPARE(ListSnapshots()[2].noteCount, 0);
     QCOMPARE(contentsOf(kept.folder), keptFiles);
@@ -534,7 +533,7 @@ void TestSnapshots::tidyFinishesARestoreInterruptedBetweenRenames()
     expected.remove(QStringLiteral("Snapshot.ini"));
     QCOMPARE(contentsOf(GetDataFolder()), expected);
     QCOMPARE(inodeOf(GetLockFileName()), lockFile);
-    QCOMPARE(snapshotFolders(), (QStringList{"2026-12-16-130000", "2026-12-16-103000"}));
+    QCOMPARE(snapshotFolders(), (QStringList {"2026-12-16-130000", "2026-12-16-103000"}));
     QMap<QString, QByteArray> old = contentsOf(backups + QStringLiteral("2026-12-16-130000"));
     QVERIFY(old.take(QStringLiteral("Snapshot.ini")).contains("Notes=3"));
     QCOMPARE(old, v2);

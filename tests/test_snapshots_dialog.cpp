@@ -84,7 +84,7 @@ void TestSnapshotsDialog::withoutBackupsThereIsNothingToChoose()
     });
     QVERIFY(!RunRestoreDialog(nullptr));
     QVERIFY(!ran);
-    QCOMPARE(boxes.information, QStringList{"There are no backups yet."});
+    QCOMPARE(boxes.information, QStringList {"There are no backups yet."});
 }
 
 void TestSnapshotsDialog::restoreOnlyAfterChoiceAndConfirmation_data()
@@ -131,7 +131,7 @@ void TestSnapshotsDialog::restoreOnlyAfterChoiceAndConfirmation()
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 QVERIFY(restore->isEnabled());
             }
-        }();
+            }();
         (choose ? restore : cancel)->click();
         const int result = dialog.result();
         dialog.hide();

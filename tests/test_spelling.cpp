@@ -136,25 +136,25 @@ void TestSpelling::wordsToCheck_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("words");
-    QTest::newRow("plain") << QStringLiteral("Hello, world! (note)") << QStringList{"Hello", "world", "note"};
-    QTest::newRow("apostrophes inside stay") << QStringLiteral("don't l'homme don\u2019t")
-                                             << QStringList{"don't", "l'homme", "don\u2019t"};
-    QTest::newRow("apostrophes around go") << QStringLiteral("'quoted' students' rock'n'roll")
-                                           << QStringList{"quoted", "students", "rock'n'roll"};
-    QTest::newRow("hyphens split") << QStringLiteral("well-known") << QStringList{"well", "known"};
-    QTest::newRow("digits and underscores") << QStringLiteral("1st abc123 x_y 42 ok")
-                                            << QStringList{"ok"};
-    QTest::newRow("capitals and single letters") << QStringLiteral("NASA I a Ok É") << QStringList{"Ok"};
+    QTest::newRow("plain") << QStringLiteral("Hello, world! (note)") << QStringList {"Hello", "world", "note"};
+    QTest::newRow("apostrophes inside stay")
+        << QStringLiteral("don't l'homme don\u2019t") << QStringList {"don't", "l'homme", "don\u2019t"};
+    QTest::newRow("apostrophes around go")
+        << QStringLiteral("'quoted' students' rock'n'roll") << QStringList {"quoted", "students", "rock'n'roll"};
+    QTest::newRow("hyphens split") << QStringLiteral("well-known") << QStringList {"well", "known"};
+    QTest::newRow("digits and underscores") << QStringLiteral("1st abc123 x_y 42 ok") << QStringList {"ok"};
+    QTest::newRow("capitals and single letters") << QStringLiteral("NASA I a Ok É") << QStringList {"Ok"};
     QTest::newRow("addresses") << QStringLiteral("see https://exmpl.org/pth www.exmpl.org me@exmpl.org now")
-                               << QStringList{"see", "now"};
+                               << QStringList {"see", "now"};
     QTest::newRow("combining marks") << QStringLiteral("cafe\u0301 na\u00efve")
-                                     << QStringList{"cafe\u0301", "na\u00efve"};
-    QTest::newRow("letters beyond the BMP") << QStringLiteral("x \U0001D41A\U0001D41B y")
-                                            << QStringList{"\U0001D41A\U0001D41B"};
-    QTest::newRow("Chinese left alone") << QStringLiteral("\u6f22\u5b57 words") << QStringList{"words"};
-    QTest::newRow("lone surrogate, picture") << QStringLiteral("ab\xD800" "cd \uFFFC ef")
-                                             << QStringList{"ab", "cd", "ef"};
-    QTest::newRow("too long") << QString(61, u'a') + QStringLiteral(" ok") << QStringList{"ok"};
+                                     << QStringList {"cafe\u0301", "na\u00efve"};
+    QTest::newRow("letters beyond the BMP")
+        << QStringLiteral("x \U0001D41A\U0001D41B y") << QStringList {"\U0001D41A\U0001D41B"};
+    QTest::newRow("Chinese left alone") << QStringLiteral("\u6f22\u5b57 words") << QStringList {"words"};
+    QTest::newRow("lone surrogate, picture") << QStringLiteral("ab\xD800"
+                                                               "cd \uFFFC ef")
+                                             << QStringList {"ab", "cd", "ef"};
+    QTest::newRow("too long") << QString(61, u'a') + QStringLiteral(" ok") << QStringList {"ok"};
 }
 
 void TestSpelling::wordsToCheck()
@@ -198,8 +198,8 @@ void TestSpelling::verdicts()
     QFETCH(QString, word);
     QFETCH(bool, correct);
     TSpellChecker checker(DictionaryDir, dictionary);
-    QCOMPARE(checker.encoding(), dictionary == QStringLiteral("xx_TEST") ? QStringLiteral("UTF-8")
-                                                                        : QStringLiteral("ISO8859-1"));
+    QCOMPARE(checker.encoding(),
+             dictionary == QStringLiteral("xx_TEST") ? QStringLiteral("UTF-8") : QStringLiteral("ISO8859-1"));
     QCOMPARE(checker.isCorrect(word), correct);
     // Again from the verdicts kept.
     QCOMPARE(checker.isCorrect(word), correct);
@@ -255,15 +255,23 @@ void TestSpelling::dictionaryChoice_data()
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("expected");
-    const QStringList german{"de_AT", "de_CH", "de_DE", "en_GB", "en_US"};
-    QTest::newRow("German interface") << german << "de" << "de_DE";
-    QTest::newRow("language and country") << german << "de_CH" << "de_CH";
-    QTest::newRow("other German") << QStringList{"de_AT", "de_CH", "en_US"} << "de" << "de_AT";
-    QTest::newRow("no German: American") << QStringList{"en_GB", "en_US", "fr_FR"} << "de" << "en_US";
-    QTest::newRow("no German: any English") << QStringList{"en_GB", "fr_FR"} << "de" << "en_GB";
-    QTest::newRow("English interface") << QStringList{"de_DE", "en_GB", "en_US"} << "en" << "en_US";
-    QTest::newRow("only another language") << QStringList{"fr_FR"} << "de" << "fr_FR";
-    QTest::newRow("none") << QStringList() << "de" << "";
+    const QStringList german {"de_AT", "de_CH", "de_DE", "en_GB", "en_US"};
+    QTest::newRow("German interface") << german << "de"
+                                      << "de_DE";
+    QTest::newRow("language and country") << german << "de_CH"
+                                          << "de_CH";
+    QTest::newRow("other German") << QStringList {"de_AT", "de_CH", "en_US"} << "de"
+                                  << "de_AT";
+    QTest::newRow("no German: American") << QStringList {"en_GB", "en_US", "fr_FR"} << "de"
+                                         << "en_US";
+    QTest::newRow("no German: any English") << QStringList {"en_GB", "fr_FR"} << "de"
+                                            << "en_GB";
+    QTest::newRow("English interface") << QStringList {"de_DE", "en_GB", "en_US"} << "en"
+                                       << "en_US";
+    QTest::newRow("only another language") << QStringList {"fr_FR"} << "de"
+                                           << "fr_FR";
+    QTest::newRow("none") << QStringList() << "de"
+                          << "";
 }
 
 void TestSpelling::dictionaryChoice()
@@ -283,13 +291,13 @@ void TestSpelling::dictionaryChoice()
 void TestSpelling::installedDictionaries()
 {
     // A .dic needs its .aff; anything else in the folder is no dictionary.
-    QCOMPARE(InstalledDictionaries(DictionaryDir), (QStringList{"xx_TEST", "yy_LATIN"}));
+    QCOMPARE(InstalledDictionaries(DictionaryDir), (QStringList {"xx_TEST", "yy_LATIN"}));
     QTemporaryDir dir;
     for (const char *name : {"de_DE.dic", "de_DE.aff", "fr_FR.dic", "en_US.aff", "README"}) {
         QFile file(dir.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QCOMPARE(InstalledDictionaries(dir.path()), QStringList{"de_DE"});
+    QCOMPARE(InstalledDictionaries(dir.path()), QStringList {"de_DE"});
     QVERIFY(InstalledDictionaries(dir.filePath(QStringLiteral("missing"))).isEmpty());
     QCOMPARE(DictionaryCaption(QStringLiteral("de_DE")), QStringLiteral("Deutsch (Deutschland)"));
     QCOMPARE(DictionaryCaption(QStringLiteral("xx_TEST")), QStringLiteral("xx_TEST"));
@@ -339,10 +347,11 @@ void TestSpelling::personalWordListReadsAnyBytes()
     AppFolderFixture folder;
     const QString fileName = PersonalWordsFileName();
     QVERIFY(ReadPersonalWords(fileName).isEmpty());
-    const QByteArray bytes("\xef\xbb\xbf" "first\r\n\n  spaced  \nbad\xff\xfe\nctrl\x01x\nfirst\n"
+    const QByteArray bytes("\xef\xbb\xbf"
+                           "first\r\n\n  spaced  \nbad\xff\xfe\nctrl\x01x\nfirst\n"
                            "\xc3\xa9t\xc3\xa9\nlast");
     writeFile(fileName, bytes);
-    QCOMPARE(ReadPersonalWords(fileName), (QStringList{"first", "spaced", "été", "last"}));
+    QCOMPARE(ReadPersonalWords(fileName), (QStringList {"first", "spaced", "été", "last"}));
     // Adding keeps every line as it was, even those it does not read.
     AddPersonalWord(fileName, QStringLiteral("neu"));
     QCOMPARE(readFile(fileName), bytes + "\nneu\n");
@@ -387,12 +396,12 @@ void TestSpelling::editorUnderlinesOnScreenOnly()
 
     TAddItemsDialog checked;
     checked.LoadContent(note, question);
-    QCOMPARE(underlined(*checked.rveNote->document()), (QStringList{"wrold", "helo"}));
+    QCOMPARE(underlined(*checked.rveNote->document()), (QStringList {"wrold", "helo"}));
     checked.show();
     QVERIFY(QTest::qWaitForWindowExposed(&checked));
-    QCOMPARE(underlined(*checked.rveQuestion->document()), QStringList{"qestion"});
+    QCOMPARE(underlined(*checked.rveQuestion->document()), QStringList {"qestion"});
     typeInto(checked);
-    QCOMPARE(underlined(*checked.rveNote->document()), (QStringList{"wrold", "helo", "zorp"}));
+    QCOMPARE(underlined(*checked.rveNote->document()), (QStringList {"wrold", "helo", "zorp"}));
     QVERIFY(redPixels(checked.rveNote->viewport()) > 20);
 
     Options().CheckSpelling = false;
@@ -450,7 +459,7 @@ void TestSpelling::editorMenuReplacesAddsAndIgnores()
             a->trigger();
     }
     QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("hello world, the helo helo"));
-    QCOMPARE(underlined(*d.rveNote->document()), (QStringList{"helo", "helo"}));
+    QCOMPARE(underlined(*d.rveNote->document()), (QStringList {"helo", "helo"}));
     d.rveNote->undo();
     QCOMPARE(d.rveNote->toPlainText(), QStringLiteral("hello wrold, the helo helo"));
     d.rveNote->redo();
@@ -464,13 +473,13 @@ void TestSpelling::editorMenuReplacesAddsAndIgnores()
     {
         TAddItemsDialog other;
         other.LoadContent(noteRtf(QStringLiteral("helo")), QByteArray());
-        QCOMPARE(underlined(*other.rveNote->document()), QStringList{"helo"});
+        QCOMPARE(underlined(*other.rveNote->document()), QStringList {"helo"});
     }
 
     // Add to Dictionary: kept in the list, and right in every editor.
     d.rveNote->moveCursor(QTextCursor::End);
     QTest::keyClicks(d.rveNote, QStringLiteral(" Zorp"));
-    QCOMPARE(underlined(*d.rveNote->document()), QStringList{"Zorp"});
+    QCOMPARE(underlined(*d.rveNote->document()), QStringList {"Zorp"});
     TAddItemsDialog other;
     other.LoadContent(noteRtf(QStringLiteral("Zorp")), QByteArray());
     openMenuAt(QStringLiteral("Zorp"));
@@ -482,10 +491,10 @@ void TestSpelling::editorMenuReplacesAddsAndIgnores()
 
 void TestSpelling::optionsDialogChoosesTheDictionary()
 {
-    SpellingFixture spelling{QString()};
+    SpellingFixture spelling {QString()};
     TAddItemsDialog editor;
     editor.LoadContent(noteRtf(QStringLiteral("hello helo")), QByteArray());
-    QCOMPARE(underlined(*editor.rveNote->document()), QStringList{"helo"});
+    QCOMPARE(underlined(*editor.rveNote->document()), QStringList {"helo"});
 
     const auto choose = [](const QString &caption, bool ok) {
         TfrmOptionsDialog dialog;
@@ -500,7 +509,7 @@ void TestSpelling::optionsDialogChoosesTheDictionary()
         QStringList captions;
         for (int i = 0; i < dialog.cmbSpelling->count(); ++i)
             captions << dialog.cmbSpelling->itemText(i);
-        QCOMPARE(captions, (QStringList{"xx_TEST", "yy_LATIN", "Off"}));
+        QCOMPARE(captions, (QStringList {"xx_TEST", "yy_LATIN", "Off"}));
         QCOMPARE(dialog.cmbSpelling->currentText(), QStringLiteral("xx_TEST"));
     }
     choose(QStringLiteral("Off"), false);
@@ -512,7 +521,7 @@ void TestSpelling::optionsDialogChoosesTheDictionary()
     QVERIFY(Options().CheckSpelling);
     QCOMPARE(Options().SpellingDictionary, QStringLiteral("yy_LATIN"));
     QCOMPARE(Spelling().checker()->name(), QStringLiteral("yy_LATIN"));
-    QCOMPARE(underlined(*editor.rveNote->document()), QStringList{"helo"});
+    QCOMPARE(underlined(*editor.rveNote->document()), QStringList {"helo"});
     // The dictionary the language would pick is stored as following the language.
     choose(QStringLiteral("xx_TEST"), true);
     QVERIFY(Options().SpellingDictionary.isEmpty());

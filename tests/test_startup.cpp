@@ -57,8 +57,8 @@ struct RecordingBoxes : MessageBoxHandler
     QStringList errors;
     bool askYesNo(const QString &, const QString &) override { return false; }
     int askChoice(const QString &, const QString &, const QStringList &b) override { return int(b.size()) - 1; }
-    void showWarning(const QString &) override {}
-    void showInformation(const QString &) override {}
+    void showWarning(const QString &) override { }
+    void showInformation(const QString &) override { }
     void showError(const QString &text) override { errors << text; }
 };
 
@@ -86,10 +86,7 @@ struct LinkTargets
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    QString resolve(QString target) const
-    {
-        return target.replace(QLatin1String("$DIR"), dir.path());
-    }
+    QString resolve(QString target) const { return target.replace(QLatin1String("$DIR"), dir.path()); }
 
     void write(const QString &name, const QByteArray &bytes, int mode)
     {
@@ -127,9 +124,9 @@ struct LinkBoxes : MessageBoxHandler
 struct CaughtDesktop
 {
     UrlCatcher catcher;
-    const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"), QStringLiteral("ftp"),
-                              QStringLiteral("mailto"), QStringLiteral("file"),  QStringLiteral("javascript"),
-                              QStringLiteral("smb"),    QStringLiteral("data")};
+    const QStringList schemes {QStringLiteral("http"),   QStringLiteral("https"), QStringLiteral("ftp"),
+                               QStringLiteral("mailto"), QStringLiteral("file"),  QStringLiteral("javascript"),
+                               QStringLiteral("smb"),    QStringLiteral("data")};
     CaughtDesktop()
     {
         for (const QString &scheme : schemes)
@@ -259,7 +256,7 @@ void TestStartup::failureInAnEventHandlerIsReportedAndTheLoopGoesOn()
     QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
     QCoreApplication::processEvents();
     SetMessageBoxHandler(nullptr);
-    QCOMPARE(boxes.errors, QStringList{QStringLiteral("The disk is full.")});
+    QCOMPARE(boxes.errors, QStringList {QStringLiteral("The disk is full.")});
     QCOMPARE(target.handled, 1);
 }
 
@@ -303,8 +300,9 @@ void TestStartup::openDocumentHandsOverAddresses()
     QVERIFY(!OpenDocument(QStringLiteral("javascript:alert(1)")));
     QVERIFY(!OpenDocument(QStringLiteral("notes/list.txt")));
     QVERIFY(!OpenDocument(QString()));
-    QCOMPARE(desktop.catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("http://www.debian.org")),
-                                                QUrl(QStringLiteral("mailto:bob@example.org"))}));
+    QCOMPARE(
+        desktop.catcher.urls,
+        (QList<QUrl> {QUrl(QStringLiteral("http://www.debian.org")), QUrl(QStringLiteral("mailto:bob@example.org"))}));
 }
 
 void TestStartup::linkDecisions_data()
@@ -323,8 +321,8 @@ void TestStartup::linkDecisions_data()
     QTest::addRow("ftp.") << QStringLiteral("ftp.debian.org") << open << LinkReason::Web;
     QTest::addRow("web address without a host") << QStringLiteral("http:notes.txt") << refuse << LinkReason::Nothing;
     QTest::addRow("e-mail address") << QStringLiteral("bob@example.org") << open << LinkReason::Mail;
-    QTest::addRow("mailto with a subject") << QStringLiteral("mailto:bob@example.org?subject=Hi") << open
-                                           << LinkReason::Mail;
+    QTest::addRow("mailto with a subject")
+        << QStringLiteral("mailto:bob@example.org?subject=Hi") << open << LinkReason::Mail;
     QTest::addRow("mailto that attaches a file")
         << QStringLiteral("mailto:bob@example.org?subject=Hi&Attach=/home/user/.ssh/id_rsa") << refuse
         << LinkReason::MailAttachment;
@@ -333,8 +331,8 @@ void TestStartup::linkDecisions_data()
 
     QTest::addRow("file: document") << QStringLiteral("file://$DIR/notes.pdf") << ask << LinkReason::LocalFile;
     QTest::addRow("bare path") << QStringLiteral("$DIR/notes.pdf") << ask << LinkReason::LocalFile;
-    QTest::addRow("file: with an encoded space") << QStringLiteral("file://$DIR/My%20notes.txt") << ask
-                                                 << LinkReason::LocalFile;
+    QTest::addRow("file: with an encoded space")
+        << QStringLiteral("file://$DIR/My%20notes.txt") << ask << LinkReason::LocalFile;
     QTest::addRow("file://localhost/") << QStringLiteral("file://localhost$DIR/notes.pdf") << ask
                                        << LinkReason::LocalFile;
     QTest::addRow("symbolic link to a document") << QStringLiteral("$DIR/shortcut.pdf") << ask << LinkReason::LocalFile;
@@ -342,21 +340,21 @@ void TestStartup::linkDecisions_data()
     QTest::addRow("folder, bare path") << QStringLiteral("$DIR/folder/") << ask << LinkReason::Folder;
     QTest::addRow("executable") << QStringLiteral("file://$DIR/script") << refuse << LinkReason::Program;
     QTest::addRow("executable, bare path") << QStringLiteral("$DIR/script") << refuse << LinkReason::Program;
-    QTest::addRow("symbolic link named as a document to a program") << QStringLiteral("$DIR/innocent.pdf") << refuse
-                                                                    << LinkReason::Program;
+    QTest::addRow("symbolic link named as a document to a program")
+        << QStringLiteral("$DIR/innocent.pdf") << refuse << LinkReason::Program;
     QTest::addRow("launcher") << QStringLiteral("file://$DIR/launcher.desktop") << refuse << LinkReason::Program;
     QTest::addRow("launcher named as text") << QStringLiteral("$DIR/launcher.txt") << refuse << LinkReason::Program;
     QTest::addRow("program of another system") << QStringLiteral("$DIR/setup.exe") << refuse << LinkReason::Program;
-    QTest::addRow("program without its execute bit") << QStringLiteral("$DIR/tool.dat") << refuse
-                                                     << LinkReason::Program;
+    QTest::addRow("program without its execute bit")
+        << QStringLiteral("$DIR/tool.dat") << refuse << LinkReason::Program;
     QTest::addRow("named pipe") << QStringLiteral("$DIR/pipe") << refuse << LinkReason::NotAFile;
     QTest::addRow("device") << QStringLiteral("file:///dev/zero") << refuse << LinkReason::NotAFile;
     QTest::addRow("missing file") << QStringLiteral("file://$DIR/gone.pdf") << refuse << LinkReason::Missing;
-    QTest::addRow("path cut short by a NUL") << QStringLiteral("file://$DIR/launcher.desktop%00.pdf") << refuse
-                                             << LinkReason::Nothing;
+    QTest::addRow("path cut short by a NUL")
+        << QStringLiteral("file://$DIR/launcher.desktop%00.pdf") << refuse << LinkReason::Nothing;
     QTest::addRow("relative file:") << QStringLiteral("file:notes.pdf") << refuse << LinkReason::Nothing;
-    QTest::addRow("file on another computer") << QStringLiteral("file://server/share/notes.pdf") << refuse
-                                              << LinkReason::OtherComputer;
+    QTest::addRow("file on another computer")
+        << QStringLiteral("file://server/share/notes.pdf") << refuse << LinkReason::OtherComputer;
 
     QTest::addRow("javascript") << QStringLiteral("javascript:alert(document.cookie)") << refuse
                                 << LinkReason::OtherScheme;
@@ -365,16 +363,16 @@ void TestStartup::linkDecisions_data()
                           << LinkReason::OtherScheme;
     QTest::addRow("smb") << QStringLiteral("smb://server/share/setup.exe") << refuse << LinkReason::OtherScheme;
     QTest::addRow("a program's own scheme") << QStringLiteral("steam://run/400") << refuse << LinkReason::OtherScheme;
-    QTest::addRow("telnet, which detection makes a link") << QStringLiteral("telnet://host.example.org") << refuse
-                                                          << LinkReason::OtherScheme;
+    QTest::addRow("telnet, which detection makes a link")
+        << QStringLiteral("telnet://host.example.org") << refuse << LinkReason::OtherScheme;
     QTest::addRow("relative path") << QStringLiteral("notes/list.txt") << refuse << LinkReason::Nothing;
     QTest::addRow("drive of another system") << QStringLiteral("C:\\setup.exe") << refuse << LinkReason::Nothing;
     QTest::addRow("empty") << QString() << refuse << LinkReason::Nothing;
 
     const QString web = QStringLiteral("https://example.org/");
     QTest::addRow("longest address") << web + QString(MaxLinkLength - web.size(), u'a') << open << LinkReason::Web;
-    QTest::addRow("one character too long") << web + QString(MaxLinkLength - web.size() + 1, u'a') << refuse
-                                            << LinkReason::TooLong;
+    QTest::addRow("one character too long")
+        << web + QString(MaxLinkLength - web.size() + 1, u'a') << refuse << LinkReason::TooLong;
     QTest::addRow("100,000 characters") << web + QString(100000, u'a') << refuse << LinkReason::TooLong;
     QTest::addRow("long path") << QStringLiteral("/") + QString(MaxLinkLength, u'a') << refuse << LinkReason::TooLong;
 }
@@ -398,7 +396,7 @@ void TestStartup::followingALink_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("question"); // shown in full, or no question
-    QTest::addColumn<QString>("warning");  // shown in full, or no warning
+    QTest::addColumn<QString>("warning"); // shown in full, or no warning
 
     QTest::addRow("web address opens") << QStringLiteral("www.debian.org") << false
                                        << QStringLiteral("http://www.debian.org") << QString() << QString();
@@ -431,7 +429,7 @@ void TestStartup::followingALink()
     CaughtDesktop desktop;
     FollowLink(files.resolve(target));
 
-    QCOMPARE(desktop.catcher.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(files.resolve(opened))});
+    QCOMPARE(desktop.catcher.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl> {QUrl(files.resolve(opened))});
     QCOMPARE(boxes.questions.size(), question.isEmpty() ? 0 : 1);
     if (!question.isEmpty())
         QVERIFY2(boxes.questions.first().contains(files.resolve(question)), qPrintable(boxes.questions.first()));

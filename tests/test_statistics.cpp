@@ -28,8 +28,7 @@ TDateTime lastHalfMillisecond(int dayOffset)
     return at(dayOffset, QTime(0, 0)) + 86399999.5 / MSecsPerDay;
 }
 
-void addNote(const QString &categoryId, TDateTime due, TDateTime created, int iterations = 1,
-             int status = StatusActive)
+void addNote(const QString &categoryId, TDateTime due, TDateTime created, int iterations = 1, int status = StatusActive)
 {
     NoteRecord r;
     r.title = QStringLiteral("note");
@@ -171,7 +170,8 @@ void TestStatistics::selection_data()
     QTest::addRow("the trash, first note at midnight") << TrashCategoryId << 1 << QStringLiteral("16 Nov 2026");
     QTest::addRow("a trashed category") << QStringLiteral("trashed001") << 1 << QStringLiteral("12 Dec 2026 10:00:00");
     QTest::addRow("an id with a quote") << QStringLiteral("it's") << 3 << QStringLiteral("7 Dec 2026 10:00:00");
-    QTest::addRow("the same id in other letter case") << QStringLiteral("It's") << 1 << QStringLiteral("6 Nov 2026 10:00:00");
+    QTest::addRow("the same id in other letter case")
+        << QStringLiteral("It's") << 1 << QStringLiteral("6 Nov 2026 10:00:00");
     QTest::addRow("the id without its quote") << QStringLiteral("it") << 1 << QStringLiteral("9 Dec 2026 10:00:00");
     QTest::addRow("only the beginning of an id") << QStringLiteral("cat00000") << 0 << QStringLiteral("-");
 }
@@ -188,9 +188,9 @@ void TestStatistics::selection()
         const char *category;
         int createdOn;
     } notes[] = {
-        {"", -3},         {"cat0000001", -1}, {"cat0000001", -12}, {"cat0000001", -2},
-        {"trash01234", -30}, {"trashed001", -4}, {"it's", -5},        {"it's", -9},
-        {"it's", -6},     {"It's", -40},      {"it", -7},
+        {"", -3},           {"cat0000001", -1}, {"cat0000001", -12}, {"cat0000001", -2}, {"trash01234", -30},
+        {"trashed001", -4}, {"it's", -5},       {"it's", -9},        {"it's", -6},       {"It's", -40},
+        {"it", -7},
     };
     for (const auto &n : notes) {
         const TDateTime created = at(n.createdOn, n.createdOn == -30 ? QTime(0, 0) : QTime(10, 0));
@@ -243,7 +243,7 @@ void TestStatistics::dayBoundaries_data()
 {
     QTest::addColumn<TDateTime>("now");
     QTest::addColumn<TDateTime>("value"); // both due and made then
-    QTest::addColumn<int>("dueDay");      // NoDay: on no point
+    QTest::addColumn<int>("dueDay"); // NoDay: on no point
     QTest::addColumn<int>("addedDay");
 
     const TDateTime noon = at(0, QTime(12, 0));
@@ -314,7 +314,7 @@ void TestStatistics::notesWithoutDatesAreOverdue()
                                "</ROWDATA></DATAPACKET>");
     QCOMPARE(Items().Table().count(), 1);
 
-    QCOMPARE(ysOf(chartOf(StatsDueNotes, QStringLiteral("cat0000001"), 7)), (QList<double>{1, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(ysOf(chartOf(StatsDueNotes, QStringLiteral("cat0000001"), 7)), (QList<double> {1, 0, 0, 0, 0, 0, 0}));
     QCOMPARE(sum(ysOf(chartOf(StatsAddedNotes, QStringLiteral("cat0000001"), 1095))), 0);
     if (systemLocaleIsC())
         QCOMPARE(Items().GetStatsText(StatsCategoryAge, QStringLiteral("cat0000001")), QStringLiteral("30 Dec 1899"));
@@ -330,10 +330,10 @@ void TestStatistics::noteAddedNowIsNewAndCountedToday()
     if (systemLocaleIsC())
         QCOMPARE(Items().GetStatsText(StatsCategoryAge, QStringLiteral("cat0000001")),
                  QStringLiteral("16 Dec 2026 10:30:00"));
-    QCOMPARE(ysOf(chartOf(StatsAddedNotes, QStringLiteral("cat0000001"), 7)), (QList<double>{0, 0, 0, 0, 0, 0, 1}));
-    QCOMPARE(sliceCounts(chartOf(StatsNotesByAge, QStringLiteral("cat0000001"), 7)), (QList<qsizetype>{1, 0, 0, 0}));
+    QCOMPARE(ysOf(chartOf(StatsAddedNotes, QStringLiteral("cat0000001"), 7)), (QList<double> {0, 0, 0, 0, 0, 0, 1}));
+    QCOMPARE(sliceCounts(chartOf(StatsNotesByAge, QStringLiteral("cat0000001"), 7)), (QList<qsizetype> {1, 0, 0, 0}));
     // A new note comes back tomorrow.
-    QCOMPARE(ysOf(chartOf(StatsDueNotes, QStringLiteral("cat0000001"), 7)), (QList<double>{0, 1, 0, 0, 0, 0, 0}));
+    QCOMPARE(ysOf(chartOf(StatsDueNotes, QStringLiteral("cat0000001"), 7)), (QList<double> {0, 1, 0, 0, 0, 0, 0}));
 }
 
 void TestStatistics::fillingClearsEverySeries()
@@ -353,13 +353,13 @@ void TestStatistics::fillingClearsEverySeries()
     Items().FillStatsChart(StatsDueNotes, QString(), chart, 3);
     QCOMPARE(chart.series.size(), size_t(2));
     QVERIFY(chart.series[0].slices.empty());
-    QCOMPARE(ysOf(chart), (QList<double>{1, 0, 0}));
+    QCOMPARE(ysOf(chart), (QList<double> {1, 0, 0}));
     QVERIFY(chart.series[1].points.empty());
     QVERIFY(chart.series[1].slices.empty());
 
     Items().FillStatsChart(StatsNotesByAge, QString(), chart, 3);
     QVERIFY(chart.series[0].points.empty());
-    QCOMPARE(sliceCounts(chart), (QList<qsizetype>{1, 0, 0, 0}));
+    QCOMPARE(sliceCounts(chart), (QList<qsizetype> {1, 0, 0, 0}));
 
     Items().FillStatsChart(99, QString(), chart, 3);
     QCOMPARE(chart.series.size(), size_t(2));
@@ -384,7 +384,7 @@ void TestStatistics::oneSweepMatchesPointByPoint()
     QFETCH(int, days);
     SetNowForTesting(now);
 
-    const QStringList categories = {QString(),     QStringLiteral("cat0000001"), QStringLiteral("cat0000002"),
+    const QStringList categories = {QString(),       QStringLiteral("cat0000001"), QStringLiteral("cat0000002"),
                                     TrashCategoryId, QStringLiteral("trashed001"), QStringLiteral("it's")};
     std::mt19937 random(20261216);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -415,7 +415,7 @@ void TestStatistics::oneSweepMatchesPointByPoint()
                 between(0, 9) == 0 ? StatusCompleted : StatusActive);
     }
 
-    for (const QString &categoryId : categories + QStringList{QStringLiteral("empty00001")}) {
+    for (const QString &categoryId : categories + QStringList {QStringLiteral("empty00001")}) {
         for (int kind : {StatsDueNotes, StatsDueNotesTotal, StatsAddedNotes, StatsNotesByAge}) {
             const StatsChart fast = chartOf(kind, categoryId, days);
             StatsChart slow;

@@ -47,8 +47,8 @@ struct Collection
         nearlyDone = note(Category, Wednesday - 2, 8, 30);
     }
 
-    Bookmark overdue, dueLaterToday, tomorrow, friday, completed, trashedDue, passedToday, failedToday,
-        passedYesterday, trashedPassedToday, failedLastNight, nearlyDone;
+    Bookmark overdue, dueLaterToday, tomorrow, friday, completed, trashedDue, passedToday, failedToday, passedYesterday,
+        trashedPassedToday, failedLastNight, nearlyDone;
 
     // Due: overdue, dueLaterToday, failedToday, passedYesterday, failedLastNight, nearlyDone.
     static constexpr TodayCounts Counts = {6, 2, 1};
@@ -84,24 +84,48 @@ enum class Change {
 void apply(Change change, const Collection &c)
 {
     switch (change) {
-    case Change::Pass: Items().GradeItem(c.overdue, 4); break;
-    case Change::Fail: Items().GradeItem(c.overdue, 1); break;
-    case Change::Complete: Items().GradeItem(c.nearlyDone, 5); break;
-    case Change::GradeAgain: Items().GradeItem(c.failedToday, 4); break;
-    case Change::Add: Items().AddItem(Category, QStringLiteral("new"), QByteArray()); break;
-    case Change::DeleteDue: Items().DeleteItem(c.overdue); break;
-    case Change::DeleteReviewed: Items().DeleteItem(c.passedToday); break;
+    case Change::Pass:
+        Items().GradeItem(c.overdue, 4);
+        break;
+    case Change::Fail:
+        Items().GradeItem(c.overdue, 1);
+        break;
+    case Change::Complete:
+        Items().GradeItem(c.nearlyDone, 5);
+        break;
+    case Change::GradeAgain:
+        Items().GradeItem(c.failedToday, 4);
+        break;
+    case Change::Add:
+        Items().AddItem(Category, QStringLiteral("new"), QByteArray());
+        break;
+    case Change::DeleteDue:
+        Items().DeleteItem(c.overdue);
+        break;
+    case Change::DeleteReviewed:
+        Items().DeleteItem(c.passedToday);
+        break;
     case Change::DeleteThenAddInItsPlace: {
         Items().DeleteItem(c.dueLaterToday);
         const Bookmark added = Items().AddItem(Category, QStringLiteral("new"), QByteArray());
         QCOMPARE(added.slot, c.dueLaterToday.slot);
         break;
     }
-    case Change::ToTrash: Items().SetCategoryId(c.overdue, TrashCategoryId); break;
-    case Change::FromTrash: Items().SetCategoryId(c.trashedDue, Category); break;
-    case Change::ReviewedFromTrash: Items().SetCategoryId(c.trashedPassedToday, Category); break;
-    case Change::Postpone: Items().PostponeItem(c.overdue); break;
-    case Change::Restart: Items().RestartItem(c.tomorrow, 2.5f); break;
+    case Change::ToTrash:
+        Items().SetCategoryId(c.overdue, TrashCategoryId);
+        break;
+    case Change::FromTrash:
+        Items().SetCategoryId(c.trashedDue, Category);
+        break;
+    case Change::ReviewedFromTrash:
+        Items().SetCategoryId(c.trashedPassedToday, Category);
+        break;
+    case Change::Postpone:
+        Items().PostponeItem(c.overdue);
+        break;
+    case Change::Restart:
+        Items().RestartItem(c.tomorrow, 2.5f);
+        break;
     case Change::Import: {
         NoteRecord schedule = Items().Table().record(c.friday);
         schedule.dueDate = Wednesday - 1;
@@ -219,7 +243,7 @@ void TestToday::changesMoveTheCounts()
     QCOMPARE(Items().TodayCountsNow(), Collection::Counts);
 
     apply(change, c);
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{dueNow, reviewedToday, dueTomorrow}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {dueNow, reviewedToday, dueTomorrow}));
     compareWithRecount();
 }
 
@@ -231,7 +255,7 @@ void TestToday::reviewedTodaySurvivesAReload()
     Items().GradeItem(c.overdue, 4);
     Items().GradeItem(c.dueLaterToday, 0);
     Items().GradeItem(c.nearlyDone, 4);
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{4, 5, 1}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {4, 5, 1}));
     // The grades go to the journal, read back at the load.
     Items().Save();
     QVERIFY(Items().HasJournal());
@@ -239,7 +263,7 @@ void TestToday::reviewedTodaySurvivesAReload()
     Items().CreateTable();
     Items().Load();
     // The completed note's grade left no trace in its schedule.
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{4, 4, 1}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {4, 4, 1}));
     QVERIFY(!Items().CanUndoGrade());
 }
 
@@ -249,14 +273,14 @@ void TestToday::theNextDayStartsAfresh()
     const Collection c;
     Items().GradeItem(c.overdue, 4);
     Items().GradeItem(c.nearlyDone, 4);
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{4, 4, 1}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {4, 4, 1}));
 
     SetNowForTesting(Wednesday + 1);
     // Due now: dueLaterToday, tomorrow, failedToday, passedYesterday, failedLastNight; friday tomorrow.
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{5, 0, 1}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {5, 0, 1}));
     compareWithRecount();
     Items().GradeItem(c.tomorrow, 4);
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{4, 1, 1}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {4, 1, 1}));
 
     // A grade completing a note after the next midnight, before the counts
     // were looked at that day, counts for that day.
@@ -281,11 +305,10 @@ void TestToday::undoGivesTheScheduleBack_data()
     QTest::addRow("grade of a completed note") << 9 << StatusCompleted << none << 3;
     QTest::addRow("schedule columns without values")
         << 2 << StatusActive << quint16(1u << ColEasiness | 1u << ColLastGrade | 1u << ColLastInterval) << 4;
-    QTest::addRow("no schedule at all")
-        << 0 << 0
-        << quint16(1u << ColDueDate | 1u << ColEasiness | 1u << ColIterations | 1u << ColLastGrade | 1u << ColStatus
-                   | 1u << ColLastInterval)
-        << 2;
+    QTest::addRow("no schedule at all") << 0 << 0
+                                        << quint16(1u << ColDueDate | 1u << ColEasiness | 1u << ColIterations
+                                                   | 1u << ColLastGrade | 1u << ColStatus | 1u << ColLastInterval)
+                                        << 2;
 }
 
 void TestToday::undoGivesTheScheduleBack()
@@ -396,7 +419,7 @@ void TestToday::undoneGradesLeaveReviewedToday()
     QCOMPARE(Items().TodayCountsNow().reviewedToday, 1);
     QCOMPARE(Items().UndoGrade(), b);
     QVERIFY(!Items().IsCompleted(b));
-    QCOMPARE(Items().TodayCountsNow(), (TodayCounts{1, 0, 0}));
+    QCOMPARE(Items().TodayCountsNow(), (TodayCounts {1, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestToday)

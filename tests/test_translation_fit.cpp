@@ -64,7 +64,8 @@ QSize neededFor(const QWidget *widget, QString &text)
         // The designed buttons are narrower than the style's least width: the caption and its margins.
         const QStyle *style = button->style();
         int width = button->fontMetrics().horizontalAdvance(WithoutAccessKey(text))
-            + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+            + 2
+                * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
                    + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
         if (!button->icon().isNull())
             width += button->iconSize().width();
@@ -173,11 +174,18 @@ void TestTranslationFit::designedRowsMakeRoom_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("explanation");
     QTest::addColumn<QString>("ok");
-    QTest::addRow("everything fits") << "Name:" << "Short." << "OK";
-    QTest::addRow("long caption") << "Name of the thing you mean:" << "Short." << "OK";
+    QTest::addRow("everything fits") << "Name:"
+                                     << "Short."
+                                     << "OK";
+    QTest::addRow("long caption") << "Name of the thing you mean:"
+                                  << "Short."
+                                  << "OK";
     QTest::addRow("long explanation") << "Name:"
-                                      << "Quite a long explanation that takes several lines at this width." << "OK";
-    QTest::addRow("long button") << "Name:" << "Short." << "Take this one and go on";
+                                      << "Quite a long explanation that takes several lines at this width."
+                                      << "OK";
+    QTest::addRow("long button") << "Name:"
+                                 << "Short."
+                                 << "Take this one and go on";
 }
 
 void TestTranslationFit::designedRowsMakeRoom()

@@ -129,20 +129,27 @@ void TestTranslations::startUpMessageComesInGerman()
 
     // The program's own start finds the catalogue in the build's share/locale.
     QCOMPARE(RunProgram(*static_cast<TApplication *>(QCoreApplication::instance()), &boxes), 0);
-    QCOMPARE(boxes.shown, QStringList{QStringLiteral("Eine andere Instanz dieses Programms läuft bereits!")});
+    QCOMPARE(boxes.shown, QStringList {QStringLiteral("Eine andere Instanz dieses Programms läuft bereits!")});
 }
 
 void TestTranslations::mainWindowCaptions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::addRow("File menu") << "mnuFile" << "&Datei";
-    QTest::addRow("Notes menu") << "mnuNotes" << "&Notizen";
-    QTest::addRow("Help menu") << "mnuHelp" << "&Hilfe";
-    QTest::addRow("Exit") << "acFileExit" << "&Beenden";
-    QTest::addRow("Import") << "acFileImport" << "&Importieren...";
-    QTest::addRow("Delete Note") << "acNoteDelete" << "Notiz lö&schen";
-    QTest::addRow("Add Category") << "acCategoryAdd" << "&Kategorie hinzufügen";
+    QTest::addRow("File menu") << "mnuFile"
+                               << "&Datei";
+    QTest::addRow("Notes menu") << "mnuNotes"
+                                << "&Notizen";
+    QTest::addRow("Help menu") << "mnuHelp"
+                               << "&Hilfe";
+    QTest::addRow("Exit") << "acFileExit"
+                          << "&Beenden";
+    QTest::addRow("Import") << "acFileImport"
+                            << "&Importieren...";
+    QTest::addRow("Delete Note") << "acNoteDelete"
+                                 << "Notiz lö&schen";
+    QTest::addRow("Add Category") << "acCategoryAdd"
+                                  << "&Kategorie hinzufügen";
 }
 
 void TestTranslations::mainWindowCaptions()
@@ -167,7 +174,8 @@ void TestTranslations::listsAndHeadersComeInGerman()
     QStringList headers;
     for (int column = 0; column < notes->columnCount(); ++column)
         headers << notes->headerData(column, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{QStringLiteral("Notiz"), QStringLiteral("Fällig am"), QStringLiteral("Kategorie")}));
+    QCOMPARE(headers,
+             (QStringList {QStringLiteral("Notiz"), QStringLiteral("Fällig am"), QStringLiteral("Kategorie")}));
 }
 
 std::unique_ptr<QWidget> TestTranslations::makeWindow(const QString &name)
@@ -217,7 +225,8 @@ void TestTranslations::noCaptionIsLeftInEnglish()
             QStringList parts = it.value().split(place);
             for (QString &part : parts)
                 part = QRegularExpression::escape(part);
-            germanWithPlaces << QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
+            germanWithPlaces << QRegularExpression(
+                QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
         }
     }
     auto isGerman = [&](const QString &caption) {

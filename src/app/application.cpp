@@ -54,8 +54,7 @@ SessionEndGuard::SessionEndGuard(TfrmMain *window) : m_window(window)
     auto *notifier = new QSocketNotifier(signalPipe[0].get(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(signalPipe[0].get(), bytes, sizeof bytes) > 0) {
-        }
+        while (::read(signalPipe[0].get(), bytes, sizeof bytes) > 0) { }
         closeWindow();
     });
     struct sigaction action = {};
@@ -84,8 +83,7 @@ void SessionEndGuard::closeWindow()
     QCoreApplication::exit(0);
 }
 
-TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("ravelstock"));
     setApplicationDisplayName(AppTitle);

@@ -20,11 +20,16 @@ struct QtOption
     bool hasValue;
 };
 constexpr QtOption QtOptions[] = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qmljsdebugger", true}, {"style", true}, {"stylesheet", true}, {"session", true},
-    {"display", true}, {"geometry", true}, {"qwindowgeometry", true}, {"qwindowtitle", true},
-    {"qwindowicon", true}, {"name", true}, {"title", true}, {"reverse", false},
-    {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qmljsdebugger", true},   {"style", true},
+    {"stylesheet", true},      {"session", true},
+    {"display", true},         {"geometry", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true},
+    {"qwindowicon", true},     {"name", true},
+    {"title", true},           {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
 };
 
 // The arguments without Qt's own options, which QApplication reads from argv itself.
@@ -75,8 +80,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     Tr("Keep the whole collection in DIR instead of the usual folder."),
-                                     Tr("DIR"));
+                                     Tr("Keep the whole collection in DIR instead of the usual folder."), Tr("DIR"));
     parser.addOption(dataDir);
     parser.addPositionalArgument(
         Tr("file"), Tr("A file of notes to import: .csv and .tsv as delimited text, .txt after asking its layout."),
@@ -89,7 +93,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.run = false;
         line.output = parser.isSet(help) ? parser.helpText()
                                          : QCoreApplication::applicationName() + QLatin1Char(' ')
-                                               + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+                + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return line;
     }
     const QStringList files = parser.positionalArguments();

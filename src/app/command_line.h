@@ -11,7 +11,7 @@ struct CommandLine
     bool run = true;
     int exitCode = 0;
     QString output; // for standard output
-    QString error;  // for standard error, one line
+    QString error; // for standard error, one line
     // The whole collection folder, absolute; empty for the usual one.
     QString dataFolder;
     // A file of notes to import, absolute; empty for none.

@@ -16,8 +16,7 @@ constexpr qint64 MaxRequest = 64 * 1024;
 } // namespace
 
 InstanceServer::InstanceServer(const QString &socketPath, QObject *parent) : QObject(parent), m_path(socketPath)
-{
-}
+{ }
 
 InstanceServer::~InstanceServer() = default;
 
@@ -77,8 +76,9 @@ void InstanceServer::readRequest(QLocalSocket *socket)
 
 QString InstanceSocketPath(const QString &runtimeFolder, const QString &collectionKey)
 {
-    return runtimeFolder + (collectionKey.isEmpty() ? QStringLiteral("/Ravelstock.1.socket")
-                                                    : QStringLiteral("/Ravelstock.1.%1.socket").arg(collectionKey));
+    return runtimeFolder
+        + (collectionKey.isEmpty() ? QStringLiteral("/Ravelstock.1.socket")
+                                   : QStringLiteral("/Ravelstock.1.%1.socket").arg(collectionKey));
 }
 
 bool AskRunningCopy(const QString &socketPath, const QString &importFile, int timeoutMs)

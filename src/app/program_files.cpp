@@ -51,13 +51,14 @@ QString StartWindowProgram(const QString &program, char **argv)
     ::execv(QFile::encodeName(program).constData(), argv);
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     return QLatin1String(FrontName) + QStringLiteral(": ")
-           + Tr("The program window could not be started (%1): %2").arg(program, reason);
+        + Tr("The program window could not be started (%1): %2").arg(program, reason);
 }
 
 QString LocaleFolder()
 {
     const QString exeFolder = QFileInfo(GetProgramFile()).absolutePath();
-    for (const QString &candidate : {exeFolder + QStringLiteral("/../share/locale"), exeFolder + QStringLiteral("/locale")}) {
+    for (const QString &candidate :
+         {exeFolder + QStringLiteral("/../share/locale"), exeFolder + QStringLiteral("/locale")}) {
         if (QDir(candidate).exists())
             return QDir(candidate).absolutePath();
     }

@@ -13,8 +13,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &folder, const QString &c
     : m_fileName((folder.isEmpty() ? defaultFolder() : folder)
                  + (collectionKey.isEmpty() ? QStringLiteral("/Ravelstock.1.Mutex")
                                             : QStringLiteral("/Ravelstock.1.%1.Mutex").arg(collectionKey)))
-{
-}
+{ }
 
 QString SingleInstanceGuard::defaultFolder()
 {

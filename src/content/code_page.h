@@ -28,6 +28,6 @@ public:
 
 private:
     bool m_singleByte = true;
-    std::array<char16_t, 256> m_table{};
+    std::array<char16_t, 256> m_table {};
     void *m_iconv = nullptr; // iconv_t, for multi-byte code pages
 };

@@ -37,28 +37,28 @@ constexpr qsizetype MaxPictures = 1000;
 constexpr int MaxPictureSide = 10000; // pixels, as width= and height= give it
 
 enum class Kind : quint8 {
-    Inline,      // written as it is: b, span, code
-    Link,        // a, written only with a web or mail address
-    Font,        // font, its colour and size kept
-    Block,       // div and what reads as one
-    Paragraph,   // p
-    Heading,     // h1 to h6
-    List,        // ul, ol
-    ListItem,    // li
-    DefList,     // dl
-    DefItem,     // dt, dd
+    Inline, // written as it is: b, span, code
+    Link, // a, written only with a web or mail address
+    Font, // font, its colour and size kept
+    Block, // div and what reads as one
+    Paragraph, // p
+    Heading, // h1 to h6
+    List, // ul, ol
+    ListItem, // li
+    DefList, // dl
+    DefItem, // dt, dd
     Table,
-    Section,     // thead, tbody, tfoot: left out, their rows go straight into the table
+    Section, // thead, tbody, tfoot: left out, their rows go straight into the table
     Row,
     Cell,
-    Break,       // br
-    Rule,        // hr
-    Image,       // img
-    Ignored,     // left out, its content kept
-    Void,        // left out, has no content
+    Break, // br
+    Rule, // hr
+    Image, // img
+    Ignored, // left out, its content kept
+    Void, // left out, has no content
     SkipContent, // left out with its content: svg, template
-    RawSkip,     // left out with its content, which is no markup: script, style
-    RawText,     // its content, which is no markup, kept as text: textarea
+    RawSkip, // left out with its content, which is no markup: script, style
+    RawText, // its content, which is no markup, kept as text: textarea
 };
 
 struct Tag
@@ -268,11 +268,11 @@ struct Attribute
 struct Open
 {
     const Tag *tag = nullptr; // null for an element Tags does not know
-    QStringView name;         // the input's name, for one Tags does not know
+    QStringView name; // the input's name, for one Tags does not know
     Kind kind = Kind::Ignored;
     const char *writes = nullptr; // the element written for it, if any
-    InheritedStyle style;         // what it passes on
-    int table = -1;               // its table in m_tables, or, for a table not written, in m_flat
+    InheritedStyle style; // what it passes on
+    int table = -1; // its table in m_tables, or, for a table not written, in m_flat
 };
 
 // A table as Qt's reader will lay it out: rows times columns cells, the
@@ -432,7 +432,7 @@ bool Cleaner::readAttributes(qsizetype &p, bool &selfClosing)
         const qsizetype nameStart = p++; // a first '=' is part of the name
         while (p < n && !isSpace(m_in[p]) && m_in[p] != u'/' && m_in[p] != u'>' && m_in[p] != u'=')
             ++p;
-        Attribute attribute{m_in.sliced(nameStart, p - nameStart), {}};
+        Attribute attribute {m_in.sliced(nameStart, p - nameStart), {}};
         qsizetype q = p;
         while (q < n && isSpace(m_in[q]))
             ++q;
@@ -670,8 +670,8 @@ void Cleaner::endTag()
     // The innermost open element of the name, within the cell it is in.
     for (qsizetype i = qsizetype(m_open.size()) - 1; i >= 0; --i) {
         const Open &o = m_open[size_t(i)];
-        const bool same = tag ? o.tag == tag
-                        : !o.tag && !o.name.isEmpty() && o.name.compare(name, Qt::CaseInsensitive) == 0;
+        const bool same =
+            tag ? o.tag == tag : !o.tag && !o.name.isEmpty() && o.name.compare(name, Qt::CaseInsensitive) == 0;
         if (same || (kind == Kind::Heading && o.kind == Kind::Heading)) {
             popTo(i);
             return;
@@ -870,8 +870,8 @@ QString Cleaner::startTagOf(const Tag &tag, Open &o) const
         if (ok) {
             const bool relative = size.startsWith(u'+') || size.startsWith(u'-');
             out += QLatin1String(" size=\"")
-                 + (relative ? QString::asprintf("%+d", std::clamp(n, -6, 6)) : QString::number(std::clamp(n, 1, 7)))
-                 + u'"';
+                + (relative ? QString::asprintf("%+d", std::clamp(n, -6, 6)) : QString::number(std::clamp(n, 1, 7)))
+                + u'"';
             factor = SizeFactors[std::clamp(relative ? n + 2 : n - 1, 0, 6)];
         }
     } else if (tag.kind == Kind::List) {
@@ -924,8 +924,8 @@ void Cleaner::startTable(bool implied)
     o.kind = Kind::Table;
     if (!m_open.empty())
         o.style = m_open.back().style;
-    const auto written = std::count_if(m_open.begin(), m_open.end(),
-                                       [](const Open &e) { return e.kind == Kind::Table && e.writes; });
+    const auto written =
+        std::count_if(m_open.begin(), m_open.end(), [](const Open &e) { return e.kind == Kind::Table && e.writes; });
     if (written >= MaxTableDepth || m_depth >= MaxDepth - 4 || m_tableCount >= MaxTables
         || m_gridCells >= MaxPasteGridCells) {
         m_flat.push_back({});
@@ -1109,7 +1109,7 @@ void Cleaner::startCell(const char *writes, bool implied)
         const double w = (width.endsWith(u'%') ? width.chopped(1) : width).toDouble(&ok);
         if (ok && w > 0 && std::isfinite(w))
             start += QLatin1String(" width=\"") + CssNumber(std::min(w, width.endsWith(u'%') ? 100.0 : 10000.0))
-                   + (width.endsWith(u'%') ? QLatin1String("%\"") : QLatin1String("\""));
+                + (width.endsWith(u'%') ? QLatin1String("%\"") : QLatin1String("\""));
         start += styleAttribute(cell.style);
     }
     m_result.html += start + u'>';

@@ -26,7 +26,7 @@ struct CleanHtml
     // character (U+FFFC), in this order; the text has no other.
     std::vector<Picture> pictures;
     int remotePictures = 0; // pictures on the web, left out
-    int lostPictures = 0;   // pictures at addresses nothing here can read (cid:, relative), left out
+    int lostPictures = 0; // pictures at addresses nothing here can read (cid:, relative), left out
 };
 
 // Relative picture addresses point into baseFolder, the folder of a dropped

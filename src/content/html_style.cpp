@@ -208,8 +208,9 @@ QString CleanCssStyle(QStringView style, InheritedStyle &around)
         } else if (property == QLatin1String("list-style-type") || property == QLatin1String("list-style")) {
             for (QString word : value.split(u' ', Qt::SkipEmptyParts)) {
                 word.replace(QLatin1String("latin"), QLatin1String("alpha"));
-                if (IsOneOf(word, {"disc", "circle", "square", "decimal", "lower-alpha", "upper-alpha", "lower-roman",
-                                 "upper-roman", "none"})) {
+                if (IsOneOf(word,
+                            {"disc", "circle", "square", "decimal", "lower-alpha", "upper-alpha", "lower-roman",
+                             "upper-roman", "none"})) {
                     out += QLatin1String("list-style-type:") + word + u';';
                     break;
                 }
@@ -220,8 +221,8 @@ QString CleanCssStyle(QStringView style, InheritedStyle &around)
         } else if (property == QLatin1String("margin-left") || property == QLatin1String("text-indent")) {
             if (const std::optional<double> px = cssPixels(value))
                 out += property + u':'
-                     + CssNumber(std::clamp(*px, property == QLatin1String("text-indent") ? -2000.0 : 0.0, 2000.0))
-                     + QLatin1String("px;");
+                    + CssNumber(std::clamp(*px, property == QLatin1String("text-indent") ? -2000.0 : 0.0, 2000.0))
+                    + QLatin1String("px;");
         } else if (property == QLatin1String("-qt-list-indent") || property == QLatin1String("-qt-block-indent")) {
             bool ok = false;
             const int indent = value.toInt(&ok);
@@ -231,4 +232,3 @@ QString CleanCssStyle(QStringView style, InheritedStyle &around)
     }
     return out;
 }
-

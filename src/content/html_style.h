@@ -19,8 +19,8 @@ constexpr int MaxCssListDepth = 9; // as deep as RTF lists go
 struct InheritedStyle
 {
     bool coloured = false; // a text colour is set around it: even black then stays
-    bool shaded = false;   // ... a background colour
-    double points = 0;     // the font size set around it, or 0: the note's own
+    bool shaded = false; // ... a background colour
+    double points = 0; // the font size set around it, or 0: the note's own
 };
 
 // A colour of CSS or of an HTML attribute: #rgb, #rrggbb, rgb(), rgba()

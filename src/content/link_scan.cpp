@@ -14,10 +14,22 @@ namespace {
 bool isSeparator(char16_t c)
 {
     switch (c) {
-    case u' ': case u'"': case u'\'': case u',': case u';': case u'<': case u'>': case u'[':
-    case 0x2018: case 0x2019: case 0x201C: case 0x201D:
+    case u' ':
+    case u'"':
+    case u'\'':
+    case u',':
+    case u';':
+    case u'<':
+    case u'>':
+    case u'[':
+    case 0x2018:
+    case 0x2019:
+    case 0x201C:
+    case 0x201D:
     // not text: they end a run
-    case u'\t': case QChar::LineSeparator: case QChar::ObjectReplacementCharacter:
+    case u'\t':
+    case QChar::LineSeparator:
+    case QChar::ObjectReplacementCharacter:
         return true;
     default:
         return false;
@@ -32,7 +44,10 @@ bool skippedBeforeStart(char16_t c)
 bool droppedAtEnd(QStringView candidate)
 {
     switch (candidate.back().unicode()) {
-    case u'(': case u'{': case u'.': case u':':
+    case u'(':
+    case u'{':
+    case u'.':
+    case u':':
         return true;
     case u')':
         return !candidate.contains(u'(');
@@ -49,8 +64,9 @@ bool isLink(QStringView candidate)
 {
     if (!candidate.contains(u'.'))
         return false;
-    static const char16_t *const prefixes[] = {u"http://", u"ftp://", u"file://", u"gopher://", u"mailto:", u"https://",
-                                               u"news:",   u"telnet:", u"wais:",  u"www.",      u"ftp."};
+    static const char16_t *const prefixes[] = {u"http://", u"ftp://",   u"file://", u"gopher://",
+                                               u"mailto:", u"https://", u"news:",   u"telnet:",
+                                               u"wais:",   u"www.",     u"ftp."};
     for (const char16_t *prefix : prefixes) {
         const QStringView p(prefix);
         if (candidate.size() > p.size() && candidate.startsWith(p, Qt::CaseInsensitive))
@@ -148,8 +164,8 @@ QTextBlock DetectLinks(QTextDocument &viewer, const QColor &linkColour, QTextBlo
         int runFormat = -1;
         auto scanRun = [&] {
             for (const LinkSpan &link : FindLinks(run))
-                pending.push_back({runStart + int(link.start), int(link.length), runFormat,
-                                   run.sliced(link.start, link.length)});
+                pending.push_back(
+                    {runStart + int(link.start), int(link.length), runFormat, run.sliced(link.start, link.length)});
             run.clear();
         };
         for (auto it = block.begin(); !it.atEnd(); ++it) {

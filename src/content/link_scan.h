@@ -25,7 +25,7 @@ QList<LinkSpan> FindLinks(QStringView text);
 class UrlScan
 {
 public:
-    UrlScan(QTextDocument &viewer, const QColor &linkColour) : m_viewer(viewer), m_linkColour(linkColour) {}
+    UrlScan(QTextDocument &viewer, const QColor &linkColour) : m_viewer(viewer), m_linkColour(linkColour) { }
 
     // The style a run of style styleIndex takes when it becomes a link
     // (in the link colour, underlined, an anchor) or stops being one. An equal style is

@@ -31,7 +31,7 @@ public:
         setObjectName(ObjectName);
     }
 
-    static constexpr QLatin1String ObjectName{"ravelstock-metafile-drawing"};
+    static constexpr QLatin1String ObjectName {"ravelstock-metafile-drawing"};
 
     static DocumentDrawing *of(const QTextDocument &document)
     {
@@ -87,8 +87,9 @@ struct Job
 
     bool wanted() const
     {
-        return std::any_of(waiting.begin(), waiting.end(),
-                           [&](const QPointer<DocumentDrawing> &document) { return document && document->wants(name); });
+        return std::any_of(waiting.begin(), waiting.end(), [&](const QPointer<DocumentDrawing> &document) {
+            return document && document->wants(name);
+        });
     }
 };
 
@@ -134,8 +135,8 @@ public:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    m_nextPosted = false;
-                    next();
+                m_nextPosted = false;
+                next();
                 },
                 Qt::QueuedConnection);
         }
@@ -146,8 +147,7 @@ public:
 private:
     explicit MetafileQueue(QObject *parent)
         : QObject(parent), m_job(StartBackgroundWork([this](std::stop_token stop) { run(stop); }))
-    {
-    }
+    { }
 
     std::vector<Job *> known()
     {
@@ -171,7 +171,7 @@ private:
                 continue;
             {
                 const std::lock_guard lock(m_mutex);
-                m_handed = Request{job.kind, job.data, job.size};
+                m_handed = Request {job.kind, job.data, job.size};
             }
             m_current = std::move(job);
             m_wake.notify_all();
@@ -215,7 +215,8 @@ private:
             const std::optional<QImage> image = RenderMetafileWith(m_helper, request.kind, request.data, request.size);
             if (!image)
                 return; // shut down
-            QMetaObject::invokeMethod(this, [this, picture = *image] { drawn(picture); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, picture = *image] { drawn(picture); }, Qt::QueuedConnection);
         }
     }
 
@@ -251,14 +252,13 @@ MetafileDrawing MetafileDrawingOf(const QTextDocument &document)
     return known ? known->drawing() : MetafileDrawing::Now;
 }
 
-bool RequestMetafile(QTextDocument &document, PictureKind kind, const QByteArray &data, QSize size,
-                     const QString &name)
+bool RequestMetafile(QTextDocument &document, PictureKind kind, const QByteArray &data, QSize size, const QString &name)
 {
     DocumentDrawing *drawing = DocumentDrawing::of(document);
     MetafileQueue *queue = MetafileQueue::instance();
     if (!drawing || drawing->drawing() != MetafileDrawing::Later || !queue)
         return false;
-    queue->add(Job{kind, data, size, name, {drawing}});
+    queue->add(Job {kind, data, size, name, {drawing}});
     return true;
 }
 

@@ -54,5 +54,4 @@ private:
 
 // RenderMetafile with a helper of the caller's: the cache first, then the
 // helper, whose answer is kept. Nothing when the helper was shut down.
-std::optional<QImage> RenderMetafileWith(MetafileHelper &helper, PictureKind kind, const QByteArray &data,
-                                         QSize size);
+std::optional<QImage> RenderMetafileWith(MetafileHelper &helper, PictureKind kind, const QByteArray &data, QSize size);

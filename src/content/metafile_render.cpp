@@ -147,7 +147,7 @@ struct Cache
 {
     std::mutex mutex;
     // Failures are kept too: a picture that hung the helper once would again.
-    QCache<CacheKey, QImage> pictures{CacheKilobytes};
+    QCache<CacheKey, QImage> pictures {CacheKilobytes};
 };
 
 Cache &cache()
@@ -231,8 +231,7 @@ void MetafileHelper::stop()
     const std::lock_guard lock(m_pidMutex);
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
-        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
     }
     m_pid = -1;
 }
@@ -250,7 +249,7 @@ bool MetafileHelper::start(const QString &program, const QStringList &arguments)
 {
     if (program.isEmpty())
         return false;
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words {QFile::encodeName(program)};
     for (const QString &argument : arguments)
         words.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;

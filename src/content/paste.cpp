@@ -34,8 +34,9 @@ namespace {
 const QStringList RtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                               QStringLiteral("text/richtext")};
 const QString HtmlType = QStringLiteral("text/html");
-const QStringList PictureTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/jpg"),
-                                  QStringLiteral("image/gif"), QStringLiteral("image/bmp")};
+const QStringList PictureTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                                  QStringLiteral("image/jpg"), QStringLiteral("image/gif"),
+                                  QStringLiteral("image/bmp")};
 const QStringList EmfTypes = {QStringLiteral("image/emf"), QStringLiteral("image/x-emf")};
 const QStringList WmfTypes = {QStringLiteral("image/wmf"), QStringLiteral("image/x-wmf"),
                               QStringLiteral("windows/x-wmf")};
@@ -102,7 +103,7 @@ bool metafileSource(QByteArray data, PictureSource &source)
 class Offer
 {
 public:
-    explicit Offer(const QMimeData &mime) : m_mime(mime) {}
+    explicit Offer(const QMimeData &mime) : m_mime(mime) { }
 
     QByteArray data(const QStringList &types)
     {
@@ -151,10 +152,7 @@ public:
     }
 
     // Nothing was taken, though something was on offer: it was too large.
-    [[noreturn]] void refuse() const
-    {
-        throw AppError(Tr("What is on the clipboard is too large to go into a note."));
-    }
+    [[noreturn]] void refuse() const { throw AppError(Tr("What is on the clipboard is too large to go into a note.")); }
     bool tooLarge() const { return m_tooLarge; }
 
 private:
@@ -184,7 +182,7 @@ QTextCharFormat baseStyle(const QTextCursor &cursor)
     base.setFontFamilies(
         QStringList(families.isEmpty() || families.first().isEmpty() ? font.family() : families.first()));
     base.setFontPointSize(at.hasProperty(QTextFormat::FontPointSize) && at.fontPointSize() > 0 ? at.fontPointSize()
-                          : font.pointSizeF() > 0                                              ? font.pointSizeF()
+                              : font.pointSizeF() > 0                                          ? font.pointSizeF()
                                                                                                : 10);
     return base;
 }
@@ -443,7 +441,7 @@ PasteResult DropFilesIntoNote(QTextCursor &cursor, const QStringList &fileNames)
     qint64 total = 0;
     // Every file is read and judged before anything goes in.
     for (const QString &fileName : fileNames) {
-        Item item{Kind::Text, ReadPastedFile(fileName), {}, {}, {}};
+        Item item {Kind::Text, ReadPastedFile(fileName), {}, {}, {}};
         total += item.bytes.size();
         if (total > MaxPasteBytes)
             throw AppError(Tr("The dropped files are larger than %1 MB together, more than a note takes.")
@@ -456,8 +454,8 @@ PasteResult DropFilesIntoNote(QTextCursor &cursor, const QStringList &fileNames)
             item.picture.data = item.bytes;
             if ((picture == PictureKind::Emf || picture == PictureKind::Wmf) ? !metafileSource(item.bytes, item.picture)
                                                                              : !IsBitmapPicture(item.bytes))
-                throw AppError(Tr("The file \"%1\" is not a picture that can be shown.")
-                                   .arg(QDir::toNativeSeparators(fileName)));
+                throw AppError(
+                    Tr("The file \"%1\" is not a picture that can be shown.").arg(QDir::toNativeSeparators(fileName)));
         } else if (IsRtf(item.bytes)) {
             item.kind = Kind::Rtf;
         } else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")

@@ -11,7 +11,7 @@ struct PasteResult
 {
     bool inserted = false;
     int remotePictures = 0; // pictures on the web, left out: nothing is fetched
-    int lostPictures = 0;   // pictures that could not be read, left out
+    int lostPictures = 0; // pictures that could not be read, left out
 };
 
 // What a note takes from the clipboard or a drop, in this order of

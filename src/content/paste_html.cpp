@@ -27,9 +27,9 @@ constexpr double PointsPerPixel = 0.75;
 
 // Properties of pasted text that a note keeps; the font is the note's.
 constexpr int KeptCharacterProperties[] = {
-    QTextFormat::FontWeight,    QTextFormat::FontItalic,          QTextFormat::FontUnderline,
-    QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut,  QTextFormat::TextVerticalAlignment,
-    QTextFormat::ForegroundBrush, QTextFormat::BackgroundBrush,   QTextFormat::IsAnchor,
+    QTextFormat::FontWeight,         QTextFormat::FontItalic,      QTextFormat::FontUnderline,
+    QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut,   QTextFormat::TextVerticalAlignment,
+    QTextFormat::ForegroundBrush,    QTextFormat::BackgroundBrush, QTextFormat::IsAnchor,
     QTextFormat::AnchorHref,
 };
 
@@ -148,12 +148,11 @@ void takeNoteStyle(QTextDocument &document, QTextCursor &cursor, const QTextChar
         if (paragraph == paragraphs.end()) {
             QTextBlockFormat format = block.blockFormat();
             const bool spaced = format.topMargin() != 0 || format.bottomMargin() != 0
-                             || format.hasProperty(QTextFormat::LineHeight)
-                             || format.hasProperty(QTextFormat::PageBreakPolicy);
+                || format.hasProperty(QTextFormat::LineHeight) || format.hasProperty(QTextFormat::PageBreakPolicy);
             format.setTopMargin(0);
             format.setBottomMargin(0);
-            for (const int property : {int(QTextFormat::LineHeight), int(QTextFormat::LineHeightType),
-                                       int(QTextFormat::PageBreakPolicy)})
+            for (const int property :
+                 {int(QTextFormat::LineHeight), int(QTextFormat::LineHeightType), int(QTextFormat::PageBreakPolicy)})
                 format.clearProperty(property);
             paragraph = paragraphs.insert(block.blockFormatIndex(),
                                           spaced ? std::optional<QTextBlockFormat>(format) : std::nullopt);
@@ -209,8 +208,8 @@ void closeUpAfterTables(QTextDocument &document, QTextCursor &cursor)
 
 } // namespace
 
-void ReadPastedHtml(QTextDocument &document, const CleanHtml &html, const QTextCharFormat &base,
-                    QTextDocument &target, qint64 &pixelBudget, int &lostPictures)
+void ReadPastedHtml(QTextDocument &document, const CleanHtml &html, const QTextCharFormat &base, QTextDocument &target,
+                    qint64 &pixelBudget, int &lostPictures)
 {
     QFont font = document.defaultFont();
     font.setFamilies(base.fontFamilies().toStringList());

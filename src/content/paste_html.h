@@ -12,5 +12,5 @@ class QTextDocument;
 // decoded within pixelBudget, and their images added to target, the
 // document the result will go into; those that cannot be read are left out
 // and counted in lostPictures.
-void ReadPastedHtml(QTextDocument &document, const CleanHtml &html, const QTextCharFormat &base,
-                    QTextDocument &target, qint64 &pixelBudget, int &lostPictures);
+void ReadPastedHtml(QTextDocument &document, const CleanHtml &html, const QTextCharFormat &base, QTextDocument &target,
+                    qint64 &pixelBudget, int &lostPictures);

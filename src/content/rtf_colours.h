@@ -16,10 +16,7 @@ public:
     bool byte(unsigned char b, bool literal);
 
     // The colour of \cf or \cb; invalid when the table has none such.
-    QColor at(int index) const
-    {
-        return index >= 0 && index < m_colours.size() ? m_colours[index] : QColor();
-    }
+    QColor at(int index) const { return index >= 0 && index < m_colours.size() ? m_colours[index] : QColor(); }
 
 private:
     QList<QColor> m_colours;

@@ -8,29 +8,29 @@
 
 // Where the text and data of a group go.
 enum class RtfDest : quint8 {
-    Text,             // the document's own text
-    Skip,             // read for its braces and \bin data only
+    Text, // the document's own text
+    Skip, // read for its braces and \bin data only
     FontTable,
     ColorTable,
-    Picture,          // hex or \bin picture data
+    Picture, // hex or \bin picture data
     FieldInstruction, // text dropped; pictures kept aside in case the result has none
-    ShapeInstance,    // a shape's properties: only its picture and text box count
+    ShapeInstance, // a shape's properties: only its picture and text box count
     ShapeProperty,
     ShapeName,
-    PictureOnly,      // the value of a shape's picture property
-    ListTable,        // \listtable and \listoverridetable
-    LevelText,        // a list level's \leveltext
-    NumberText,       // the text before or after an old-style number (\pntxtb, \pntxta)
+    PictureOnly, // the value of a shape's picture property
+    ListTable, // \listtable and \listoverridetable
+    LevelText, // a list level's \leveltext
+    NumberText, // the text before or after an old-style number (\pntxtb, \pntxta)
 };
 
 // What began in a group and ends with it, in the order they end.
 enum RtfGroupEnd : quint8 {
-    EndsPicture = 1 << 0,      // \pict
-    EndsListText = 1 << 1,     // \listtext: the text that stands for a list number
-    EndsListLevel = 1 << 2,    // \listlevel
+    EndsPicture = 1 << 0, // \pict
+    EndsListText = 1 << 1, // \listtext: the text that stands for a list number
+    EndsListLevel = 1 << 2, // \listlevel
     EndsListOverride = 1 << 3, // \listoverride
-    EndsNumberText = 1 << 4,   // \pntxtb, \pntxta
-    EndsNumbering = 1 << 5,    // \pn
+    EndsNumberText = 1 << 4, // \pntxtb, \pntxta
+    EndsNumbering = 1 << 5, // \pn
 };
 
 // One frame for each open group. A group begins with what its parent says;
@@ -41,8 +41,8 @@ struct RtfGroup
     RtfParagraphProps para;
     RtfDest dest = RtfDest::Text;
     bool ignorable = false; // after \*: an unknown destination is skipped
-    quint8 ends = 0;        // RtfGroupEnd flags
-    int uc = 1;             // bytes that stand in for a \u character
+    quint8 ends = 0; // RtfGroupEnd flags
+    int uc = 1; // bytes that stand in for a \u character
 };
 
 class RtfGroupStack

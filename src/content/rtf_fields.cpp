@@ -71,7 +71,7 @@ void readSymbol(const std::vector<FieldWord> &words, RtfFieldInstruction &field)
     bool ok = false;
     const QString &number = words[1].text;
     const uint code = number.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? number.mid(2).toUInt(&ok, 16)
-                                                                                   : number.toUInt(&ok);
+                                                                                  : number.toUInt(&ok);
     if (!ok || code == 0 || code > 0xFFFF)
         return;
     field.code = code;
@@ -119,7 +119,7 @@ void RtfFields::word(const RtfKeyword &k, RtfGroup &group, size_t depth)
     switch (k.word) {
     case RtfWord::Field:
         if (group.dest == RtfDest::Text)
-            m_fields.push_back(RtfField{depth, false, {}, {}, false});
+            m_fields.push_back(RtfField {depth, false, {}, {}, false});
         break;
     case RtfWord::FldInst:
         group.dest = group.dest == RtfDest::Text ? RtfDest::FieldInstruction : RtfDest::Skip;

@@ -16,10 +16,10 @@ struct RtfFieldInstruction
 {
     enum Kind { Other, Hyperlink, Symbol };
     Kind kind = Other;
-    QString target;            // Hyperlink: the address, a bookmark after '#'; may be empty
-    uint code = 0;             // Symbol: the character's code, 0 when it has no valid one
+    QString target; // Hyperlink: the address, a bookmark after '#'; may be empty
+    uint code = 0; // Symbol: the character's code, 0 when it has no valid one
     SymbolFont font = SymbolFont::None; // Symbol: a symbol font named by \f
-    bool unicode = false;      // Symbol: \u, the code is a Unicode one
+    bool unicode = false; // Symbol: \u, the code is a Unicode one
 };
 
 RtfFieldInstruction ParseFieldInstruction(const QString &instruction);
@@ -31,7 +31,7 @@ char32_t SymbolFieldChar(const RtfFieldInstruction &field, const CodePage &docum
 // One field being read.
 struct RtfField
 {
-    size_t depth;            // of the group that began it
+    size_t depth; // of the group that began it
     bool resultShown = false;
     std::vector<PictureSource> instructionPictures;
     QString instruction;

@@ -88,7 +88,7 @@ bool RtfFontTable::unicode(char16_t c)
 void RtfFontTable::start(int number)
 {
     m_number = number;
-    m_font = RtfFont{};
+    m_font = RtfFont {};
     m_bytes.clear();
 }
 

@@ -19,7 +19,15 @@ constexpr size_t MaxDefinitions = 4096;
 constexpr size_t MaxNumberings = 4096;
 constexpr int MaxStart = 1 << 20;
 
-enum Numbering { Decimal = 0, UpperRoman = 1, LowerRoman = 2, UpperLetter = 3, LowerLetter = 4, Bullet = 23, None = 255 };
+enum Numbering {
+    Decimal = 0,
+    UpperRoman = 1,
+    LowerRoman = 2,
+    UpperLetter = 3,
+    LowerLetter = 4,
+    Bullet = 23,
+    None = 255
+};
 
 // The style Qt draws a bullet with; ListStyleUndefined when it has none like it.
 QTextListFormat::Style bulletStyle(const QString &bullet)
@@ -46,7 +54,7 @@ QTextListFormat::Style bulletStyle(const QString &bullet)
 QString defaultBullet(QTextListFormat::Style style)
 {
     return style == QTextListFormat::ListCircle ? QStringLiteral("\u25E6")
-         : style == QTextListFormat::ListSquare ? QStringLiteral("\u25AA")
+        : style == QTextListFormat::ListSquare  ? QStringLiteral("\u25AA")
                                                 : QStringLiteral("\u2022");
 }
 
@@ -70,10 +78,9 @@ int numberingOf(QTextListFormat::Style style)
 
 QString roman(int n)
 {
-    static const std::pair<int, const char *> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                        {100, "c"},   {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                        {10, "x"},    {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                        {1, "i"}};
+    static const std::pair<int, const char *> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                         {5, "v"},    {4, "iv"},   {1, "i"}};
     if (n <= 0 || n >= 4000)
         return QString::number(n);
     QString out;
@@ -98,9 +105,8 @@ QString letters(int n)
 // what is written.
 QString withoutControls(QString text)
 {
-    text.removeIf([](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ObjectReplacementCharacter;
-    });
+    text.removeIf(
+        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ObjectReplacementCharacter; });
     return text;
 }
 
@@ -217,12 +223,12 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
     for (int level = 0; level < Levels; ++level) {
         const QTextListFormat &format =
             levels[size_t(level)].style() != QTextListFormat::ListStyleUndefined || defined == levels.end()
-                ? levels[size_t(level)]
-                : *defined;
+            ? levels[size_t(level)]
+            : *defined;
         const int numbering = numberingOf(format.style());
         const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
         out += "{\\listlevel\\levelnfc" + QByteArray::number(numbering) + "\\levelnfcn" + QByteArray::number(numbering)
-             + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
+            + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + QByteArray::number(start) + "{\\leveltext";
         if (numbering == Bullet) {
             const QString bullet = writtenBullet(format);
             out += hexByte(int(bullet.size()));
@@ -238,7 +244,7 @@ QByteArray RtfListDefinition(const RtfListLevels_t &levels, int id)
             out += ";}{\\levelnumbers" + hexByte(int(prefix.size()) + 1) + ";}";
         }
         out += "\\fi-" + QByteArray::number(HangingTwips) + "\\li" + QByteArray::number(LevelIndentTwips * (level + 1))
-             + "}";
+            + "}";
     }
     out += "\\listid" + QByteArray::number(id) + "}";
     return out;
@@ -253,11 +259,11 @@ QString ListMarker(const QTextList &list, const QTextBlock &block)
     }
     const int start = format.hasProperty(RtfProperty::ListStart) ? format.intProperty(RtfProperty::ListStart) : 1;
     const int n = list.itemNumber(block) + start;
-    QString number = numbering == Decimal       ? QString::number(n)
-                   : numbering == LowerRoman    ? roman(n)
-                   : numbering == UpperRoman    ? roman(n).toUpper()
-                   : numbering == LowerLetter   ? letters(n)
-                                                : letters(n).toUpper();
+    QString number = numbering == Decimal ? QString::number(n)
+        : numbering == LowerRoman         ? roman(n)
+        : numbering == UpperRoman         ? roman(n).toUpper()
+        : numbering == LowerLetter        ? letters(n)
+                                          : letters(n).toUpper();
     return levelPart(format.numberPrefix()) + number + levelPart(format.numberSuffix());
 }
 
@@ -298,7 +304,7 @@ void RtfListTable::word(const RtfKeyword &k, int param, RtfGroup &group)
             dest = RtfDest::ListTable;
             m_inNumbering = true;
             group.ends |= EndsNumbering;
-            m_numbering = Numbering{};
+            m_numbering = Numbering {};
         } else {
             dest = RtfDest::Skip;
         }
@@ -376,7 +382,8 @@ void RtfListTable::end(quint8 ends, const RtfGroup &group, RtfGroup *parent, Rtf
     if (ends & EndsListLevel) {
         m_inLevel = false;
         // The level's font is set within its group, after its text.
-        SetLevelText(m_definitions.back().levels.back(), fonts.symbolText(m_levelText, m_levelTextBytes, group.chr.font));
+        SetLevelText(m_definitions.back().levels.back(),
+                     fonts.symbolText(m_levelText, m_levelTextBytes, group.chr.font));
     }
     if (ends & EndsListOverride)
         m_inOverride = false;

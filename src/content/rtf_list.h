@@ -17,9 +17,9 @@ class RtfFontTable;
 // One level of a list as RTF defines it, in \listtable or in a \pn group.
 struct RtfListLevel
 {
-    int numbering = 0;  // \levelnfc: 0 decimal, 1 and 2 upper and lower roman, 3 and 4 letters, 23 bullet, 255 none
+    int numbering = 0; // \levelnfc: 0 decimal, 1 and 2 upper and lower roman, 3 and 4 letters, 23 bullet, 255 none
     int start = 1;
-    QString prefix;     // the text around the number, or the bullet
+    QString prefix; // the text around the number, or the bullet
     QString suffix;
 };
 
@@ -60,7 +60,10 @@ public:
     // The list format of a paragraph, or null when it is in no list.
     const QTextListFormat *listFormat(const RtfParagraphProps &p);
     // Paragraphs of one key belong to one list; negative for old-style numbers.
-    static int listKey(const RtfParagraphProps &p) { return p.numbering >= 0 ? -1 - p.numbering : p.list * 16 + p.listLevel; }
+    static int listKey(const RtfParagraphProps &p)
+    {
+        return p.numbering >= 0 ? -1 - p.numbering : p.list * 16 + p.listLevel;
+    }
 
 private:
     struct Definition

@@ -69,8 +69,9 @@ QByteArray bmpFromDib(const QByteArray &dib)
     bmp.reserve(dib.size() + 14);
     bmp.append("BM");
     const quint32 fileSize = quint32(dib.size()) + 14;
-    const char header[12] = {char(fileSize), char(fileSize >> 8), char(fileSize >> 16), char(fileSize >> 24), 0, 0, 0, 0,
-                             char(offset),   char(offset >> 8),   char(offset >> 16),   char(offset >> 24)};
+    const char header[12] = {
+        char(fileSize), char(fileSize >> 8), char(fileSize >> 16), char(fileSize >> 24), 0, 0, 0, 0,
+        char(offset),   char(offset >> 8),   char(offset >> 16),   char(offset >> 24)};
     bmp.append(header, sizeof header);
     bmp.append(dib);
     return bmp;
@@ -83,8 +84,7 @@ QImage decode(const QByteArray &data, const char *format, qint64 &pixelBudget)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > MaxSide
-        || size.height() > MaxSide)
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > MaxSide || size.height() > MaxSide)
         return {};
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > pixelBudget)
@@ -108,13 +108,13 @@ QByteArray encodePng(const QImage &image)
 QByteArray sizeWords(const char *kind, QSize size)
 {
     return QByteArray(kind) + "\\picw" + QByteArray::number(size.width()) + "\\pich"
-         + QByteArray::number(size.height());
+        + QByteArray::number(size.height());
 }
 
 QString nameFor(const QByteArray &data)
 {
     return QStringLiteral("ravelstock-picture:")
-         + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+        + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
 const QString PlaceholderName = QStringLiteral("ravelstock-picture:placeholder");
@@ -244,10 +244,18 @@ QTextImageFormat PreparePicture(QTextDocument &document, const PictureSource &so
     }());
     if (image.isNull()) {
         switch (kind) {
-        case PictureKind::Png: image = decode(data, "png", pixelBudget); break;
-        case PictureKind::Jpeg: image = decode(data, "jpeg", pixelBudget); break;
-        case PictureKind::Gif: image = decode(data, "gif", pixelBudget); break;
-        case PictureKind::Bmp: image = decode(data, "bmp", pixelBudget); break;
+        case PictureKind::Png:
+            image = decode(data, "png", pixelBudget);
+            break;
+        case PictureKind::Jpeg:
+            image = decode(data, "jpeg", pixelBudget);
+            break;
+        case PictureKind::Gif:
+            image = decode(data, "gif", pixelBudget);
+            break;
+        case PictureKind::Bmp:
+            image = decode(data, "bmp", pixelBudget);
+            break;
         default:
             if (source.dib)
                 image = decode(bmpFromDib(data), "bmp", pixelBudget);
@@ -295,9 +303,13 @@ QImage PictureImage(const QTextDocument &document, const QTextImageFormat &forma
         return {};
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
     switch (resource.typeId()) {
-    case QMetaType::QImage: return resource.value<QImage>();
-    case QMetaType::QPixmap: return resource.value<QPixmap>().toImage();
-    case QMetaType::QByteArray: return QImage::fromData(resource.toByteArray());
-    default: return {};
+    case QMetaType::QImage:
+        return resource.value<QImage>();
+    case QMetaType::QPixmap:
+        return resource.value<QPixmap>().toImage();
+    case QMetaType::QByteArray:
+        return QImage::fromData(resource.toByteArray());
+    default:
+        return {};
     }
 }

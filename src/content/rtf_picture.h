@@ -15,13 +15,12 @@ class QTextDocument;
 // placeholder of the picture's size instead.
 namespace PictureProperty {
 constexpr int Data = QTextFormat::UserProperty + 0x5201; // QByteArray
-constexpr int Tag = QTextFormat::UserProperty + 0x5202;  // QByteArray, e.g. "\pngblip\picw40\pich30"
+constexpr int Tag = QTextFormat::UserProperty + 0x5202; // QByteArray, e.g. "\pngblip\picw40\pich30"
 } // namespace PictureProperty
 
 // What makes a character a picture: a format that keeps these is one.
-inline constexpr int PictureProperties[] = {QTextFormat::ObjectType, QTextFormat::ImageName,
-                                            QTextFormat::ImageWidth, QTextFormat::ImageHeight,
-                                            PictureProperty::Data, PictureProperty::Tag};
+inline constexpr int PictureProperties[] = {QTextFormat::ObjectType,  QTextFormat::ImageName, QTextFormat::ImageWidth,
+                                            QTextFormat::ImageHeight, PictureProperty::Data,  PictureProperty::Tag};
 
 // What the first bytes of picture data say it is, whatever its tag claims.
 enum class PictureKind { Unknown, Png, Jpeg, Gif, Bmp, Emf, Wmf };
@@ -31,14 +30,14 @@ PictureKind SniffPicture(const QByteArray &data);
 struct PictureSource
 {
     QByteArray data;
-    QByteArray tag;              // the format words as they came
-    bool dib = false;            // a bitmap without its file header (\dibitmap)
-    bool metafileUnits = false;  // \picw and \pich in hundredths of a millimetre
+    QByteArray tag; // the format words as they came
+    bool dib = false; // a bitmap without its file header (\dibitmap)
+    bool metafileUnits = false; // \picw and \pich in hundredths of a millimetre
     int picw = 0;
     int pich = 0;
-    int goalWidth = 0;           // twips
+    int goalWidth = 0; // twips
     int goalHeight = 0;
-    int scaleX = 100;            // percent
+    int scaleX = 100; // percent
     int scaleY = 100;
 };
 

@@ -10,11 +10,12 @@ constexpr qsizetype MaxShapeNameBytes = 64;
 
 bool RtfPictureGroup::start(RtfDest context)
 {
-    if (m_active || (context != RtfDest::Text && context != RtfDest::FieldInstruction && context != RtfDest::PictureOnly))
+    if (m_active
+        || (context != RtfDest::Text && context != RtfDest::FieldInstruction && context != RtfDest::PictureOnly))
         return false;
     m_active = true;
     m_context = context;
-    m_source = PictureSource{};
+    m_source = PictureSource {};
     m_kind.clear();
     m_wbm.clear();
     m_hexHigh = -1;
@@ -31,13 +32,13 @@ void RtfPictureGroup::word(const RtfKeyword &k, bool hasParam, int param)
     case RtfWord::DiBitmap:
     case RtfWord::WBitmap:
     case RtfWord::OtherPicture:
-        m_kind = k.word == RtfWord::PngBlip    ? QByteArray("\\pngblip")
-               : k.word == RtfWord::JpegBlip   ? QByteArray("\\jpegblip")
-               : k.word == RtfWord::EmfBlip    ? QByteArray("\\emfblip")
-               : k.word == RtfWord::WMetafile  ? "\\wmetafile" + QByteArray::number(hasParam ? param : 1)
-               : k.word == RtfWord::DiBitmap   ? "\\dibitmap" + QByteArray::number(hasParam ? param : 0)
-               : k.word == RtfWord::WBitmap    ? "\\wbitmap" + QByteArray::number(hasParam ? param : 0)
-                                               : QByteArray("\\pmmetafile0");
+        m_kind = k.word == RtfWord::PngBlip ? QByteArray("\\pngblip")
+            : k.word == RtfWord::JpegBlip   ? QByteArray("\\jpegblip")
+            : k.word == RtfWord::EmfBlip    ? QByteArray("\\emfblip")
+            : k.word == RtfWord::WMetafile  ? "\\wmetafile" + QByteArray::number(hasParam ? param : 1)
+            : k.word == RtfWord::DiBitmap   ? "\\dibitmap" + QByteArray::number(hasParam ? param : 0)
+            : k.word == RtfWord::WBitmap    ? "\\wbitmap" + QByteArray::number(hasParam ? param : 0)
+                                            : QByteArray("\\pmmetafile0");
         m_source.dib = k.word == RtfWord::DiBitmap;
         m_source.metafileUnits =
             k.word == RtfWord::EmfBlip || k.word == RtfWord::WMetafile || k.word == RtfWord::OtherPicture;
@@ -61,8 +62,10 @@ void RtfPictureGroup::word(const RtfKeyword &k, bool hasParam, int param)
         m_source.scaleY = param;
         break;
     case RtfWord::WbmWord:
-        m_wbm += (k.value == 1 ? "\\wbmbitspixel" : k.value == 2 ? "\\wbmplanes" : "\\wbmwidthbytes")
-               + QByteArray::number(param);
+        m_wbm += (k.value == 1       ? "\\wbmbitspixel"
+                      : k.value == 2 ? "\\wbmplanes"
+                                     : "\\wbmwidthbytes")
+            + QByteArray::number(param);
         break;
     default:
         break;
@@ -78,12 +81,13 @@ PictureSource RtfPictureGroup::finish()
 {
     m_active = false;
     PictureSource picture = std::move(m_source);
-    m_source = PictureSource{};
+    m_source = PictureSource {};
     if (picture.data.isEmpty())
         return picture;
     picture.tag = m_kind;
     if (!picture.tag.isEmpty())
-        picture.tag += "\\picw" + QByteArray::number(picture.picw) + "\\pich" + QByteArray::number(picture.pich) + m_wbm;
+        picture.tag +=
+            "\\picw" + QByteArray::number(picture.picw) + "\\pich" + QByteArray::number(picture.pich) + m_wbm;
     return picture;
 }
 
@@ -93,7 +97,7 @@ void RtfShapes::word(const RtfKeyword &k, RtfGroup &group, size_t depth)
     switch (k.word) {
     case RtfWord::Shp:
         if (dest == RtfDest::Text)
-            m_shapes.push_back(Shape{depth, false});
+            m_shapes.push_back(Shape {depth, false});
         break;
     case RtfWord::ShpInst:
         dest = dest == RtfDest::Text && !m_shapes.empty() ? RtfDest::ShapeInstance : RtfDest::Skip;

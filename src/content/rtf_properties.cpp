@@ -24,7 +24,7 @@ void SetCharacterWord(RtfCharProps &p, const RtfKeyword &k, bool hasParam, int p
     const bool on = !hasParam || param != 0;
     switch (k.word) {
     case RtfWord::Plain:
-        p = RtfCharProps{};
+        p = RtfCharProps {};
         p.font = defaultFont;
         break;
     case RtfWord::B:
@@ -79,7 +79,7 @@ void SetParagraphWord(RtfParagraphProps &p, const RtfKeyword &k, bool hasParam, 
     const bool on = !hasParam || param != 0;
     switch (k.word) {
     case RtfWord::Pard:
-        p = RtfParagraphProps{};
+        p = RtfParagraphProps {};
         break;
     case RtfWord::Ql:
         p.align = 0;

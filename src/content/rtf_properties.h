@@ -20,7 +20,7 @@ struct RtfCharProps
     bool hidden = false;
     quint8 vertical = 0; // 1 superscript, 2 subscript
     bool symbol = false; // a symbol-font character shown as its Unicode one
-    int link = 0;        // 1 + an index into the hyperlinks read
+    int link = 0; // 1 + an index into the hyperlinks read
 
     bool operator==(const RtfCharProps &) const = default;
 };
@@ -31,15 +31,15 @@ struct RtfParagraphProps
     quint8 align = 0; // 1 centre, 2 right, 3 justify
     bool pageBreakBefore = false;
     bool inTable = false;
-    int nesting = 1;     // \itap: 2 and more are tables inside a cell
-    int leftIndent = 0;  // twips
+    int nesting = 1; // \itap: 2 and more are tables inside a cell
+    int leftIndent = 0; // twips
     int rightIndent = 0;
     int firstIndent = 0;
     int spaceBefore = 0;
     int spaceAfter = 0;
-    int list = 0;        // \ls
-    int listLevel = 0;   // \ilvl
-    int numbering = -1;  // an index into the old-style numberings read (\pn)
+    int list = 0; // \ls
+    int listLevel = 0; // \ilvl
+    int numbering = -1; // an index into the old-style numberings read (\pn)
 };
 
 // Indents beyond this (about 55 cm) are taken as this.

@@ -119,7 +119,7 @@ private:
     bool m_done = false;
     RtfGroupStack m_groups;
     size_t m_overflow = 0; // groups open beyond the deepest kept
-    int m_ucSkip = 0;      // bytes still to skip after a \u character
+    int m_ucSkip = 0; // bytes still to skip after a \u character
 
     RtfFontTable m_fonts;
     RtfColourTable m_colours;
@@ -748,7 +748,8 @@ void Reader::endParagraph()
     if (list)
         joinList(p, *list);
     else if (!m_documentLists.empty())
-        std::erase_if(m_documentLists, [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
+        std::erase_if(m_documentLists,
+                      [](const auto &entry) { return entry.first < 0; }); // old-style numbers start again
     if (m_cursor.block().length() <= 1)
         SetParagraphMark(m_cursor, charFormat(g.chr));
     if (!m_inCell)
@@ -1034,9 +1035,9 @@ void ReadRtfText(QTextDocument &document, const QByteArray &rtf)
 
 struct RtfSliceReader::Parts
 {
-    Parts(QTextDocument &document, const QByteArray &rtf) : rtf(rtf), refill(document), reader(refill.cursor(), this->rtf)
-    {
-    }
+    Parts(QTextDocument &document, const QByteArray &rtf)
+        : rtf(rtf), refill(document), reader(refill.cursor(), this->rtf)
+    { }
     const QByteArray rtf;
     Refill refill;
     Reader reader;

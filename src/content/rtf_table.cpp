@@ -51,7 +51,8 @@ void SetParagraphMark(QTextCursor &cursor, QTextCharFormat mark)
     cursor.setBlockCharFormat(mark);
 }
 
-RtfTableBuilder::RtfTableBuilder(const QTextCursor &cursor) : m_cursor(cursor) {}
+RtfTableBuilder::RtfTableBuilder(const QTextCursor &cursor) : m_cursor(cursor)
+{ }
 
 void RtfTableBuilder::setRow(std::vector<RtfCellDefinition> cells, int left)
 {
@@ -167,8 +168,8 @@ void RtfTableBuilder::merge(int row, int column, int rows, int columns)
     };
     std::vector<Kept> kept;
     const auto inside = [&](const QTextTableCell &cell) {
-        return cell.row() >= row && cell.row() < row + rows && cell.column() >= column && cell.column() < column + columns
-            && !(cell.row() == row && cell.column() == column);
+        return cell.row() >= row && cell.row() < row + rows && cell.column() >= column
+            && cell.column() < column + columns && !(cell.row() == row && cell.column() == column);
     };
     for (int r = row; r < row + rows; ++r) {
         for (int c = column; c < column + columns; ++c) {
@@ -225,7 +226,8 @@ QTextCursor RtfTableBuilder::finish()
     QList<QTextLength> widths;
     int left = m_gridLeft;
     for (const int edge : m_edges) {
-        widths.append(QTextLength(QTextLength::FixedLength, std::max(edge - left, TwipsPerPixel) / double(TwipsPerPixel)));
+        widths.append(
+            QTextLength(QTextLength::FixedLength, std::max(edge - left, TwipsPerPixel) / double(TwipsPerPixel)));
         left = edge;
     }
     while (widths.size() < m_table->columns())

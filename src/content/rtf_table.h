@@ -17,7 +17,7 @@ void SetParagraphMark(QTextCursor &cursor, QTextCharFormat mark);
 struct RtfCellDefinition
 {
     int right = 0;
-    bool mergedWithLeft = false;  // \clmrg
+    bool mergedWithLeft = false; // \clmrg
     bool mergedWithAbove = false; // \clvmrg
 };
 
@@ -86,7 +86,7 @@ private:
     // which row by row would cost the square of the rows: rows are added in
     // batches, the ones left unused removed at the end, and the counts kept
     // here.
-    int m_rowCount = 0;  // rows in use
+    int m_rowCount = 0; // rows in use
     int m_rowsAdded = 0; // rows the table has
     int m_columnCount = 0;
     std::vector<RtfCellDefinition> m_definition;

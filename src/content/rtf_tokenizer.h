@@ -14,15 +14,15 @@ const char *RtfStart(const QByteArray &bytes);
 struct RtfToken
 {
     enum Kind : unsigned char {
-        End,      // nothing left
-        Open,     // {
-        Close,    // }
-        Word,     // \word or \word-12: name, hasParam, param
-        Symbol,   // \ and one other character: symbol
-        Hex,      // \'hh: param, or -1 when no hex digit followed
-        Binary,   // \binN and its N bytes: data
-        Text,     // one byte of text: symbol
-        LineEnd,  // a CR or LF, which RTF ignores
+        End, // nothing left
+        Open, // {
+        Close, // }
+        Word, // \word or \word-12: name, hasParam, param
+        Symbol, // \ and one other character: symbol
+        Hex, // \'hh: param, or -1 when no hex digit followed
+        Binary, // \binN and its N bytes: data
+        Text, // one byte of text: symbol
+        LineEnd, // a CR or LF, which RTF ignores
     };
     Kind kind = End;
     char symbol = 0;
@@ -36,7 +36,7 @@ struct RtfToken
 class RtfTokenizer
 {
 public:
-    RtfTokenizer(const char *begin, const char *end) : m_p(begin), m_end(end) {}
+    RtfTokenizer(const char *begin, const char *end) : m_p(begin), m_end(end) { }
 
     const char *position() const { return m_p; }
     const char *end() const { return m_end; }

@@ -106,7 +106,6 @@ char fallback(char16_t c)
     return '?';
 }
 
-
 void appendHex(QByteArray &out, const QByteArray &data)
 {
     static const char digits[] = "0123456789abcdef";
@@ -131,7 +130,7 @@ public:
         const QFont font = document.defaultFont();
         m_defaultFamily = font.family();
         m_defaultPoints = font.pointSizeF() > 0 ? font.pointSizeF()
-                        : font.pixelSize() > 0  ? font.pixelSize() * 0.75
+            : font.pixelSize() > 0              ? font.pixelSize() * 0.75
                                                 : 12;
         fontIndex(m_defaultFamily);
     }
@@ -157,9 +156,9 @@ private:
     double m_defaultPoints;
     QHash<QString, int> m_fontIndex;
     QHash<int, SymbolFont> m_symbolFonts;
-    QStringList m_fonts;      // every family looked at, by its index in RunProps
-    QList<int> m_rtfNumbers;  // by that index: its number in the font table, or -1 while unused
-    QList<int> m_fontTable;   // the indices of the fonts in use, in their table's order
+    QStringList m_fonts; // every family looked at, by its index in RunProps
+    QList<int> m_rtfNumbers; // by that index: its number in the font table, or -1 while unused
+    QList<int> m_fontTable; // the indices of the fonts in use, in their table's order
     QHash<QRgb, int> m_colourIndex;
     QList<QRgb> m_colours;
     QHash<const QTextList *, int> m_listIds;
@@ -227,7 +226,9 @@ RunProps Writer::propsOf(const QTextCharFormat &f)
     p.underline = underlineOf(f);
     p.strike = f.fontStrikeOut();
     const auto vertical = f.verticalAlignment();
-    p.vertical = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
+    p.vertical = vertical == QTextCharFormat::AlignSuperScript ? 1
+        : vertical == QTextCharFormat::AlignSubScript          ? 2
+                                                               : 0;
     p.fg = colourIndex(f.foreground());
     p.bg = colourIndex(f.background());
     return p;
@@ -283,8 +284,7 @@ void Writer::picture(const QTextImageFormat &format)
             QBuffer buffer(&data);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "PNG");
-            tag = "\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-                + QByteArray::number(image.height());
+            tag = "\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height());
         }
         if (width <= 0)
             width = image.width();
@@ -336,7 +336,8 @@ void Writer::paragraphFormat(const QTextBlock &block)
     int id = m_listIds.value(list);
     if (!id) {
         // A list deeper or shallower than the one before joins it as a level.
-        if (m_openList && m_lists[size_t(m_openList - 1)][size_t(level)].style() == QTextListFormat::ListStyleUndefined) {
+        if (m_openList
+            && m_lists[size_t(m_openList - 1)][size_t(level)].style() == QTextListFormat::ListStyleUndefined) {
             id = m_openList;
         } else {
             m_lists.emplace_back();
@@ -651,7 +652,8 @@ void SetWrittenColumnWidths(QTextTable &table)
     const QList<QTextLength> constraints = format.columnWidthConstraints();
     QList<QTextLength> widths;
     for (int c = 0; c < table.columns(); ++c)
-        widths << QTextLength(QTextLength::FixedLength, double(columnTwips(constraints, c, table.columns())) / TwipsPerPixel);
+        widths << QTextLength(QTextLength::FixedLength,
+                              double(columnTwips(constraints, c, table.columns())) / TwipsPerPixel);
     if (widths == constraints)
         return;
     format.setColumnWidthConstraints(widths);

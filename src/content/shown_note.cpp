@@ -58,9 +58,9 @@ void breakInPieces(const QTextBlock &block)
     QTextBlockFormat last = block.blockFormat();
     if (const QTextList *list = block.textList())
         last.setIndent(last.indent() + list->format().indent());
-    for (const int property : {int(QTextFormat::ObjectIndex), int(QTextFormat::BlockTopMargin),
-                               int(QTextFormat::TextIndent), int(QTextFormat::PageBreakPolicy),
-                               int(QTextFormat::BlockMarker)})
+    for (const int property :
+         {int(QTextFormat::ObjectIndex), int(QTextFormat::BlockTopMargin), int(QTextFormat::TextIndent),
+          int(QTextFormat::PageBreakPolicy), int(QTextFormat::BlockMarker)})
         last.clearProperty(property);
     QTextBlockFormat middle = last;
     middle.setBottomMargin(0);

@@ -36,8 +36,7 @@ qsizetype FirstPartBytes();
 // than WholeNoteBytes. With noteStart, also gives NoteStartBlock of the RTF
 // as read, before any paragraph went. Throws AppError when the note is not
 // RTF.
-bool ReadNoteForView(QTextDocument &document, const NoteRtf &note, const QColor &linkColour,
-                     int *noteStart = nullptr);
+bool ReadNoteForView(QTextDocument &document, const NoteRtf &note, const QColor &linkColour, int *noteStart = nullptr);
 
 // Reads a whole note for view as ReadNoteForView does, a slice at a time,
 // into a document of its own that no view shows until it is ready.

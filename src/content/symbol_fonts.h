@@ -6,13 +6,13 @@
 // a run in Symbol that says "a" shows α, Wingdings "Ø" shows ➢.
 enum class SymbolFont : quint8 {
     None,
-    Symbol,       // Adobe Symbol: Greek, arrows, mathematics
+    Symbol, // Adobe Symbol: Greek, arrows, mathematics
     Wingdings,
     Wingdings2,
     Wingdings3,
     Webdings,
     ZapfDingbats, // also Monotype Sorts and URW's Dingbats, the same layout
-    OpenSymbol,   // LibreOffice's bullet font: Unicode, plus its own private-use bullets
+    OpenSymbol, // LibreOffice's bullet font: Unicode, plus its own private-use bullets
 };
 
 // Which symbol font a font-table entry is, by its name (case, spaces and

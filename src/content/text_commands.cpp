@@ -125,8 +125,8 @@ std::optional<ListKind> ListKindAt(const QTextCursor &cursor)
 void ToggleList(QTextCursor &cursor, ListKind kind)
 {
     const std::vector<QTextBlock> blocks = selectedBlocks(cursor);
-    const bool all = std::all_of(blocks.begin(), blocks.end(),
-                                 [kind](const QTextBlock &b) { return kindOf(b.textList()) == kind; });
+    const bool all =
+        std::all_of(blocks.begin(), blocks.end(), [kind](const QTextBlock &b) { return kindOf(b.textList()) == kind; });
     cursor.beginEditBlock();
     for (const QTextBlock &block : blocks) {
         if (all)
@@ -343,15 +343,27 @@ bool EditTable(QTextCursor &cursor, TableEdit edit)
     const int column = cell.column();
     // Qt removes the whole table with its last row or column.
     const bool removesTable = (edit == TableEdit::RemoveRow && table->rows() == 1)
-                           || (edit == TableEdit::RemoveColumn && table->columns() == 1);
+        || (edit == TableEdit::RemoveColumn && table->columns() == 1);
     cursor.beginEditBlock();
     switch (edit) {
-    case TableEdit::RowAbove: table->insertRows(row, 1); break;
-    case TableEdit::RowBelow: table->insertRows(row + cell.rowSpan(), 1); break;
-    case TableEdit::ColumnLeft: table->insertColumns(column, 1); break;
-    case TableEdit::ColumnRight: table->insertColumns(column + cell.columnSpan(), 1); break;
-    case TableEdit::RemoveRow: table->removeRows(row, 1); break;
-    case TableEdit::RemoveColumn: table->removeColumns(column, 1); break;
+    case TableEdit::RowAbove:
+        table->insertRows(row, 1);
+        break;
+    case TableEdit::RowBelow:
+        table->insertRows(row + cell.rowSpan(), 1);
+        break;
+    case TableEdit::ColumnLeft:
+        table->insertColumns(column, 1);
+        break;
+    case TableEdit::ColumnRight:
+        table->insertColumns(column + cell.columnSpan(), 1);
+        break;
+    case TableEdit::RemoveRow:
+        table->removeRows(row, 1);
+        break;
+    case TableEdit::RemoveColumn:
+        table->removeColumns(column, 1);
+        break;
     }
     if (!removesTable) {
         // The columns share the page anew.

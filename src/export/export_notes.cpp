@@ -31,7 +31,7 @@ constexpr qsizetype FlushBytes = 1 << 20;
 class NoteParts
 {
 public:
-    NoteParts() : m_document(CreateHiddenEditor()) {}
+    NoteParts() : m_document(CreateHiddenEditor()) { }
 
     // False when the content file is missing or is no RTF: the title stands in for the note.
     bool read(Bookmark b)
@@ -95,7 +95,7 @@ QSet<QString> exportedCategoryIds(const TCategoryTree &categories, const QString
 {
     if (!categoryId.isEmpty())
         return {categoryId};
-    QSet<QString> ids{QString()};
+    QSet<QString> ids {QString()};
     const QModelIndex all = AllNode(categories);
     for (int r = 0; r < categories.rowCount(all); ++r)
         ids.insert(categories.node(categories.index(r, 0, all))->UniqueId);
@@ -179,8 +179,12 @@ ExportReport ExportNotes(const TCategoryTree &categories, const QString &categor
         }
         const QString category = names.value(record.categoryId);
         switch (layout) {
-        case ExportLayout::TabSeparated: AppendTabSeparatedRow(out, {question, note, category}); break;
-        case ExportLayout::Flashcards: AppendTabSeparatedRow(out, {question, note, tagOf(category)}); break;
+        case ExportLayout::TabSeparated:
+            AppendTabSeparatedRow(out, {question, note, category});
+            break;
+        case ExportLayout::Flashcards:
+            AppendTabSeparatedRow(out, {question, note, tagOf(category)});
+            break;
         case ExportLayout::QuestionAnswer:
             AppendQuestionAnswerNote(out, question, note, WriteLearningData(scheduleOf(record)));
             break;

@@ -21,15 +21,24 @@ namespace {
 
 // The bytes a picture's file holds and their extension: the note's own
 // bytes where a browser shows them, else the picture as the note shows it.
-bool pictureFile(const QTextDocument &document, const QTextImageFormat &format, QByteArray &bytes,
-                 QString &extension)
+bool pictureFile(const QTextDocument &document, const QTextImageFormat &format, QByteArray &bytes, QString &extension)
 {
     const QByteArray data = format.property(PictureProperty::Data).toByteArray();
     switch (SniffPicture(data)) {
-    case PictureKind::Png: bytes = data; extension = QStringLiteral("png"); return true;
-    case PictureKind::Jpeg: bytes = data; extension = QStringLiteral("jpg"); return true;
-    case PictureKind::Gif: bytes = data; extension = QStringLiteral("gif"); return true;
-    default: break;
+    case PictureKind::Png:
+        bytes = data;
+        extension = QStringLiteral("png");
+        return true;
+    case PictureKind::Jpeg:
+        bytes = data;
+        extension = QStringLiteral("jpg");
+        return true;
+    case PictureKind::Gif:
+        bytes = data;
+        extension = QStringLiteral("gif");
+        return true;
+    default:
+        break;
     }
     const QImage image = PictureImage(document, format);
     if (image.isNull())
@@ -121,27 +130,42 @@ void close(QString &out, const RunStyle &style)
 // its own white-space rule.
 void appendText(QString &out, const QString &blockText, qsizetype from, qsizetype to)
 {
-    auto lineEdge = [&](qsizetype i) {
-        return i < 0 || i >= blockText.size() || blockText[i] == QChar::LineSeparator;
-    };
+    auto lineEdge = [&](qsizetype i) { return i < 0 || i >= blockText.size() || blockText[i] == QChar::LineSeparator; };
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = blockText[i];
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\t': out += QLatin1String("<span style=\"white-space:pre\">&#9;</span>"); break;
-        case QChar::LineSeparator: out += QLatin1String("<br>"); break;
-        case QChar::Nbsp: out += QLatin1String("&nbsp;"); break;
-        case QChar::ObjectReplacementCharacter: break;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\t':
+            out += QLatin1String("<span style=\"white-space:pre\">&#9;</span>");
+            break;
+        case QChar::LineSeparator:
+            out += QLatin1String("<br>");
+            break;
+        case QChar::Nbsp:
+            out += QLatin1String("&nbsp;");
+            break;
+        case QChar::ObjectReplacementCharacter:
+            break;
         case u' ':
             if (lineEdge(i - 1) || lineEdge(i + 1) || blockText[i - 1] == u' ')
                 out += QLatin1String("&nbsp;");
             else
                 out += c;
             break;
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
     }
 }
@@ -208,8 +232,7 @@ QString ExportMediaFolder(const QString &exportFileName)
 
 ExportPictures::ExportPictures(const QString &folder, const QString &reference)
     : m_folder(folder), m_reference(reference)
-{
-}
+{ }
 
 ExportPictures::~ExportPictures()
 {
@@ -224,7 +247,7 @@ ExportPictures::~ExportPictures()
 QString ExportPictures::add(const QTextDocument &document, const QTextImageFormat &format)
 {
     // The same picture in many notes is one file, and it is encoded once.
-    const std::pair<QString, QByteArray> key{format.name(), format.property(PictureProperty::Data).toByteArray()};
+    const std::pair<QString, QByteArray> key {format.name(), format.property(PictureProperty::Data).toByteArray()};
     const auto found = m_sources.constFind(key);
     if (found != m_sources.cend())
         return found.value();
@@ -234,12 +257,12 @@ QString ExportPictures::add(const QTextDocument &document, const QTextImageForma
     if (pictureFile(document, format, bytes, extension)) {
         if (!m_madeFolder && !QFileInfo(m_folder).isDir()) {
             if (!QDir().mkdir(m_folder))
-                throw AppError(Tr("Could not make the folder \"%1\" for the pictures.")
-                                   .arg(QDir::toNativeSeparators(m_folder)));
+                throw AppError(
+                    Tr("Could not make the folder \"%1\" for the pictures.").arg(QDir::toNativeSeparators(m_folder)));
             m_madeFolder = true;
         }
-        const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())
-                           + u'.' + extension;
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + u'.' + extension;
         const QString fileName = QDir(m_folder).filePath(name);
         // A file of that name holds these very bytes, maybe for an export before: it stays as it is.
         if (!QFileInfo::exists(fileName)) {

@@ -72,8 +72,7 @@ struct HeaderExtent
     const char *end = nullptr;
 };
 
-HeaderExtent forEachHeaderLine(QByteArrayView bytes,
-                               const std::function<void(QByteArrayView, QByteArrayView)> &take)
+HeaderExtent forEachHeaderLine(QByteArrayView bytes, const std::function<void(QByteArrayView, QByteArrayView)> &take)
 {
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -105,8 +104,8 @@ std::optional<QChar> separatorFrom(QByteArrayView value)
     if (value.size() == 1)
         return literalSeparator(value[0]);
     const QByteArray word = value.trimmed().toByteArray().toLower();
-    static const std::map<QByteArray, QChar> named{{"tab", u'\t'},  {"comma", u','}, {"semicolon", u';'},
-                                                   {"pipe", u'|'},  {"space", u' '}, {"colon", u':'}};
+    static const std::map<QByteArray, QChar> named {{"tab", u'\t'}, {"comma", u','}, {"semicolon", u';'},
+                                                    {"pipe", u'|'}, {"space", u' '}, {"colon", u':'}};
     if (const auto found = named.find(word); found != named.end())
         return found->second;
     if (word.size() == 1)
@@ -138,7 +137,7 @@ void cutName(QString &name)
 {
     if (name.size() > MaxColumnNameLength)
         name.truncate(name.at(MaxColumnNameLength - 1).isHighSurrogate() ? MaxColumnNameLength - 1
-                                                                          : MaxColumnNameLength);
+                                                                         : MaxColumnNameLength);
 }
 
 QString fieldName(qsizetype column)
@@ -250,8 +249,7 @@ void DelimitedTable::clear()
 class DelimitedTableReader
 {
 public:
-    DelimitedTableReader(const QByteArray &file, const DelimitedReadSettings &settings)
-        : m_settings(settings)
+    DelimitedTableReader(const QByteArray &file, const DelimitedReadSettings &settings) : m_settings(settings)
     {
         takeFile(file, settings.encoding);
         prepare();
@@ -308,8 +306,8 @@ public:
     {
         DelimitedFileHeader &header = m_table.m_header;
         std::optional<QByteArrayView> columns;
-        const HeaderExtent extent = forEachHeaderLine(
-            QByteArrayView(m_p, m_end - m_p), [&](QByteArrayView key, QByteArrayView value) {
+        const HeaderExtent extent =
+            forEachHeaderLine(QByteArrayView(m_p, m_end - m_p), [&](QByteArrayView key, QByteArrayView value) {
                 const QByteArray name = key.toByteArray().toLower();
                 if (name == "separator")
                     header.separator = separatorFrom(value);
@@ -407,8 +405,8 @@ private:
         bool more = true;
         while (more) {
             if (values.size() == MaxDelimitedColumns)
-                throw AppError(Tr("the first row has more than %1 fields; choose another delimiter")
-                                   .arg(MaxDelimitedColumns));
+                throw AppError(
+                    Tr("the first row has more than %1 fields; choose another delimiter").arg(MaxDelimitedColumns));
             field.clear();
             more = readField(field);
             values << text(field);
@@ -524,8 +522,7 @@ private:
         for (;;) {
             const void *quote = std::memchr(m_p, '"', size_t(m_end - m_p));
             if (!quote)
-                throw AppError(Tr("the quoted value that starts on line %1 has no closing quote")
-                                   .arg(lineOf(opening)));
+                throw AppError(Tr("the quoted value that starts on line %1 has no closing quote").arg(lineOf(opening)));
             const char *const at = static_cast<const char *>(quote);
             appendBytes(out, m_p, at - m_p);
             m_p = at + 1;
@@ -549,7 +546,7 @@ private:
         if (value.size() <= MaxDelimitedValueLength)
             return;
         value.truncate(value.at(MaxDelimitedValueLength - 1).isHighSurrogate() ? MaxDelimitedValueLength - 1
-                                                                                : MaxDelimitedValueLength);
+                                                                               : MaxDelimitedValueLength);
         out.truncate(start);
         out += value.toUtf8();
     }
@@ -564,10 +561,7 @@ private:
             out.append(from, size);
     }
 
-    QString text(QByteArrayView bytes) const
-    {
-        return m_replacing ? DecodeUtf8Replacing(bytes) : m_table.text(bytes);
-    }
+    QString text(QByteArrayView bytes) const { return m_replacing ? DecodeUtf8Replacing(bytes) : m_table.text(bytes); }
 
     void skipLineEnd() { m_p = afterLineEnd(m_p, m_end); }
 
@@ -633,7 +627,7 @@ QChar GuessDelimiter(const QByteArray &bytes)
 
 DelimitedTable ReadDelimitedText(const QString &text, const DelimitedReadSettings &settings)
 {
-    return DelimitedTableReader(DelimitedTableReader::Utf8Text{text.toUtf8()}, settings).read();
+    return DelimitedTableReader(DelimitedTableReader::Utf8Text {text.toUtf8()}, settings).read();
 }
 
 DelimitedTable ReadDelimitedText(const QByteArray &bytes, const DelimitedReadSettings &settings)

@@ -82,7 +82,7 @@ QImage progressRing()
 struct Lesson
 {
     QString question; // plain text; empty for a note to read
-    QString html;     // the note
+    QString html; // the note
     bool picture = false; // the progress ring in front of the note
 };
 
@@ -99,51 +99,52 @@ QString styleEntry(const QString &tag, const QString &text, const QString &short
 QList<Lesson> lessons()
 {
     QList<Lesson> out;
-    out << Lesson{Tr("Welcome! Which key shows the answer to a question?"),
-                  paragraph(Tr("%1, as on the button \"%2\". Then grade how well you knew the answer with the "
-                               "keys 1 to 5: 1 for a wrong answer, 5 for one you knew at once. The better you "
-                               "knew it, the later the note comes back.")
-                                .arg(accessKey(N_("Show Answer (&A)")), caption(N_("Show Answer (&A)"))))};
-    out << Lesson{QString(),
-                  paragraph(Tr("A note without a question is simply read."))
-                      + paragraph(Tr("Press %1, as on the button \"%2\", once you have read it: it comes back "
-                                     "later to be read again.")
-                                      .arg(accessKey(N_("Mark Learned (&L)")), caption(N_("Mark Learned (&L)"))))};
-    out << Lesson{QString(),
-                  paragraph(Tr("Notes keep their formatting:")) + QLatin1String("<ul>")
-                      + styleEntry(QStringLiteral("b"), Tr("bold"), keys(QKeySequence(Qt::CTRL | Qt::Key_B)))
-                      + styleEntry(QStringLiteral("i"), Tr("italic"), keys(QKeySequence(Qt::CTRL | Qt::Key_I)))
-                      + styleEntry(QStringLiteral("u"), Tr("underlined"), keys(QKeySequence(Qt::CTRL | Qt::Key_U)))
-                      + styleEntry(QStringLiteral("span style=\"color:#c03020\""), Tr("in colour"))
-                      + QLatin1String("</ul>")
-                      + paragraph(Tr("Colours and lists like this one come with notes you import."))};
-    out << Lesson{Tr("What does the ring of dots beside a note in the list show?"),
-                  paragraph(Tr("How far along the note is: the ring fills as you keep knowing the answer."))
-                      + paragraph(Tr("Pictures go into your own notes with \"%1\" in the note editor, or "
-                                     "pasted.")
-                                      .arg(caption(N_("&Picture...")))),
-                  true};
-    out << Lesson{QString(),
-                  paragraph(Tr("Links in a note open in your web browser."))
-                      + paragraph(Tr("Try it: %1").arg(QStringLiteral("www.debian.org")))};
-    out << Lesson{QString(),
-                  paragraph(Tr("Add notes of your own with %1 or the button \"%2\" on the toolbar.")
-                                .arg(keys(QKeySequence(Qt::CTRL | Qt::Key_N)), caption(N_("&Add Note..."))))
-                      + paragraph(Tr("Give a note a question when you want to be asked; leave the question out "
-                                     "for a note you only read."))};
-    out << Lesson{QString(),
-                  paragraph(Tr("Notes from other programs come in through %1.")
-                                .arg(caption(N_("&File")) + QStringLiteral(" \u2192 ") + commandName(N_("&Import..."))))
-                      + paragraph(Tr("It reads comma or tab delimited text files, and Q:/A: files that hold each "
-                                     "question after Q: and its answer after A:."))};
-    out << Lesson{QString(),
-                  paragraph(Tr("\"%1\" lists every note, grouped by when it is due; categories keep subjects "
-                               "apart.")
-                                .arg(caption(N_("All"))))
-                      + paragraph(Tr("Right-click a note for \"%1\" or \"%2\"; %3 takes back the last grade.")
-                                      .arg(caption(N_("&Postpone")), caption(N_("&Restart")),
-                                           keys(QKeySequence(QKeySequence::Undo))))
-                      + paragraph(Tr("Done with these notes? Delete this category like any other."))};
+    out << Lesson {Tr("Welcome! Which key shows the answer to a question?"),
+                   paragraph(Tr("%1, as on the button \"%2\". Then grade how well you knew the answer with the "
+                                "keys 1 to 5: 1 for a wrong answer, 5 for one you knew at once. The better you "
+                                "knew it, the later the note comes back.")
+                                 .arg(accessKey(N_("Show Answer (&A)")), caption(N_("Show Answer (&A)"))))};
+    out << Lesson {QString(),
+                   paragraph(Tr("A note without a question is simply read."))
+                       + paragraph(Tr("Press %1, as on the button \"%2\", once you have read it: it comes back "
+                                      "later to be read again.")
+                                       .arg(accessKey(N_("Mark Learned (&L)")), caption(N_("Mark Learned (&L)"))))};
+    out << Lesson {QString(),
+                   paragraph(Tr("Notes keep their formatting:")) + QLatin1String("<ul>")
+                       + styleEntry(QStringLiteral("b"), Tr("bold"), keys(QKeySequence(Qt::CTRL | Qt::Key_B)))
+                       + styleEntry(QStringLiteral("i"), Tr("italic"), keys(QKeySequence(Qt::CTRL | Qt::Key_I)))
+                       + styleEntry(QStringLiteral("u"), Tr("underlined"), keys(QKeySequence(Qt::CTRL | Qt::Key_U)))
+                       + styleEntry(QStringLiteral("span style=\"color:#c03020\""), Tr("in colour"))
+                       + QLatin1String("</ul>")
+                       + paragraph(Tr("Colours and lists like this one come with notes you import."))};
+    out << Lesson {Tr("What does the ring of dots beside a note in the list show?"),
+                   paragraph(Tr("How far along the note is: the ring fills as you keep knowing the answer."))
+                       + paragraph(Tr("Pictures go into your own notes with \"%1\" in the note editor, or "
+                                      "pasted.")
+                                       .arg(caption(N_("&Picture...")))),
+                   true};
+    out << Lesson {QString(),
+                   paragraph(Tr("Links in a note open in your web browser."))
+                       + paragraph(Tr("Try it: %1").arg(QStringLiteral("www.debian.org")))};
+    out << Lesson {QString(),
+                   paragraph(Tr("Add notes of your own with %1 or the button \"%2\" on the toolbar.")
+                                 .arg(keys(QKeySequence(Qt::CTRL | Qt::Key_N)), caption(N_("&Add Note..."))))
+                       + paragraph(Tr("Give a note a question when you want to be asked; leave the question out "
+                                      "for a note you only read."))};
+    out << Lesson {
+        QString(),
+        paragraph(Tr("Notes from other programs come in through %1.")
+                      .arg(caption(N_("&File")) + QStringLiteral(" \u2192 ") + commandName(N_("&Import..."))))
+            + paragraph(Tr("It reads comma or tab delimited text files, and Q:/A: files that hold each "
+                           "question after Q: and its answer after A:."))};
+    out << Lesson {QString(),
+                   paragraph(Tr("\"%1\" lists every note, grouped by when it is due; categories keep subjects "
+                                "apart.")
+                                 .arg(caption(N_("All"))))
+                       + paragraph(Tr("Right-click a note for \"%1\" or \"%2\"; %3 takes back the last grade.")
+                                       .arg(caption(N_("&Postpone")), caption(N_("&Restart")),
+                                            keys(QKeySequence(QKeySequence::Undo))))
+                       + paragraph(Tr("Done with these notes? Delete this category like any other."))};
     return out;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 
-
 namespace {
 
 constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");

@@ -14,7 +14,7 @@
 // page of files made on Western Windows systems.
 struct FoundEncoding
 {
-    QString name;          // for DecodeText
+    QString name; // for DecodeText
     qsizetype markLength = 0;
     qsizetype replacedBytes = 0; // of the bytes after the mark
 };
@@ -26,7 +26,6 @@ FoundEncoding FindImportEncoding(QByteArrayView bytes);
 // does not know the encoding.
 DecodedText DecodeImportTextCounted(const QByteArray &bytes, const QString &encodingName = {});
 QString DecodeImportText(const QByteArray &bytes);
-
 
 // Windows-1252 bytes as text.
 QString DecodeWindows1252(QByteArrayView bytes);

@@ -40,8 +40,8 @@ std::optional<double> number(QStringView value)
 std::optional<QDate> day(QStringView value)
 {
     const QList<QStringView> parts = value.split(u'.');
-    if (parts.size() != 3 || parts[0].size() > 2 || parts[1].size() > 2 ||
-        (parts[2].size() != 2 && parts[2].size() != 4))
+    if (parts.size() != 3 || parts[0].size() > 2 || parts[1].size() > 2
+        || (parts[2].size() != 2 && parts[2].size() != 4))
         return std::nullopt;
     const auto d = wholeNumber(parts[0], 1, 31);
     const auto m = wholeNumber(parts[1], 1, 12);
@@ -52,7 +52,7 @@ std::optional<QDate> day(QStringView value)
         return std::nullopt;
     if (parts[2].size() == 2)
         *y += *y < 70 ? 2000 : 1900;
-    const QDate date{int(*y), int(*m), int(*d)};
+    const QDate date {int(*y), int(*m), int(*d)};
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -61,7 +61,7 @@ std::optional<QDate> day(QStringView value)
 template <class T>
 QString shortest(T value)
 {
-    std::array<char, 40> buffer{};
+    std::array<char, 40> buffer {};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
@@ -132,8 +132,8 @@ QString WriteLearningData(const ImportedSchedule &schedule)
 {
     const int most = Options().MaxIterations;
     // REP=0 would read back as a new note, a grade past 5 as damaged data.
-    const int rep = schedule.status == StatusCompleted ? std::max(schedule.iterations, most)
-                                                       : std::max(schedule.iterations, 1);
+    const int rep =
+        schedule.status == StatusCompleted ? std::max(schedule.iterations, most) : std::max(schedule.iterations, 1);
     const int interval = std::clamp(schedule.lastInterval, 0, LongestInterval);
     const QDate last = FromDateTime(schedule.dueDate).date().addDays(-interval);
     return QStringLiteral("REP=%1 LAP=0 EF=%2 INT=%3 LAST=%4 DUE=%5 GRADE=%6")

@@ -57,8 +57,7 @@ struct NoteTexts
 // A document's question and note as plain text, the note from paragraph noteStart on.
 NoteTexts textsOf(const QTextDocument &document, int noteStart)
 {
-    return {PlainTextOfBlocks(document, 0, noteStart),
-            PlainTextOfBlocks(document, noteStart, document.blockCount())};
+    return {PlainTextOfBlocks(document, 0, noteStart), PlainTextOfBlocks(document, noteStart, document.blockCount())};
 }
 
 // A stored note's question and note as plain text, from one reading of its file.
@@ -119,8 +118,9 @@ bool joinedDocument(QTextDocument &target, const ImportedNote &imported, QTextBl
     QString note = imported.note;
     question.remove(NoteMark);
     note.remove(NoteMark);
-    SetRichTextHtml(target, QLatin1String("<div>") + question + QLatin1String("</div><div>") + NoteMark + note
-                                + QLatin1String("</div>"));
+    SetRichTextHtml(target,
+                    QLatin1String("<div>") + question + QLatin1String("</div><div>") + NoteMark + note
+                        + QLatin1String("</div>"));
     QTextBlock marked;
     qsizetype at = -1;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -191,8 +191,7 @@ private:
     QHash<QString, QList<NoteTexts>> m_known;
 };
 
-NoteImporter::NoteImporter(const QString &categoryId, bool skipPresent)
-    : m_changes(Items()), m_categoryId(categoryId)
+NoteImporter::NoteImporter(const QString &categoryId, bool skipPresent) : m_changes(Items()), m_categoryId(categoryId)
 {
     if (skipPresent)
         m_present = std::make_unique<PresentNotes>(categoryId);

@@ -183,8 +183,8 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
     readNotes(
         text,
         [&](const ImportedNote &note, qsizetype) {
-            addNote(note);
-            return true;
+        addNote(note);
+        return true;
         },
         report);
 }
@@ -192,8 +192,8 @@ void ReadQuestionAnswerText(QStringView text, const std::function<void(const Imp
 ImportReport ImportQuestionAnswerText(const QString &fileName, const QString &categoryId, bool skipPresent,
                                       const ImportProgress &progress)
 {
-    return ImportQuestionAnswerText(DecodeImportTextCounted(ReadWholeFile(fileName, Links::Follow)), categoryId, skipPresent,
-                                    progress);
+    return ImportQuestionAnswerText(DecodeImportTextCounted(ReadWholeFile(fileName, Links::Follow)), categoryId,
+                                    skipPresent, progress);
 }
 
 ImportReport ImportQuestionAnswerText(const DecodedText &decoded, const QString &categoryId, bool skipPresent,
@@ -207,12 +207,12 @@ ImportReport ImportQuestionAnswerText(const DecodedText &decoded, const QString 
     readNotes(
         text,
         [&](const ImportedNote &note, qsizetype position) {
-            importer.add(note);
-            if (progress && ++notes % 50 == 0 && !progress(position / size)) {
-                importer.report().cancelled = true;
-                return false;
-            }
-            return true;
+        importer.add(note);
+        if (progress && ++notes % 50 == 0 && !progress(position / size)) {
+            importer.report().cancelled = true;
+            return false;
+        }
+        return true;
         },
         importer.report());
     return importer.report();

@@ -85,7 +85,7 @@ DecodedUtf8 iconvToUtf8(QByteArrayView bytes, const QString &name)
     {
         iconv_t cd;
         ~Closer() { iconv_close(cd); }
-    } closer{cd};
+    } closer {cd};
 
     DecodedUtf8 out;
     out.utf8.reserve(bytes.size() + bytes.size() / 2 + 16);
@@ -126,7 +126,7 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 const QList<ImportEncoding> &ImportEncodings()
 {
-    static const QList<ImportEncoding> encodings{
+    static const QList<ImportEncoding> encodings {
         {N_("Automatic"), QString()},
         {N_("UTF-8"), QStringLiteral("UTF-8")},
         {N_("Windows-1252 (Western European)"), QStringLiteral("CP1252")},
@@ -168,7 +168,7 @@ const CodePage *SingleByteEncoding(const QString &encodingName)
 
 qsizetype CountUndefinedBytes(QByteArrayView bytes, const CodePage &page)
 {
-    std::array<bool, 256> undefined{};
+    std::array<bool, 256> undefined {};
     bool any = false;
     bool onlyC1 = true;
     for (int b = 0x80; b < 256; ++b) {

@@ -28,7 +28,7 @@ struct DecodedUtf8
 struct ImportEncoding
 {
     const char *caption; // shown through Tr()
-    QString iconvName;   // empty for Automatic
+    QString iconvName; // empty for Automatic
 };
 // Automatic first, then UTF-8, the Windows and ISO code pages, Shift JIS and GBK.
 const QList<ImportEncoding> &ImportEncodings();
@@ -95,8 +95,7 @@ struct Utf8Census
     qsizetype multiByteCharacters = 0;
     qsizetype badBytes = 0;
 };
-Utf8Census CensusUtf8(QByteArrayView bytes,
-                      qsizetype enoughBadBytes = std::numeric_limits<qsizetype>::max());
+Utf8Census CensusUtf8(QByteArrayView bytes, qsizetype enoughBadBytes = std::numeric_limits<qsizetype>::max());
 // Well-formed UTF-8 as text. Unlike QString::fromUtf8 it keeps a U+FEFF at
 // the start: only a file's first one is a byte-order mark, and the readers
 // drop that one themselves.

@@ -136,8 +136,8 @@ bool takeChannel(int &in, int &out)
 MetafileType typeOf(const QByteArray &data)
 {
     return data.size() >= 44 && data.startsWith(QByteArray("\x01\0\0\0", 4)) && data.mid(40, 4) == " EMF"
-             ? MetafileType::Emf
-             : MetafileType::Wmf;
+        ? MetafileType::Emf
+        : MetafileType::Wmf;
 }
 
 int svgOnce(const char *sizeArgument)
@@ -204,11 +204,10 @@ int serve(int in, int out)
             return 0;
         allowCpuForOnePicture();
         const QSize size(int(request.width), int(request.height));
-        const QImage image =
-            DrawMetafile(request.code == Emf ? MetafileType::Emf : MetafileType::Wmf, data, size);
+        const QImage image = DrawMetafile(request.code == Emf ? MetafileType::Emf : MetafileType::Wmf, data, size);
         const bool drawn = !image.isNull() && image.size() == size
-                        && image.format() == QImage::Format_ARGB32_Premultiplied
-                        && image.bytesPerLine() == qsizetype(size.width()) * 4;
+            && image.format() == QImage::Format_ARGB32_Premultiplied
+            && image.bytesPerLine() == qsizetype(size.width()) * 4;
         if (!answer(out, drawn ? Drawn : Failed, image))
             return 0;
     }
@@ -222,8 +221,9 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--svg") == 0)
         return svgOnce(argv[2]);
     if (argc != 1) {
-        std::fprintf(stderr, "ravelstock-metafile is run by Ravelstock; by hand: ravelstock-metafile --svg WIDTHxHEIGHT "
-                             "< picture.emf > picture.svg\n");
+        std::fprintf(stderr,
+                     "ravelstock-metafile is run by Ravelstock; by hand: ravelstock-metafile --svg WIDTHxHEIGHT "
+                     "< picture.emf > picture.svg\n");
         return 2;
     }
     forbidFileWrites();

@@ -88,20 +88,24 @@ const char *readBitmapHeader(const unsigned char *d, std::size_t available, Bitm
     if (std::uint64_t(width) * std::uint64_t(height) > MaxBitmapPixels)
         return "bitmap larger than any picture drawn";
     switch (compression) {
-    case 0: case 3: case 6: // plain, bit fields, bit fields with alpha
+    case 0:
+    case 3:
+    case 6: // plain, bit fields, bit fields with alpha
         shape.compression = Compression::None;
         break;
-    case 1: case 2: // RLE8, RLE4
+    case 1:
+    case 2: // RLE8, RLE4
         shape.compression = Compression::Run;
         break;
-    case 4: case 5: // JPEG, PNG
+    case 4:
+    case 5: // JPEG, PNG
         shape.compression = Compression::Whole;
         break;
     default:
         return "bitmap of an unknown compression";
     }
-    if (shape.compression != Compression::Whole && bitCount != 1 && bitCount != 4 && bitCount != 8
-        && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    if (shape.compression != Compression::Whole && bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16
+        && bitCount != 24 && bitCount != 32)
         return "bitmap of an unknown depth";
     if (colours == 0 && bitCount >= 1 && bitCount <= 8)
         colours = 1ull << bitCount;
@@ -178,14 +182,14 @@ struct EmfBitmapRecord
 };
 
 constexpr EmfBitmapRecord EmfBitmapRecords[] = {
-    {76, 100, 84, 0, 0},  // EMR_BITBLT
-    {77, 108, 84, 0, 0},  // EMR_STRETCHBLT
+    {76, 100, 84, 0, 0}, // EMR_BITBLT
+    {77, 108, 84, 0, 0}, // EMR_STRETCHBLT
     {78, 128, 84, 112, 0}, // EMR_MASKBLT
     {79, 140, 96, 124, 0}, // EMR_PLGBLT
-    {80, 76, 48, 0, 72},  // EMR_SETDIBITSTODEVICE
-    {81, 80, 48, 0, 0},   // EMR_STRETCHDIBITS
-    {93, 32, 16, 0, 0},   // EMR_CREATEMONOBRUSH
-    {94, 32, 16, 0, 0},   // EMR_CREATEDIBPATTERNBRUSHPT
+    {80, 76, 48, 0, 72}, // EMR_SETDIBITSTODEVICE
+    {81, 80, 48, 0, 0}, // EMR_STRETCHDIBITS
+    {93, 32, 16, 0, 0}, // EMR_CREATEMONOBRUSH
+    {94, 32, 16, 0, 0}, // EMR_CREATEDIBPATTERNBRUSHPT
     {114, 108, 84, 0, 0}, // EMR_ALPHABLEND
     {116, 108, 84, 0, 0}, // EMR_TRANSPARENTBLT
 };
@@ -285,10 +289,10 @@ struct WmfBitmapRecord
 };
 
 constexpr WmfBitmapRecord WmfBitmapRecords[] = {
-    {0x0922, 22, true, true},   // META_BITBLT
-    {0x0B23, 26, true, true},   // META_STRETCHBLT
-    {0x0940, 22, true, false},  // META_DIBBITBLT
-    {0x0B41, 26, true, false},  // META_DIBSTRETCHBLT
+    {0x0922, 22, true, true}, // META_BITBLT
+    {0x0B23, 26, true, true}, // META_STRETCHBLT
+    {0x0940, 22, true, false}, // META_DIBBITBLT
+    {0x0B41, 26, true, false}, // META_DIBSTRETCHBLT
     {0x0F43, 28, false, false}, // META_STRETCHDIB
     {0x0D33, 24, false, false}, // META_SETDIBTODEV
     {0x0142, 10, false, false}, // META_DIBCREATEPATTERNBRUSH

@@ -25,9 +25,9 @@ struct MetafileFrame
 struct MetafileCheck
 {
     bool ok = false;
-    const char *why = "";   // what is wrong, for the helper's own messages
+    const char *why = ""; // what is wrong, for the helper's own messages
     std::size_t length = 0; // the bytes the header says the metafile has; what follows is dropped
-    MetafileFrame frame;    // WMF only
+    MetafileFrame frame; // WMF only
 };
 
 MetafileCheck CheckMetafile(MetafileType type, const unsigned char *data, std::size_t size);

@@ -104,9 +104,9 @@ QByteArray dropFrameClips(QByteArray svg)
         double y[5];
         static const char rectanglePath[] = "\"><path d=\"M %lf,%lf L %lf,%lf L %lf,%lf L %lf,%lf L %lf,%lf Z";
         if (idEnd < 0
-            || std::sscanf(svg.constData() + idEnd, rectanglePath, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3],
-                           &x[4], &y[4])
-                   != 10)
+            || std::sscanf(svg.constData() + idEnd, rectanglePath, &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3],
+                           &y[3], &x[4], &y[4])
+                != 10)
             continue;
         const bool rectangle =
             x[0] == x[3] && x[0] == x[4] && x[1] == x[2] && y[0] == y[1] && y[0] == y[4] && y[2] == y[3];
@@ -189,8 +189,7 @@ QByteArray wmfToSvg(const QByteArray &data, const MetafileFrame &frame, QSize si
 // Qt reads freed fonts. Defined here, the shutdown is skipped in the
 // programs that draw metafiles; the process ending frees the rest.
 extern "C" void FcFini()
-{
-}
+{ }
 
 QByteArray MetafileToSvg(MetafileType type, const QByteArray &data, QSize size)
 {
@@ -224,7 +223,8 @@ QImage DrawMetafile(MetafileType type, const QByteArray &data, QSize size)
     if (own.width() > 0 && own.height() > 0) {
         const QSizeF fitted = own.scaled(QSizeF(size), Qt::KeepAspectRatio);
         if (size.width() - fitted.width() < 1 && size.height() - fitted.height() < 1)
-            target = QRectF(QPointF((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), fitted);
+            target =
+                QRectF(QPointF((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), fitted);
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -13,10 +13,10 @@ namespace MetafileProtocol {
 struct Header
 {
     char magic[4];
-    std::uint32_t code;   // a Kind in a request, a Status in an answer
-    std::uint32_t width;  // pixels
+    std::uint32_t code; // a Kind in a request, a Status in an answer
+    std::uint32_t width; // pixels
     std::uint32_t height;
-    std::uint32_t size;   // bytes that follow
+    std::uint32_t size; // bytes that follow
 };
 static_assert(sizeof(Header) == 20);
 

@@ -145,7 +145,8 @@ bool CategoriesUnsaved()
 
 QModelIndex AddCategory(TCategoryTree &tree)
 {
-    const QModelIndex node = tree.appendChild(AllNode(tree), {Tr("New Category"), CategoryKindUser, GenerateUniqueId()});
+    const QModelIndex node =
+        tree.appendChild(AllNode(tree), {Tr("New Category"), CategoryKindUser, GenerateUniqueId()});
     if (!node.isValid())
         return {};
     focus(tree, node);

@@ -18,7 +18,8 @@ struct TCategoryTree::Node
     int row() const
     {
         const auto &siblings = parent->children;
-        const auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto &n) { return n.get() == this; });
+        const auto it =
+            std::find_if(siblings.begin(), siblings.end(), [this](const auto &n) { return n.get() == this; });
         return int(it - siblings.begin());
     }
 };
@@ -49,8 +50,7 @@ int CompareCategories(const CategoryNode &a, const CategoryNode &b)
 TCategoryTree::TCategoryTree(QObject *parent)
     : QAbstractItemModel(parent), m_top(std::make_unique<Node>()),
       m_selection(std::make_unique<QItemSelectionModel>(this))
-{
-}
+{ }
 
 TCategoryTree::~TCategoryTree() = default;
 

@@ -90,9 +90,8 @@ qint64 daysFromCivil(int year, int month, int day)
 // read exactly: both parts are exact doubles and one division rounds once.
 bool parseShortDecimal(std::string_view s, double &value)
 {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
     if (negative)
@@ -364,7 +363,7 @@ void AppendPacketDateTime(std::string &out, TDateTime value)
 
 struct PacketReader::Impl
 {
-    explicit Impl(QByteArray bytes) : scanner(std::move(bytes)) {}
+    explicit Impl(QByteArray bytes) : scanner(std::move(bytes)) { }
 
     XmlScanner scanner;
     bool inRows = false;
@@ -380,8 +379,7 @@ struct PacketReader::Impl
     void finish()
     {
         inRows = false;
-        while (scanner.next() != XmlScanner::Token::EndOfDocument) {
-        }
+        while (scanner.next() != XmlScanner::Token::EndOfDocument) { }
     }
 };
 
@@ -559,12 +557,18 @@ namespace {
 const char *fieldTypeText(PacketFieldType type)
 {
     switch (type) {
-    case PacketFieldType::WideText: return "string.uni";
-    case PacketFieldType::Text: return "string";
-    case PacketFieldType::DateTime: return "dateTime";
-    case PacketFieldType::Float8: return "r8";
-    case PacketFieldType::Int4: return "i4";
-    case PacketFieldType::Other: break;
+    case PacketFieldType::WideText:
+        return "string.uni";
+    case PacketFieldType::Text:
+        return "string";
+    case PacketFieldType::DateTime:
+        return "dateTime";
+    case PacketFieldType::Float8:
+        return "r8";
+    case PacketFieldType::Int4:
+        return "i4";
+    case PacketFieldType::Other:
+        break;
     }
     return "string";
 }
@@ -605,8 +609,8 @@ char *writeEscaped(char *out, QStringView text)
             // Signed compares: units from 0x8000 up count as below 0x20.
             const __m128i high = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7F));
             const __m128i control = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
-            __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
-                                           _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
+            __m128i special =
+                _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')), _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
             special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
             special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('"')));
             special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('\'')));
@@ -680,7 +684,8 @@ PacketWriter::PacketWriter(std::vector<PacketField> fields, size_t expectedRows,
         append("\" fieldtype=\"");
         append(fieldTypeText(f.type));
         append("\"");
-        if (f.type == PacketFieldType::WideText || f.type == PacketFieldType::Text || f.type == PacketFieldType::Other) {
+        if (f.type == PacketFieldType::WideText || f.type == PacketFieldType::Text
+            || f.type == PacketFieldType::Other) {
             const int bytes = f.type == PacketFieldType::WideText ? 2 * f.width : f.width;
             append(" WIDTH=\"");
             append(std::to_string(bytes));

@@ -23,12 +23,12 @@
 // case, unknown attributes ignored, any white space, a change log applied.
 
 enum class PacketFieldType {
-    WideText,  // "string.uni": WIDTH counts bytes, two per character
-    Text,      // "string"
-    DateTime,  // "dateTime"
-    Float8,    // "r8"
-    Int4,      // "i4"
-    Other,     // any other type a foreign file declares
+    WideText, // "string.uni": WIDTH counts bytes, two per character
+    Text, // "string"
+    DateTime, // "dateTime"
+    Float8, // "r8"
+    Int4, // "i4"
+    Other, // any other type a foreign file declares
 };
 
 struct PacketField
@@ -160,7 +160,7 @@ private:
     size_t m_size = 0;
     char *m_base = nullptr;
     size_t m_capacity = 0;
-    std::array<FloatText, FloatCacheSize> m_floatTexts{};
+    std::array<FloatText, FloatCacheSize> m_floatTexts {};
     Part m_part = Part::Whole;
 };
 

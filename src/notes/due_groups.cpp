@@ -38,13 +38,20 @@ int TItems::GetDueGroup(TDateTime due, int status)
 QString TItems::DueGroupCaption(int group)
 {
     switch (group) {
-    case GroupDue: return Tr("Due");
-    case GroupTomorrow: return Tr("Tomorrow");
-    case GroupThisWeek: return Tr("This Week");
-    case GroupNextWeek: return Tr("Next Week");
-    case GroupLater: return Tr("Later");
-    case GroupCompleted: return Tr("Completed");
-    default: return QString();
+    case GroupDue:
+        return Tr("Due");
+    case GroupTomorrow:
+        return Tr("Tomorrow");
+    case GroupThisWeek:
+        return Tr("This Week");
+    case GroupNextWeek:
+        return Tr("Next Week");
+    case GroupLater:
+        return Tr("Later");
+    case GroupCompleted:
+        return Tr("Completed");
+    default:
+        return QString();
     }
 }
 

@@ -161,8 +161,9 @@ JournalContents TItems::chooseAfterDamagedJournal(const QString &journalName, co
               .arg(before);
     const QString message = Tr(notesTexts().unreadable).arg(QDir::toNativeSeparators(journalName), damage.message())
         + QStringLiteral("\n\n") + wayOn;
-    const int choice = AskChoice(Tr("Damaged Journal"), message,
-                                 {Tr("Open With the Changes Before the Damage"), Tr("Restore From Backup..."), Tr("Quit")});
+    const int choice =
+        AskChoice(Tr("Damaged Journal"), message,
+                  {Tr("Open With the Changes Before the Damage"), Tr("Restore From Backup..."), Tr("Quit")});
     if (choice == 1)
         throw RestoreRequested();
     if (choice != 0)

@@ -83,8 +83,7 @@ class FolderTidy
 public:
     FolderTidy(const QString &folder, LeftoversTidied &result)
         : m_folder(folder), m_result(result), m_fd(OpenFolder(folder))
-    {
-    }
+    { }
     FolderTidy(const FolderTidy &) = delete;
     FolderTidy &operator=(const FolderTidy &) = delete;
 
@@ -138,8 +137,7 @@ public:
             if (mightBeOnlyCopy(baseName, info, isDataFolder)) {
                 asides.emplace_back(QByteArray(name, qsizetype(length)), baseName);
                 asideSeen = asideSeen || baseName == "Items.xml";
-            }
-            else
+            } else
                 removals.emplace_back(name, qsizetype(length));
         }
         if (stop.stop_requested())
@@ -218,8 +216,8 @@ void LeftoversWorker::start(LeftoversTidy tidy, QObject *context, std::function<
             QMetaObject::invokeMethod(
                 state->context,
                 [state, result, stop] {
-                    if (!stop.stop_requested())
-                        state->done(result);
+                if (!stop.stop_requested())
+                    state->done(result);
                 },
                 Qt::QueuedConnection);
         }

@@ -31,10 +31,10 @@ private:
     struct Hash
     {
         using is_transparent = void;
-        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view> {}(id); }
     };
     static size_t bit(std::string_view utf8);
 
     std::unordered_map<std::string, Bookmark, Hash, std::equal_to<>> m_notes;
-    std::array<quint64, 1024> m_bits{}; // 65,536 bits
+    std::array<quint64, 1024> m_bits {}; // 65,536 bits
 };

@@ -71,7 +71,7 @@ private:
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+    explicit Reader(QByteArrayView bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) { }
 
     bool atEnd() const { return m_p == m_end; }
     qsizetype left() const { return m_end - m_p; }
@@ -199,8 +199,7 @@ bool headerAt(QByteArrayView bytes, qsizetype at, RecordHeader &header)
     if (bytes.size() - at < RecordHeaderSize)
         return false;
     const char *p = bytes.data() + at;
-    if (std::memcmp(p, RecordMark, sizeof RecordMark) != 0
-        || qFromLittleEndian<quint32>(p + 8) != crc(p, 8))
+    if (std::memcmp(p, RecordMark, sizeof RecordMark) != 0 || qFromLittleEndian<quint32>(p + 8) != crc(p, 8))
         return false;
     header.length = qFromLittleEndian<quint32>(p + 4);
     header.payloadCrc = qFromLittleEndian<quint32>(p + 12);
@@ -334,8 +333,8 @@ namespace {
 // old string, far apart in memory.
 void takeValues(NoteRecord &note, const NoteRecord &newer)
 {
-    for (auto [text, newText] : {std::pair{&note.title, &newer.title}, std::pair{&note.categoryId, &newer.categoryId},
-                                 std::pair{&note.uniqueId, &newer.uniqueId}}) {
+    for (auto [text, newText] : {std::pair {&note.title, &newer.title}, std::pair {&note.categoryId, &newer.categoryId},
+                                 std::pair {&note.uniqueId, &newer.uniqueId}}) {
         if (!text->isSharedWith(*newText) && *text != *newText)
             *text = *newText;
     }

@@ -44,7 +44,7 @@ struct JournalContents
     std::vector<JournalChange> changes; // in the order they were made
     qsizetype records = 0;
     qint64 validLength = 0; // up to the end of the last whole record
-    bool tornTail = false;  // bytes after validLength: the remains of an interrupted append
+    bool tornTail = false; // bytes after validLength: the remains of an interrupted append
 };
 
 // A journal damaged before its end: the message says where, and the changes
@@ -52,10 +52,7 @@ struct JournalContents
 class JournalDamaged : public AppError
 {
 public:
-    JournalDamaged(const QString &message, JournalContents before)
-        : AppError(message), m_before(std::move(before))
-    {
-    }
+    JournalDamaged(const QString &message, JournalContents before) : AppError(message), m_before(std::move(before)) { }
     const JournalContents &before() const { return m_before; }
 
 private:

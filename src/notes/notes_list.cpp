@@ -28,7 +28,7 @@ const char *const ColumnCaptions[] = {N_("Note"), N_("Due Date"), N_("Category")
 class NotesSelection : public QItemSelectionModel
 {
 public:
-    explicit NotesSelection(TNotesList *list) : QItemSelectionModel(list), m_list(list) {}
+    explicit NotesSelection(TNotesList *list) : QItemSelectionModel(list), m_list(list) { }
 
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
     {
@@ -381,9 +381,8 @@ void TNotesList::sortGroups()
 {
     if (m_flat)
         return;
-    std::stable_sort(m_top.begin(), m_top.end(), [](const TopRow &a, const TopRow &b) {
-        return a.row.Group < b.row.Group;
-    });
+    std::stable_sort(m_top.begin(), m_top.end(),
+                     [](const TopRow &a, const TopRow &b) { return a.row.Group < b.row.Group; });
 }
 
 void NoteFilter::insert(Bookmark b)

@@ -24,10 +24,10 @@ enum class TRowKind : quint8 { Note, Group };
 // where the note is, so every cell is read from the table when painted.
 struct NoteRow
 {
-    ::Bookmark Bookmark;      // empty for a group row
-    int Group = 0;            // due group of a group row
+    ::Bookmark Bookmark; // empty for a group row
+    int Group = 0; // due group of a group row
     TRowKind RowKind = TRowKind::Note;
-    bool Graded = false;      // graded above 2 since the last fill
+    bool Graded = false; // graded above 2 since the last fill
 };
 
 // The notes a search let through, by their place in the table: a note
@@ -36,7 +36,11 @@ class NoteFilter
 {
 public:
     // Room for notes up to this slot, so that many inserts do not grow it step by step.
-    void reserve(quint32 slots) { m_generations.reserve(slots + 1); m_generations.resize(slots + 1, 0); }
+    void reserve(quint32 slots)
+    {
+        m_generations.reserve(slots + 1);
+        m_generations.resize(slots + 1, 0);
+    }
     void insert(Bookmark b);
     bool contains(Bookmark b) const
     {
@@ -70,9 +74,9 @@ class TNotesList : public QAbstractItemModel
 
 public:
     enum Role {
-        TagRole = Qt::UserRole,   // header: the column's tag
-        ImageIndexRole,           // the progress picture's index, or -1
-        RowKindRole,              // int(TRowKind)
+        TagRole = Qt::UserRole, // header: the column's tag
+        ImageIndexRole, // the progress picture's index, or -1
+        RowKindRole, // int(TRowKind)
     };
 
     explicit TNotesList(QObject *parent = nullptr);

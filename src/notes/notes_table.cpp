@@ -59,7 +59,7 @@ private:
         return (h ^ (h >> 29)) % EntryCount;
     }
     static constexpr size_t EntryCount = 512;
-    std::array<Entry, EntryCount> m_entries{};
+    std::array<Entry, EntryCount> m_entries {};
 };
 
 const std::array<PacketField, NoteColumnCount> &noteFields()
@@ -220,8 +220,8 @@ void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted, std::vector<qui
     std::array<PacketFieldType, NoteColumnCount> fileType;
     for (int c = 0; c < NoteColumnCount; ++c) {
         fileIndex[size_t(c)] = reader.fieldIndex(noteFields()[size_t(c)].name);
-        fileType[size_t(c)] = fileIndex[size_t(c)] >= 0 ? reader.fields()[size_t(fileIndex[size_t(c)])].type
-                                                         : PacketFieldType::Other;
+        fileType[size_t(c)] =
+            fileIndex[size_t(c)] >= 0 ? reader.fields()[size_t(fileIndex[size_t(c)])].type : PacketFieldType::Other;
     }
 
     NotesTable loaded;
@@ -288,10 +288,10 @@ void NotesTable::loadPacket(QByteArray bytes, NotesById *wanted, std::vector<qui
                 qint32 value = 0;
                 if (!ParsePacketInt(text, value))
                     wrongKind(rowNumber, column, text, N_("a whole number"));
-                (column == ColIterations   ? r.iterations
-                 : column == ColLastGrade  ? r.lastGrade
-                 : column == ColStatus     ? r.status
-                                           : r.lastInterval) = value;
+                (column == ColIterations      ? r.iterations
+                     : column == ColLastGrade ? r.lastGrade
+                     : column == ColStatus    ? r.status
+                                              : r.lastInterval) = value;
                 break;
             }
             case NoteColumnCount:

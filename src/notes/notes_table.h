@@ -67,7 +67,7 @@ public:
 
     private:
         friend class NotesTable;
-        Iterator(const NotesTable *table, qint32 slot) : m_table(table), m_slot(slot) {}
+        Iterator(const NotesTable *table, qint32 slot) : m_table(table), m_slot(slot) { }
         const NotesTable *m_table;
         qint32 m_slot;
     };

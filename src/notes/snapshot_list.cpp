@@ -4,10 +4,8 @@
 
 #include <QLocale>
 
-TSnapshotList::TSnapshotList(QObject *parent)
-    : QAbstractTableModel(parent), m_snapshots(ListSnapshots())
-{
-}
+TSnapshotList::TSnapshotList(QObject *parent) : QAbstractTableModel(parent), m_snapshots(ListSnapshots())
+{ }
 
 int TSnapshotList::rowCount(const QModelIndex &parent) const
 {

@@ -55,7 +55,7 @@ struct SystemFailure
 
 [[noreturn]] void failWithErrno()
 {
-    throw SystemFailure{errno};
+    throw SystemFailure {errno};
 }
 
 QString systemError(int error)
@@ -77,7 +77,7 @@ QString fileNameOf(const QString &path)
 void check(int error)
 {
     if (error != 0)
-        throw SystemFailure{error};
+        throw SystemFailure {error};
 }
 
 UniqueFd openFolder(const QString &folder)
@@ -196,8 +196,7 @@ public:
         : m_items(QFile::encodeName(fileNameOf(GetItemsFileName()))),
           m_categories(QFile::encodeName(fileNameOf(GetCategoriesFileName()))),
           m_journal(QFile::encodeName(fileNameOf(GetItemsJournalFileName())))
-    {
-    }
+    { }
     bool contains(const char *name) const
     {
         if (m_items == name || m_categories == name || m_journal == name)
@@ -235,8 +234,7 @@ bool isRegularFile(int folderFd, const dirent *entry)
 
 bool linksRefused(int error)
 {
-    return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOSYS
-        || error == EMLINK;
+    return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
 // Puts the collection's files of one folder into another: hard links where
@@ -258,7 +256,7 @@ void transferCollection(int fromFd, int toFd)
                 if (error == ENOENT)
                     continue;
                 if (!linksRefused(error))
-                    throw SystemFailure{error};
+                    throw SystemFailure {error};
                 // Too many links is about one file; the others refuse for the whole file system.
                 links = error == EMLINK;
             }
@@ -290,8 +288,8 @@ qsizetype countNotes(int folderFd, const QByteArray &itemsName)
     // Every row is a "<ROW" tag; "<ROWDATA" is not one.
     while (const void *found = ::memmem(p, size_t(end - p), "<ROW", 4)) {
         const char *after = static_cast<const char *>(found) + 4;
-        if (after < end && (*after == ' ' || *after == '/' || *after == '>' || *after == '\t' || *after == '\n'
-                            || *after == '\r'))
+        if (after < end
+            && (*after == ' ' || *after == '/' || *after == '>' || *after == '\t' || *after == '\n' || *after == '\r'))
             ++rows;
         p = after;
     }
@@ -360,9 +358,9 @@ QString publish(int backupsFd, const QString &hiddenName, const QString &stamp)
         if (error == 0)
             return name;
         if (error != EEXIST && error != ENOTEMPTY)
-            throw SystemFailure{error};
+            throw SystemFailure {error};
     }
-    throw SystemFailure{EEXIST};
+    throw SystemFailure {EEXIST};
 }
 
 // Keeps the newest snapshots (the one just made at least) and hides the
@@ -565,7 +563,7 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
             oldData = staging.path();
         } else {
             if (exchange != EINVAL && exchange != ENOSYS && exchange != EOPNOTSUPP)
-                throw SystemFailure{exchange};
+                throw SystemFailure {exchange};
             // Two renames; an interruption between them is finished at the next start.
             const QString old = backups + RestoreOldPrefix + staging.name().mid(RestorePrefix.size());
             const QByteArray oldName = QFile::encodeName(old);
@@ -576,7 +574,7 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
                 // Should the data folder not come back, the next start finishes the restore.
                 if (::rename(oldName.constData(), dataName.constData()) != 0)
                     staging.keep();
-                throw SystemFailure{error};
+                throw SystemFailure {error};
             }
             oldData = old;
         }
@@ -598,8 +596,7 @@ void RestoreSnapshot(const SnapshotInfo &snapshot)
         finishSnapshot(backupsFd.get(), backups, fileNameOf(oldData), stamp);
         prune(backupsFd.get(), backups);
     } catch (const SystemFailure &) {
-    } catch (const AppError &) {
-    }
+    } catch (const AppError &) { }
 }
 
 void TidyInterruptedSnapshots()

@@ -21,8 +21,8 @@
 
 struct SnapshotInfo
 {
-    QString folder;           // full path, ending in '/'
-    QDateTime taken;          // local time, from the folder's name
+    QString folder; // full path, ending in '/'
+    QDateTime taken; // local time, from the folder's name
     qsizetype noteCount = -1; // notes in its Items.xml; -1 when the manifest is missing
 };
 

@@ -206,7 +206,7 @@ void TItems::FillStatsChart(int kind, const QString &categoryId, StatsChart &cha
         break;
     }
     case StatsNotesByAge: {
-        std::array<qsizetype, AgeClassCount> counts{};
+        std::array<qsizetype, AgeClassCount> counts {};
         forSelected(cdsItems, categoryId, [&](const NoteRecord &r) { ++counts[size_t(ageClassOf(r))]; });
         addSlices(*series, counts);
         break;
@@ -238,9 +238,8 @@ void FillStatsChartPointByPoint(const NotesTable &table, int kind, const QString
         qsizetype total = 0;
         for (int d = 0; d < days; ++d) {
             const DayBounds day = dayBounds(base.addDays(d));
-            const qsizetype count = countWhere([&](const NoteRecord &r) {
-                return r.dueDate <= day.end && (d == 0 || r.dueDate >= day.start);
-            });
+            const qsizetype count = countWhere(
+                [&](const NoteRecord &r) { return r.dueDate <= day.end && (d == 0 || r.dueDate >= day.start); });
             total += count;
             series->points.push_back({double(d), double(kind == StatsDueNotes ? count : total), QString(), QColor()});
         }
@@ -249,8 +248,8 @@ void FillStatsChartPointByPoint(const NotesTable &table, int kind, const QString
     case StatsAddedNotes:
         for (int x = 1 - days; x <= 0; ++x) {
             const DayBounds day = dayBounds(base.addDays(x));
-            const qsizetype count = countWhere(
-                [&](const NoteRecord &r) { return r.createdDate >= day.start && r.createdDate <= day.end; });
+            const qsizetype count =
+                countWhere([&](const NoteRecord &r) { return r.createdDate >= day.start && r.createdDate <= day.end; });
             series->points.push_back({double(x), double(count), QString(), QColor()});
         }
         break;

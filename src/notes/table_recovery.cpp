@@ -67,7 +67,8 @@ TableSource LoadTable(const QString &fileName, const QString &backupName, const 
         if (!hasBackup)
             throw;
         const QString question = e.message() + QStringLiteral("\n\n")
-            + Tr("Open its backup of %1 instead? The damaged file is kept under a new name.").arg(backupDate(backupName));
+            + Tr("Open its backup of %1 instead? The damaged file is kept under a new name.")
+                  .arg(backupDate(backupName));
         if (!AskYesNo(Tr("Open Backup"), question))
             throw;
     }

@@ -18,8 +18,8 @@ struct TableTexts
 };
 
 enum class TableSource {
-    None,   // neither the file nor its backup: an empty table
-    File,   // the table file itself
+    None, // neither the file nor its backup: an empty table
+    File, // the table file itself
     Backup, // the backup, which the caller writes back as the table
 };
 

@@ -21,7 +21,7 @@ void TextChanges::replaced()
 
 TextChanges::Taken TextChanges::take()
 {
-    Taken taken{std::exchange(m_notes, {}), m_replaced};
+    Taken taken {std::exchange(m_notes, {}), m_replaced};
     m_replaced = false;
     return taken;
 }

@@ -33,9 +33,9 @@ const char *findValueStop(const char *p, const char *end, char quote)
     const __m128i control = _mm_set1_epi8(0x0D);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, amp)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, lt),
-                                                      _mm_cmpeq_epi8(_mm_min_epu8(v, control), v)));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, amp)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(_mm_min_epu8(v, control), v)));
         const int mask = _mm_movemask_epi8(hit);
         if (mask)
             return p + __builtin_ctz(unsigned(mask));
@@ -169,8 +169,7 @@ QByteArray toUtf8(QByteArray bytes)
 
 } // namespace
 
-XmlScanner::XmlScanner(QByteArray bytes)
-    : m_buffer(toUtf8(std::move(bytes)))
+XmlScanner::XmlScanner(QByteArray bytes) : m_buffer(toUtf8(std::move(bytes)))
 {
     m_buffer.detach();
     m_begin = m_p = m_buffer.data();
@@ -179,9 +178,7 @@ XmlScanner::XmlScanner(QByteArray bytes)
 
 void XmlScanner::fail(const char *what) const
 {
-    throw AppError(Tr("it is not a valid XML document (%1 near byte %2)")
-                       .arg(Tr(what))
-                       .arg(qint64(m_p - m_begin)));
+    throw AppError(Tr("it is not a valid XML document (%1 near byte %2)").arg(Tr(what)).arg(qint64(m_p - m_begin)));
 }
 
 XmlScanner::Token XmlScanner::next()
@@ -372,7 +369,8 @@ std::string_view XmlScanner::readValue(char quote)
         // A reference: the five entities of XML or a character number; any
         // other ampersand stays as it is.
         char *semicolon = static_cast<char *>(std::memchr(m_p, ';', size_t(std::min<ptrdiff_t>(m_end - m_p, 12))));
-        const std::string_view ref = semicolon ? std::string_view(m_p + 1, size_t(semicolon - m_p - 1)) : std::string_view();
+        const std::string_view ref =
+            semicolon ? std::string_view(m_p + 1, size_t(semicolon - m_p - 1)) : std::string_view();
         char32_t cp = 0;
         bool known = true;
         if (ref == "lt")

@@ -96,8 +96,7 @@ public:
               m_done = true;
               m_filled.notify_one();
           }))
-    {
-    }
+    { }
     ~ReadAhead()
     {
         m_job.cancel();
@@ -147,7 +146,7 @@ struct NotesSearch::Build
     NotesSearch *owner = nullptr;
     qsizetype unreadable = 0;
 
-    template<typename Call>
+    template <typename Call>
     void post(Call call)
     {
         const std::lock_guard lock(ownerMutex);
@@ -195,8 +194,7 @@ struct NotesSearch::Build
                 index.remove(it.key());
             index.commitBatch();
             qsizetype done = indexed.size();
-            ReadAhead reader([this, &stale](size_t k) { return contentFile(notes[stale[k].first].id); },
-                             stale.size());
+            ReadAhead reader([this, &stale](size_t k) { return contentFile(notes[stale[k].first].id); }, stale.size());
             QElapsedTimer batchTime;
             for (size_t k = 0; k < stale.size() && !stop.stop_requested();) {
                 turns.buildWaitsForUser();
@@ -250,8 +248,7 @@ void NotesSearch::RowNotes::remove(qint64 row)
 }
 
 NotesSearch::NotesSearch(const QString &indexFileName, QObject *parent) : QObject(parent), m_fileName(indexFileName)
-{
-}
+{ }
 
 void NotesSearch::follow(TItems &store)
 {

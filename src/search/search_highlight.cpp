@@ -12,8 +12,8 @@ namespace {
 bool isWordPart(char32_t c)
 {
     const QChar::Category category = QChar::category(c);
-    if (IsSearchWordCategory(category) || category == QChar::Mark_NonSpacing
-        || category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing)
+    if (IsSearchWordCategory(category) || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing)
         return true;
     // Symbols that stand for letters ("℡", "㎏", "™") are words to the index, which folds them first.
     const QString decomposed = QChar::decomposition(c);
@@ -32,8 +32,7 @@ QList<std::pair<qsizetype, qsizetype>> SearchMatchRanges(const QString &text, co
         // A word may fold into several ("½" into 1 and 2); any of them may match.
         const QStringList parts = SearchWords(FoldForSearch(word));
         return std::any_of(parts.begin(), parts.end(), [&wanted](const QString &part) {
-            return std::any_of(wanted.begin(), wanted.end(),
-                               [&part](const QString &w) { return part.startsWith(w); });
+            return std::any_of(wanted.begin(), wanted.end(), [&part](const QString &w) { return part.startsWith(w); });
         });
     };
     qsizetype start = -1;

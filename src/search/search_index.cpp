@@ -36,8 +36,7 @@ const char *const TablesSql =
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                        SQLITE_UTF8);
+    sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 QString columnText(sqlite3_stmt *statement, int column)
@@ -93,7 +92,7 @@ void phrasesIn(sqlite3_context *context, int, sqlite3_value **values)
 class Use
 {
 public:
-    explicit Use(sqlite3_stmt *statement) : m_statement(statement) {}
+    explicit Use(sqlite3_stmt *statement) : m_statement(statement) { }
     ~Use()
     {
         sqlite3_reset(m_statement);
@@ -116,22 +115,20 @@ struct SearchIndex::Statement
 
 struct SearchIndex::Statements
 {
-    Statement getMeta, setMeta, findRow, addRow, setStamp, removeRow, addText, removeText, clearIds, clearTexts,
-        count, stamps, search, matching, matchingRows, rows, searchPhrases, matchingPhrases, matchingRowsPhrases;
+    Statement getMeta, setMeta, findRow, addRow, setStamp, removeRow, addText, removeText, clearIds, clearTexts, count,
+        stamps, search, matching, matchingRows, rows, searchPhrases, matchingPhrases, matchingRowsPhrases;
 };
 
 SearchIndex::SearchIndex(const QString &fileName, Check check) : m_fileName(fileName)
 {
-    if (QFileInfo(fileName).isFile() && open(SQLITE_OPEN_READWRITE)
-        && isUsable(check))
+    if (QFileInfo(fileName).isFile() && open(SQLITE_OPEN_READWRITE) && isUsable(check))
         return;
     // Derived data: whatever stands in the way is put aside and the index starts empty.
     closeDatabase();
     removeFiles(fileName);
     m_isNew = true;
     const QByteArray schema = "BEGIN; PRAGMA application_id = " + QByteArray::number(ApplicationId)
-                              + "; PRAGMA user_version = " + QByteArray::number(FormatVersion) + "; " + TablesSql
-                              + "COMMIT;";
+        + "; PRAGMA user_version = " + QByteArray::number(FormatVersion) + "; " + TablesSql + "COMMIT;";
     if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         || sqlite3_exec(m_db, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK || !prepareStatements()) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
@@ -158,7 +155,8 @@ bool SearchIndex::open(int flags)
     // The index holds every note's text: the file is the owner's alone, and
     // SQLite gives its -wal and -shm files the same mode.
     const int create = flags & SQLITE_OPEN_CREATE ? O_CREAT : 0;
-    const UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create, PrivateFileMode));
+    const UniqueFd fd(
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create, PrivateFileMode));
     if (fd) {
         struct stat info;
         if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
@@ -170,10 +168,10 @@ bool SearchIndex::open(int flags)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, 2000);
-    sqlite3_create_function_v2(m_db, "gather_rows", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
-                               gatherRow, gatherEnd, nullptr);
-    sqlite3_create_function_v2(m_db, "phrases_in", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                               nullptr, phrasesIn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "gather_rows", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, gatherRow,
+                               gatherEnd, nullptr);
+    sqlite3_create_function_v2(m_db, "phrases_in", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               phrasesIn, nullptr, nullptr, nullptr);
     // The index of a large collection runs to hundreds of megabytes: with
     // SQLite's 2 MB default each search would read its pages from the file
     // again. The cache grows only as far as pages are read.
@@ -210,7 +208,7 @@ bool SearchIndex::isUsable(Check check)
         return prepareStatements();
     sqlite3_stmt *quickCheck = nullptr;
     bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &quickCheck, nullptr) == SQLITE_OK
-              && sqlite3_step(quickCheck) == SQLITE_ROW && columnText(quickCheck, 0) == QLatin1String("ok");
+        && sqlite3_step(quickCheck) == SQLITE_ROW && columnText(quickCheck, 0) == QLatin1String("ok");
     sqlite3_finalize(quickCheck);
     if (!ok || !prepareStatements())
         return false;
@@ -241,16 +239,18 @@ bool SearchIndex::prepareStatements()
         {&statements->count, "SELECT count(*) FROM ids"},
         {&statements->stamps, "SELECT id, stamp FROM ids"},
         // Titles weigh most, then questions; equal ranks keep the order the notes were added in.
-        {&statements->search, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
-                              "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
+        {&statements->search,
+         "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
+         "ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
         {&statements->matching, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1"},
         // Rows gathered by SQLite itself: one step instead of one per note found.
         {&statements->matchingRows, "SELECT gather_rows(?4, rowid) FROM notes WHERE notes MATCH ?1"},
         {&statements->searchPhrases,
          "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid WHERE notes MATCH ?1 "
          "AND phrases_in(title, question, note, ?3) ORDER BY bm25(notes, 4.0, 2.0, 1.0), notes.rowid LIMIT ?2"},
-        {&statements->matchingPhrases, "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid "
-                                       "WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
+        {&statements->matchingPhrases,
+         "SELECT ids.id FROM notes JOIN ids ON ids.rowid = notes.rowid "
+         "WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
         {&statements->matchingRowsPhrases,
          "SELECT gather_rows(?4, rowid) FROM notes WHERE notes MATCH ?1 AND phrases_in(title, question, note, ?3)"},
         {&statements->rows, "SELECT rowid, id FROM ids"},
@@ -267,8 +267,8 @@ void SearchIndex::failWriting()
 {
     const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
     abandonBatch();
-    throw AppError(Tr("The search index \"%1\" cannot be written: %2.")
-                       .arg(QDir::toNativeSeparators(m_fileName), reason));
+    throw AppError(
+        Tr("The search index \"%1\" cannot be written: %2.").arg(QDir::toNativeSeparators(m_fileName), reason));
 }
 
 void SearchIndex::abandonBatch()
@@ -474,8 +474,7 @@ std::vector<qint64> SearchIndex::matchingRows(const QString &userText) const
     Use use(statement);
     std::vector<qint64> rows;
     sqlite3_bind_pointer(statement, 4, &rows, GatheredRows, nullptr);
-    while (stepToRow(statement)) {
-    }
+    while (stepToRow(statement)) { }
     return rows;
 }
 

@@ -11,15 +11,24 @@ namespace {
 QLatin1String spelledOut(char16_t c)
 {
     switch (c) {
-    case u'ß': return QLatin1String("ss");
-    case u'æ': return QLatin1String("ae");
-    case u'œ': return QLatin1String("oe");
-    case u'ø': return QLatin1String("o");
-    case u'ł': return QLatin1String("l");
-    case u'đ': return QLatin1String("d");
-    case u'þ': return QLatin1String("th");
-    case u'ı': return QLatin1String("i");
-    default: return {};
+    case u'ß':
+        return QLatin1String("ss");
+    case u'æ':
+        return QLatin1String("ae");
+    case u'œ':
+        return QLatin1String("oe");
+    case u'ø':
+        return QLatin1String("o");
+    case u'ł':
+        return QLatin1String("l");
+    case u'đ':
+        return QLatin1String("d");
+    case u'þ':
+        return QLatin1String("th");
+    case u'ı':
+        return QLatin1String("i");
+    default:
+        return {};
     }
 }
 
@@ -94,7 +103,7 @@ private:
     // Noncharacters, which no folding gives.
     static constexpr char16_t None = 0xFDD0;
     static constexpr char16_t Several = 0xFDD1;
-    std::array<char16_t, 0x10000> m_single{};
+    std::array<char16_t, 0x10000> m_single {};
     QHash<char16_t, QString> m_several;
 };
 

@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-AppendFile::AppendFile(QString fileName) : m_fileName(std::move(fileName)) {}
+AppendFile::AppendFile(QString fileName) : m_fileName(std::move(fileName))
+{ }
 
 AppendFile::~AppendFile()
 {
@@ -38,8 +39,8 @@ void AppendFile::open()
     if (m_fd)
         return;
     // Not through a link, and never waiting for a pipe's reader.
-    m_fd.reset(::open(QFile::encodeName(m_fileName).constData(),
-                      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    m_fd.reset(
+        ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!m_fd)
         FailWrite(m_fileName, errno);
     struct stat info = {};
@@ -50,8 +51,8 @@ void AppendFile::open()
     }
     if (!S_ISREG(info.st_mode)) {
         close();
-        throw AppError(Tr("Could not write the file \"%1\": it is not a regular file.")
-                           .arg(QDir::toNativeSeparators(m_fileName)));
+        throw AppError(
+            Tr("Could not write the file \"%1\": it is not a regular file.").arg(QDir::toNativeSeparators(m_fileName)));
     }
 }
 

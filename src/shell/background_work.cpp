@@ -45,7 +45,7 @@ void countLetGo(JobState &job)
 }
 
 // An idle thread that gets no job for this long ends.
-constexpr std::chrono::seconds IdleExpiry{30};
+constexpr std::chrono::seconds IdleExpiry {30};
 
 struct Worker
 {
@@ -73,7 +73,7 @@ struct Pool
     {
         // Woken for a job, an idle thread would otherwise take the core from
         // the thread that woke it (the user's) on a busy machine.
-        const sched_param batch{};
+        const sched_param batch {};
         ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock lock(pool->mutex);
         while (self->job) {

@@ -22,7 +22,7 @@ class BackgroundJob
 {
 public:
     // How long shut-down waits for work that was asked to stop.
-    static constexpr std::chrono::milliseconds ShutDownWait{3000};
+    static constexpr std::chrono::milliseconds ShutDownWait {3000};
 
     BackgroundJob() = default;
     // Stops the job as stop() does.
@@ -51,7 +51,7 @@ public:
 
 private:
     friend BackgroundJob StartBackgroundWork(BackgroundWork work);
-    explicit BackgroundJob(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit BackgroundJob(std::shared_ptr<State> state) : m_state(std::move(state)) { }
 
     std::shared_ptr<State> m_state;
 };

@@ -83,8 +83,8 @@ CollectionLock::Result CollectionLock::acquire(const QString &fileName)
     // A folder that cannot be written is read-only, whatever its lock file allows.
     if (::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK | X_OK) != 0)
         return Result::ReadOnly;
-    UniqueFd fd(::open(QFile::encodeName(fileName).constData(),
-                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, PrivateFileMode));
+    UniqueFd fd(::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                       PrivateFileMode));
     // Without a lock file there is no telling who else writes; go on as the only writer.
     if (!fd && errno != ELOOP)
         return isReadOnlyError(errno) ? Result::ReadOnly : Result::Locked;
@@ -117,8 +117,8 @@ CollectionLock::Result CollectionLock::acquire(const QString &fileName)
 QString DescribeLockHolder(const CollectionLock::Holder &holder)
 {
     const QString host = holder.host.isEmpty() ? Tr("another computer") : holder.host;
-    const QString since = holder.since.isValid() ? QLocale::system().toString(holder.since, QLocale::ShortFormat)
-                                                 : Tr("an unknown time");
+    const QString since =
+        holder.since.isValid() ? QLocale::system().toString(holder.since, QLocale::ShortFormat) : Tr("an unknown time");
     return Tr("This collection is open in Ravelstock on %1 (process %2) since %3.")
         .arg(host, QString::number(holder.pid), since);
 }
@@ -136,8 +136,8 @@ bool OpenCollection(CollectionLock &lock, const QString &lockFileName)
     case CollectionLock::Result::HeldElsewhere:
         break;
     }
-    const int choice = AskChoice(Tr("Collection In Use"), DescribeLockHolder(lock.holder()),
-                                 {Tr("Open Read-Only"), Tr("Quit")});
+    const int choice =
+        AskChoice(Tr("Collection In Use"), DescribeLockHolder(lock.holder()), {Tr("Open Read-Only"), Tr("Quit")});
     if (choice != 0)
         return false;
     SetCollectionReadOnly(true);

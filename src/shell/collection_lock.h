@@ -13,9 +13,9 @@ class CollectionLock
 {
 public:
     enum class Result {
-        Locked,        // this copy writes the collection
+        Locked, // this copy writes the collection
         HeldElsewhere, // another copy does: see holder()
-        ReadOnly,      // the folder or its medium cannot be written
+        ReadOnly, // the folder or its medium cannot be written
     };
 
     struct Holder

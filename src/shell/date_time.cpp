@@ -6,7 +6,7 @@ namespace {
 // Julian day of 1899-12-30; a constant, so values made during static
 // initialisation elsewhere are right too.
 constexpr qint64 EpochJulianDay = 2415019;
-}
+} // namespace
 
 TDateTime EncodeDateTime(QDate date, QTime time)
 {

@@ -93,8 +93,8 @@ QSet<QString> &deferredFolders()
 
 void FailWrite(const QString &fileName, int error)
 {
-    throw AppError(Tr("Could not write the file \"%1\": %2.")
-                       .arg(QDir::toNativeSeparators(fileName), systemError(error)));
+    throw AppError(
+        Tr("Could not write the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), systemError(error)));
 }
 
 void SyncDeferredWrites()
@@ -108,8 +108,7 @@ void SyncDeferredWrites()
     }
 }
 
-FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability,
-                           FileAccess access)
+FileReplacer::FileReplacer(const QString &fileName, const QString &backupName, Durability durability, FileAccess access)
     : m_fileName(fileName), m_backupName(backupName), m_durability(durability)
 {
     m_temp = QFile::encodeName(fileName) + ".new-XXXXXX";
@@ -237,7 +236,10 @@ int OpenRegularFile(const QString &fileName, Links links)
     const int error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
     if (error == 0 && S_ISREG(info.st_mode))
         return fd.release();
-    failRead(fileName, error ? systemError(error) : S_ISDIR(info.st_mode) ? Tr("it is a folder") : Tr("it is not a regular file"));
+    failRead(fileName,
+             error                       ? systemError(error)
+                 : S_ISDIR(info.st_mode) ? Tr("it is a folder")
+                                         : Tr("it is not a regular file"));
 }
 
 QByteArray ReadWholeFile(const QString &fileName, Links links)

@@ -8,7 +8,7 @@
 
 // When a written file must be on the disk.
 enum class Durability {
-    Synced,   // before ReplaceFile returns
+    Synced, // before ReplaceFile returns
     Deferred, // at the next SyncDeferredWrites; for many new files at once
 };
 
@@ -16,7 +16,7 @@ enum class Durability {
 // user's alone; an export goes wherever the user put it, for others too.
 enum class FileAccess {
     Private, // 0600
-    Shared,  // 0666 less the umask, as other programs make files
+    Shared, // 0666 less the umask, as other programs make files
 };
 
 // Who a file on disk is: the same name may have been given to a new file,
@@ -50,8 +50,8 @@ void ReplaceFile(const QString &fileName, const QByteArray &data, const QString 
 class FileReplacer
 {
 public:
-    FileReplacer(const QString &fileName, const QString &backupName = {},
-                 Durability durability = Durability::Synced, FileAccess access = FileAccess::Private);
+    FileReplacer(const QString &fileName, const QString &backupName = {}, Durability durability = Durability::Synced,
+                 FileAccess access = FileAccess::Private);
     ~FileReplacer();
     FileReplacer(const FileReplacer &) = delete;
     FileReplacer &operator=(const FileReplacer &) = delete;
@@ -99,4 +99,3 @@ int OpenRegularFile(const QString &fileName, Links links);
 // The whole of a regular file (OpenRegularFile); throws AppError naming the
 // file when it cannot be read.
 QByteArray ReadWholeFile(const QString &fileName, Links links = Links::Refuse);
-

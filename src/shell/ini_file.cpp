@@ -23,8 +23,7 @@ bool isSectionLine(const QString &line, QStringView *name = nullptr)
 
 } // namespace
 
-IniFile::IniFile(const QString &fileName)
-    : m_fileName(fileName)
+IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
 {
     QFile file;
     try {

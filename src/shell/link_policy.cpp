@@ -14,17 +14,18 @@ namespace {
 // Types a desktop starts rather than shows, whatever their permissions say:
 // launchers, installers, other systems' programs and scripts.
 const char *const ProgramTypes[] = {
-    "application/x-executable",    "application/x-sharedlib",      "application/x-desktop",
-    "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-    "application/x-ms-shortcut",   "application/x-java-archive",   "application/x-java-jnlp-file",
-    "application/vnd.flatpak",     "application/vnd.flatpak.ref",  "application/vnd.flatpak.repo",
-    "application/vnd.appimage",    "application/x-bat",            "text/x-ms-regedit",
+    "application/x-executable",        "application/x-sharedlib",     "application/x-desktop",
+    "application/x-ms-dos-executable", "application/x-msdownload",    "application/x-msi",
+    "application/x-ms-shortcut",       "application/x-java-archive",  "application/x-java-jnlp-file",
+    "application/vnd.flatpak",         "application/vnd.flatpak.ref", "application/vnd.flatpak.repo",
+    "application/vnd.appimage",        "application/x-bat",           "text/x-ms-regedit",
 };
 
 // The same by name, for a desktop whose type database is older than ours.
-const char *const ProgramSuffixes[] = {"desktop", "kdelnk", "exe", "com", "bat", "cmd", "msi", "scr", "pif",
-                                       "lnk", "jar", "jnlp", "appimage", "run", "sh", "bash", "py", "pl",
-                                       "rb", "ps1", "vbs", "wsf", "reg", "flatpak", "flatpakref", "flatpakrepo"};
+const char *const ProgramSuffixes[] = {"desktop", "kdelnk", "exe",     "com",        "bat",        "cmd",      "msi",
+                                       "scr",     "pif",    "lnk",     "jar",        "jnlp",       "appimage", "run",
+                                       "sh",      "bash",   "py",      "pl",         "rb",         "ps1",      "vbs",
+                                       "wsf",     "reg",    "flatpak", "flatpakref", "flatpakrepo"};
 
 bool isProgramType(const QMimeType &type)
 {

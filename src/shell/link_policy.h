@@ -12,18 +12,18 @@
 enum class LinkAction { Open, Ask, Refuse };
 
 enum class LinkReason {
-    Web,            // http, https, ftp, and the www. and ftp. forms
-    Mail,           // mailto, and a bare e-mail address
-    LocalFile,      // a regular file that is no program
+    Web, // http, https, ftp, and the www. and ftp. forms
+    Mail, // mailto, and a bare e-mail address
+    LocalFile, // a regular file that is no program
     Folder,
-    Nothing,        // empty, relative, or not an address at all
+    Nothing, // empty, relative, or not an address at all
     TooLong,
-    OtherScheme,    // javascript:, data:, smb:, a program's own scheme...
-    OtherComputer,  // file://host/...
+    OtherScheme, // javascript:, data:, smb:, a program's own scheme...
+    OtherComputer, // file://host/...
     MailAttachment, // mailto:...?attach=, which some mail programs obey
     Missing,
-    NotAFile,       // a device, a pipe, a socket
-    Program,        // executable, a launcher (.desktop), or a type the desktop runs
+    NotAFile, // a device, a pipe, a socket
+    Program, // executable, a launcher (.desktop), or a type the desktop runs
 };
 
 struct LinkDecision

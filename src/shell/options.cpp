@@ -37,7 +37,8 @@ void readFont(const IniFile &ini, const QString &prefix, QFont &font, int &chars
 void writeFont(IniFile &ini, const QString &prefix, const QFont &font, int charset)
 {
     ini.writeString(Section, prefix + QStringLiteral("Name"), font.family());
-    ini.writeInteger(Section, prefix + QStringLiteral("Size"), font.pointSize() > 0 ? font.pointSize() : DefaultFontSize);
+    ini.writeInteger(Section, prefix + QStringLiteral("Size"),
+                     font.pointSize() > 0 ? font.pointSize() : DefaultFontSize);
     ini.writeBool(Section, prefix + QStringLiteral("Bold"), font.bold());
     ini.writeBool(Section, prefix + QStringLiteral("Italic"), font.italic());
     ini.writeInteger(Section, prefix + QStringLiteral("Charset"), charset);

@@ -37,8 +37,8 @@ public:
     // The main window's layout as the user left it; an empty list, or one
     // that does not fit the screen, leaves the default.
     QList<int> CategoriesTreeSizes; // the category tree, the rest
-    QList<int> NotesListSizes;      // the notes list, the note panel
-    QList<int> NotesColumnWidths;   // per column; 0 is fitted to its contents
+    QList<int> NotesListSizes; // the notes list, the note panel
+    QList<int> NotesColumnWidths; // per column; 0 is fitted to its contents
     // Spell checking in the note editor, with the dictionary of that name
     // (such as "de_AT"); an empty name follows the program's language.
     bool CheckSpelling = true;

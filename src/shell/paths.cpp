@@ -75,13 +75,11 @@ void SetProgramFile(const QString &file)
 bool IsFixedDisk(const QString &fileSystemType, bool removable)
 {
     static const QStringList localDiskTypes = {
-        QStringLiteral("ext2"),  QStringLiteral("ext3"),    QStringLiteral("ext4"),
-        QStringLiteral("xfs"),   QStringLiteral("btrfs"),   QStringLiteral("f2fs"),
-        QStringLiteral("jfs"),   QStringLiteral("reiserfs"), QStringLiteral("zfs"),
-        QStringLiteral("bcachefs"), QStringLiteral("nilfs2"), QStringLiteral("vfat"),
-        QStringLiteral("msdos"), QStringLiteral("exfat"),   QStringLiteral("ntfs"),
-        QStringLiteral("ntfs3"), QStringLiteral("hfsplus"), QStringLiteral("overlay"),
-        QStringLiteral("squashfs")};
+        QStringLiteral("ext2"),    QStringLiteral("ext3"),     QStringLiteral("ext4"),    QStringLiteral("xfs"),
+        QStringLiteral("btrfs"),   QStringLiteral("f2fs"),     QStringLiteral("jfs"),     QStringLiteral("reiserfs"),
+        QStringLiteral("zfs"),     QStringLiteral("bcachefs"), QStringLiteral("nilfs2"),  QStringLiteral("vfat"),
+        QStringLiteral("msdos"),   QStringLiteral("exfat"),    QStringLiteral("ntfs"),    QStringLiteral("ntfs3"),
+        QStringLiteral("hfsplus"), QStringLiteral("overlay"),  QStringLiteral("squashfs")};
     return !removable && localDiskTypes.contains(fileSystemType);
 }
 
@@ -175,7 +173,7 @@ QString ItemFileNameIn(const QString &dataFolder, const QString &uniqueId)
 void MakePrivateFolder(const QString &folder)
 {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    for (qsizetype slash = path.indexOf(u'/', 1); ; slash = path.indexOf(u'/', slash + 1)) {
+    for (qsizetype slash = path.indexOf(u'/', 1);; slash = path.indexOf(u'/', slash + 1)) {
         const QByteArray part = QFile::encodeName(slash < 0 ? path : path.left(slash));
         if (::mkdir(part.constData(), PrivateFolderMode) != 0 && errno != EEXIST)
             return;

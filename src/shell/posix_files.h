@@ -16,7 +16,7 @@
 UniqueFd OpenFolder(const QString &folder);
 
 enum class SyncScope {
-    Folder,     // the folder's entries
+    Folder, // the folder's entries
     FileSystem, // everything written to the folder's file system
 };
 

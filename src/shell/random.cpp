@@ -16,7 +16,7 @@ std::mt19937_64 &engine()
     static std::mt19937_64 e = [] {
         std::random_device device;
         const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-        std::seed_seq seq{std::uint64_t(device()), std::uint64_t(ticks), std::uint64_t(ticks >> 32)};
+        std::seed_seq seq {std::uint64_t(device()), std::uint64_t(ticks), std::uint64_t(ticks >> 32)};
         return std::mt19937_64(seq);
     }();
     return e;

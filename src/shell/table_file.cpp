@@ -68,8 +68,7 @@ QString KeepCopyAside(const QString &fileName, const QString &what)
     return aside;
 }
 
-void WriteTableFile(const QString &fileName, const QString &backupName,
-                    const std::function<void(FileReplacer &)> &fill)
+void WriteTableFile(const QString &fileName, const QString &backupName, const std::function<void(FileReplacer &)> &fill)
 {
     // A table removed meanwhile leaves nothing to keep.
     const QString aside =

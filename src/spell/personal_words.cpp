@@ -35,12 +35,12 @@ QByteArray readStart(const QString &fileName, bool *whole = nullptr)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(Tr("Could not read the file \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw AppError(
+            Tr("Could not read the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     QByteArray bytes = file.read(MaxListBytes);
     if (file.error() != QFileDevice::NoError)
-        throw AppError(Tr("Could not read the file \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw AppError(
+            Tr("Could not read the file \"%1\": %2.").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     if (whole)
         *whole = file.atEnd();
     return bytes;

@@ -84,7 +84,7 @@ void addWords(QStringView text, qsizetype from, qsizetype to, QList<CheckedWord>
                 continue;
             break;
         }
-        const CheckedWord word{start, end - start};
+        const CheckedWord word {start, end - start};
         if (worthChecking(word.in(text)))
             words << word;
         i = end;

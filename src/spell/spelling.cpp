@@ -19,8 +19,7 @@ TSpellChecker *TSpelling::checker()
         return m_checker.get();
     m_loaded = true;
     const QString name = ChosenDictionary(Options().CheckSpelling, Options().SpellingDictionary,
-                                          InstalledDictionaries(DictionaryFolder()),
-                                          InterfaceLanguage());
+                                          InstalledDictionaries(DictionaryFolder()), InterfaceLanguage());
     if (name.isEmpty())
         return nullptr;
     try {

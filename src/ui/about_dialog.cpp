@@ -14,8 +14,7 @@
 
 #include <cmath>
 
-TfrmAboutDialog::TfrmAboutDialog(QWidget *owner)
-    : QDialog(owner)
+TfrmAboutDialog::TfrmAboutDialog(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmAboutDialog"));
     setWindowTitle(Tr("About"));

@@ -219,11 +219,10 @@ void TAddItemsDialog::createActions()
 {
     acBold = MakeAction(this, "acBold", Tr("&Bold"), Tr("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
     acBold->setIcon(DrawnPicture(Picture::Bold));
-    acItalic = MakeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"),
-                          QKeySequence(Qt::CTRL | Qt::Key_I));
+    acItalic = MakeAction(this, "acItalic", Tr("&Italic"), Tr("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I));
     acItalic->setIcon(DrawnPicture(Picture::Italic));
-    acUnderline = MakeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"),
-                             QKeySequence(Qt::CTRL | Qt::Key_U));
+    acUnderline =
+        MakeAction(this, "acUnderline", Tr("&Underline"), Tr("Underline"), QKeySequence(Qt::CTRL | Qt::Key_U));
     acUnderline->setIcon(DrawnPicture(Picture::Underline));
     acSuperscript = MakeAction(this, "acSuperscript", Tr("Superscript"), Tr("Superscript"));
     acSuperscript->setIcon(DrawnPicture(Picture::Superscript));
@@ -239,8 +238,7 @@ void TAddItemsDialog::createActions()
 
     acCut = MakeAction(this, "acCut", Tr("Cu&t"), Tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
     acCut->setIcon(DrawnPicture(Picture::Cut));
-    acCopy = MakeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"),
-                        QKeySequence(Qt::CTRL | Qt::Key_C));
+    acCopy = MakeAction(this, "acCopy", Tr("&Copy"), Tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     acCopy->setIcon(DrawnPicture(Picture::Copy));
     acPaste = MakeAction(this, "acPaste", Tr("&Paste"), QString(), QKeySequence(Qt::CTRL | Qt::Key_V));
     acPaste->setIcon(DrawnPicture(Picture::Paste));
@@ -248,19 +246,18 @@ void TAddItemsDialog::createActions()
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     acUndo = MakeAction(this, "acUndo", Tr("&Undo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     acRedo = MakeAction(this, "acRedo", Tr("&Redo"), QString(), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    acSelectAll = MakeAction(this, "acSelectAll", Tr("Select &All"), QString(),
-                             QKeySequence(Qt::CTRL | Qt::Key_A));
+    acSelectAll = MakeAction(this, "acSelectAll", Tr("Select &All"), QString(), QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(acCut, &QAction::triggered, this, Guarded([this] { ActiveEditor()->cut(); }));
     connect(acCopy, &QAction::triggered, this, Guarded([this] { ActiveEditor()->copy(); }));
     connect(acPaste, &QAction::triggered, this, Guarded([this] { ActiveEditor()->paste(); }));
     connect(acPastePlainText, &QAction::triggered, this, Guarded([this] {
-        QTextCursor cursor = ActiveEditor()->textCursor();
-        const QMimeData *mime = QApplication::clipboard()->mimeData();
-        if (mime && PastePlainTextIntoNote(cursor, *mime)) {
-            ActiveEditor()->setTextCursor(cursor);
-            ActiveEditor()->ensureCursorVisible();
-        }
-    }));
+                QTextCursor cursor = ActiveEditor()->textCursor();
+                const QMimeData *mime = QApplication::clipboard()->mimeData();
+                if (mime && PastePlainTextIntoNote(cursor, *mime)) {
+                    ActiveEditor()->setTextCursor(cursor);
+                    ActiveEditor()->ensureCursorVisible();
+                }
+            }));
     connect(acUndo, &QAction::triggered, this, Guarded([this] { ActiveEditor()->undo(); }));
     connect(acRedo, &QAction::triggered, this, Guarded([this] { ActiveEditor()->redo(); }));
     connect(acSelectAll, &QAction::triggered, this, Guarded([this] { ActiveEditor()->selectAll(); }));
@@ -379,16 +376,16 @@ QTextEdit *TAddItemsDialog::createEditor(const char *name)
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     editor->installEventFilter(this);
     connect(editor, &QWidget::customContextMenuRequested, this, Guarded([this, editor](const QPoint &pos) {
-        SetActiveEditor(editor);
-        UpdateEditActions();
-        FillEditorMenu(editor, pos);
-        pmEditor->popup(editor->viewport()->mapToGlobal(pos));
-    }));
+                SetActiveEditor(editor);
+                UpdateEditActions();
+                FillEditorMenu(editor, pos);
+                pmEditor->popup(editor->viewport()->mapToGlobal(pos));
+            }));
     connect(editor, &QTextEdit::currentCharFormatChanged, this, Guarded([this] { CaretStyleToBoxes(); }));
     connect(editor, &QTextEdit::cursorPositionChanged, this, Guarded([this, editor] {
-        if (editor == ActiveEditor())
-            ParagraphStateToActions();
-    }));
+                if (editor == ActiveEditor())
+                    ParagraphStateToActions();
+            }));
     for (auto signal : {&QTextEdit::copyAvailable, &QTextEdit::undoAvailable})
         connect(editor, signal, this, Guarded([this] { UpdateEditActions(); }));
     return editor;
@@ -410,8 +407,8 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
             bold.setBold(true);
             replace->setFont(bold);
             connect(replace, &QAction::triggered, this, Guarded([this, editor, wrong, suggestion] {
-                ReplaceWord(editor, wrong.position, wrong.word, suggestion);
-            }));
+                        ReplaceWord(editor, wrong.position, wrong.word, suggestion);
+                    }));
         }
         if (suggestions.isEmpty()) {
             QAction *none = pmEditor->addAction(Tr("(No Suggestions)"));
@@ -425,9 +422,9 @@ void TAddItemsDialog::FillEditorMenu(QTextEdit *editor, const QPoint &pos)
         QAction *ignore = pmEditor->addAction(Tr("I&gnore"));
         ignore->setObjectName(QStringLiteral("acSpellingIgnore"));
         connect(ignore, &QAction::triggered, this, Guarded([this, word = wrong.word] {
-            m_questionSpelling->Ignore(word);
-            m_noteSpelling->Ignore(word);
-        }));
+                    m_questionSpelling->Ignore(word);
+                    m_noteSpelling->Ignore(word);
+                }));
         pmEditor->addSeparator();
     }
     pmEditor->addAction(acUndo);
@@ -493,7 +490,7 @@ void TAddItemsDialog::LoadContent(const QByteArray &note, const QByteArray &ques
 {
     // The caret moves with every piece read in; the commands look at it once, after.
     m_loading = true;
-    for (const auto &[editor, rtf] : {std::pair{rveNote, &note}, std::pair{rveQuestion, &question}}) {
+    for (const auto &[editor, rtf] : {std::pair {rveNote, &note}, std::pair {rveQuestion, &question}}) {
         if (rtf->isEmpty())
             continue;
         ReadRtf(*editor->document(), *rtf);
@@ -563,8 +560,8 @@ void TAddItemsDialog::LayoutControls()
     rveNote->setGeometry(rveNote->x(), noteTop, width - rveNote->x() - 8,
                          std::max(0, height - noteTop - btnCancel->height() - 12));
     // Captions longer than the designed buttons (German ones) widen them.
-    for (const auto &[button, designed] : {std::pair{btnAdd, 100}, std::pair{btnAddAndClose, 100},
-                                           std::pair{btnOK, 100}, std::pair{btnCancel, 70}})
+    for (const auto &[button, designed] :
+         {std::pair {btnAdd, 100}, std::pair {btnAddAndClose, 100}, std::pair {btnOK, 100}, std::pair {btnCancel, 70}})
         button->resize(std::max(designed, CaptionRoom(button).width()), button->height());
     const int buttonTop = height - btnCancel->height() - 6;
     btnCancel->move(width - btnCancel->width() - 8, buttonTop);
@@ -848,7 +845,8 @@ void TAddItemsDialog::ToggleStyle(QAction *action)
     } else if (action == acUnderline) {
         format.setFontUnderline(on);
     } else {
-        const auto raised = action == acSuperscript ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
+        const auto raised =
+            action == acSuperscript ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
         format.setVerticalAlignment(on ? raised : QTextCharFormat::AlignNormal);
     }
     ActiveEditor()->mergeCurrentCharFormat(format);

@@ -43,12 +43,11 @@ struct NamedColour
 };
 
 // Colours that read on the light paper notes are usually written on.
-constexpr NamedColour TextColours[] = {{N_("Black"), 0x000000},  {N_("Dark Red"), 0xC00000},
-                                       {N_("Red"), 0xFF0000},    {N_("Orange"), 0xE36C09},
-                                       {N_("Green"), 0x00B050},  {N_("Blue"), 0x0070C0},
+constexpr NamedColour TextColours[] = {{N_("Black"), 0x000000},  {N_("Dark Red"), 0xC00000}, {N_("Red"), 0xFF0000},
+                                       {N_("Orange"), 0xE36C09}, {N_("Green"), 0x00B050},    {N_("Blue"), 0x0070C0},
                                        {N_("Purple"), 0x7030A0}, {N_("Grey"), 0x808080}};
-constexpr NamedColour HighlightColours[] = {{N_("Yellow"), 0xFFFF00},      {N_("Bright Green"), 0x00FF00},
-                                            {N_("Turquoise"), 0x00FFFF},   {N_("Pink"), 0xFF00FF},
+constexpr NamedColour HighlightColours[] = {{N_("Yellow"), 0xFFFF00},       {N_("Bright Green"), 0x00FF00},
+                                            {N_("Turquoise"), 0x00FFFF},    {N_("Pink"), 0xFF00FF},
                                             {N_("Light Orange"), 0xFFC000}, {N_("Light Grey"), 0xD9D9D9}};
 
 QKeySequence keys(QKeyCombination combination)
@@ -92,9 +91,8 @@ void TAddItemsDialog::createFormatActions()
     acStrikeOut = MakeAction(this, "acStrikeOut", Tr("S&trike-through"), Tr("Strike-through"),
                              keys(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     acStrikeOut->setCheckable(true);
-    connect(acStrikeOut, &QAction::triggered, this, Guarded([this](bool on) {
-        ChangeCharFormat([on](QTextCharFormat &f) { f.setFontStrikeOut(on); });
-    }));
+    connect(acStrikeOut, &QAction::triggered, this,
+            Guarded([this](bool on) { ChangeCharFormat([on](QTextCharFormat &f) { f.setFontStrikeOut(on); }); }));
 
     // The buttons apply the colour chosen last; their menus choose another.
     acTextColour = MakeAction(this, "acTextColour", Tr("Text &Colour"), Tr("Text colour"));
@@ -104,19 +102,20 @@ void TAddItemsDialog::createFormatActions()
     pmHighlight = new QMenu(this);
     pmHighlight->setObjectName(QStringLiteral("pmHighlight"));
     for (const auto &[menu, automatic, choose] :
-         {std::tuple{pmTextColour, "acTextColourAutomatic", &TAddItemsDialog::ChooseTextColour},
-          std::tuple{pmHighlight, "acHighlightAutomatic", &TAddItemsDialog::ChooseHighlight}}) {
+         {std::tuple {pmTextColour, "acTextColourAutomatic", &TAddItemsDialog::ChooseTextColour},
+          std::tuple {pmHighlight, "acHighlightAutomatic", &TAddItemsDialog::ChooseHighlight}}) {
         QAction *none = menu->addAction(ColourSwatch(QColor()), Tr("&Automatic"));
         none->setObjectName(QLatin1String(automatic));
         connect(none, &QAction::triggered, this, Guarded([this, choose = choose] { (this->*choose)(std::nullopt); }));
         menu->addSeparator();
         const bool text = menu == pmTextColour;
-        for (const NamedColour &c : text ? std::span<const NamedColour>(TextColours)
-                                         : std::span<const NamedColour>(HighlightColours)) {
+        for (const NamedColour &c :
+             text ? std::span<const NamedColour>(TextColours) : std::span<const NamedColour>(HighlightColours)) {
             const QColor colour = QColor::fromRgb(c.rgb);
             QAction *swatch = menu->addAction(ColourSwatch(colour), Tr(c.name));
             swatch->setObjectName(QStringLiteral("acColour") + colour.name().mid(1));
-            connect(swatch, &QAction::triggered, this, Guarded([this, choose = choose, colour] { (this->*choose)(colour); }));
+            connect(swatch, &QAction::triggered, this,
+                    Guarded([this, choose = choose, colour] { (this->*choose)(colour); }));
         }
     }
     acTextColour->setMenu(pmTextColour);
@@ -126,28 +125,28 @@ void TAddItemsDialog::createFormatActions()
     connect(acTextColour, &QAction::triggered, this, Guarded([this] { ChooseTextColour(m_textColour); }));
     connect(acHighlight, &QAction::triggered, this, Guarded([this] { ChooseHighlight(m_highlight); }));
 
-    acBulletList = MakeAction(this, "acBulletList", Tr("&Bulleted List"), Tr("Bulleted list"),
-                              keys(Qt::SHIFT | Qt::Key_F12));
-    acNumberedList = MakeAction(this, "acNumberedList", Tr("&Numbered List"), Tr("Numbered list"),
-                                keys(Qt::Key_F12));
-    for (const auto &[action, kind] : {std::pair{acBulletList, ListKind::Bulleted}, std::pair{acNumberedList, ListKind::Numbered}}) {
+    acBulletList =
+        MakeAction(this, "acBulletList", Tr("&Bulleted List"), Tr("Bulleted list"), keys(Qt::SHIFT | Qt::Key_F12));
+    acNumberedList = MakeAction(this, "acNumberedList", Tr("&Numbered List"), Tr("Numbered list"), keys(Qt::Key_F12));
+    for (const auto &[action, kind] :
+         {std::pair {acBulletList, ListKind::Bulleted}, std::pair {acNumberedList, ListKind::Numbered}}) {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, Guarded([this, kind = kind] {
-            QTextCursor cursor = ActiveEditor()->textCursor();
-            ToggleList(cursor, kind);
-            ParagraphStateToActions();
-        }));
+                    QTextCursor cursor = ActiveEditor()->textCursor();
+                    ToggleList(cursor, kind);
+                    ParagraphStateToActions();
+                }));
     }
     acOutdent = MakeAction(this, "acOutdent", Tr("&Decrease Indent"), Tr("Decrease indent or list level"),
                            keys(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     acIndent = MakeAction(this, "acIndent", Tr("&Increase Indent"), Tr("Increase indent or list level"),
                           keys(Qt::CTRL | Qt::Key_M));
-    for (const auto &[action, step] : {std::pair{acOutdent, -1}, std::pair{acIndent, 1}}) {
+    for (const auto &[action, step] : {std::pair {acOutdent, -1}, std::pair {acIndent, 1}}) {
         connect(action, &QAction::triggered, this, Guarded([this, step = step] {
-            QTextCursor cursor = ActiveEditor()->textCursor();
-            ChangeLevel(cursor, step);
-            ParagraphStateToActions();
-        }));
+                    QTextCursor cursor = ActiveEditor()->textCursor();
+                    ChangeLevel(cursor, step);
+                    ParagraphStateToActions();
+                }));
     }
 
     auto *alignments = new QActionGroup(this);
@@ -156,30 +155,30 @@ void TAddItemsDialog::createFormatActions()
     acAlignRight = MakeAction(this, "acAlignRight", Tr("Align &Right"), Tr("Align right"), keys(Qt::CTRL | Qt::Key_R));
     acAlignJustify = MakeAction(this, "acAlignJustify", Tr("&Justify"), Tr("Justify"), keys(Qt::CTRL | Qt::Key_J));
     for (const auto &[action, alignment] :
-         {std::pair{acAlignLeft, Qt::AlignLeft}, std::pair{acAlignCentre, Qt::AlignHCenter},
-          std::pair{acAlignRight, Qt::AlignRight}, std::pair{acAlignJustify, Qt::AlignJustify}}) {
+         {std::pair {acAlignLeft, Qt::AlignLeft}, std::pair {acAlignCentre, Qt::AlignHCenter},
+          std::pair {acAlignRight, Qt::AlignRight}, std::pair {acAlignJustify, Qt::AlignJustify}}) {
         action->setCheckable(true);
         alignments->addAction(action);
         connect(action, &QAction::triggered, this, Guarded([this, alignment = alignment] {
-            QTextCursor cursor = ActiveEditor()->textCursor();
-            SetAlignment(cursor, alignment);
-            ParagraphStateToActions();
-        }));
+                    QTextCursor cursor = ActiveEditor()->textCursor();
+                    SetAlignment(cursor, alignment);
+                    ParagraphStateToActions();
+                }));
     }
 
-    acInsertLink = MakeAction(this, "acInsertLink", Tr("&Link..."), Tr("Insert or change a link"),
-                              keys(Qt::CTRL | Qt::Key_K));
+    acInsertLink =
+        MakeAction(this, "acInsertLink", Tr("&Link..."), Tr("Insert or change a link"), keys(Qt::CTRL | Qt::Key_K));
     connect(acInsertLink, &QAction::triggered, this, Guarded([this] { InsertLinkExecute(); }));
     acRemoveLink = MakeAction(this, "acRemoveLink", Tr("Re&move Link"), Tr("Remove the link"),
                               keys(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     connect(acRemoveLink, &QAction::triggered, this, Guarded([this] {
-        QTextCursor cursor = ActiveEditor()->textCursor();
-        RemoveLink(cursor);
-        ParagraphStateToActions();
-    }));
+                QTextCursor cursor = ActiveEditor()->textCursor();
+                RemoveLink(cursor);
+                ParagraphStateToActions();
+            }));
 
-    acInsertTable = MakeAction(this, "acInsertTable", Tr("&Table..."), Tr("Insert a table"),
-                               keys(Qt::CTRL | Qt::Key_F12));
+    acInsertTable =
+        MakeAction(this, "acInsertTable", Tr("&Table..."), Tr("Insert a table"), keys(Qt::CTRL | Qt::Key_F12));
     connect(acInsertTable, &QAction::triggered, this, Guarded([this] { InsertTableExecute(); }));
     pmTable = new QMenu(Tr("T&able"), this);
     pmTable->setObjectName(QStringLiteral("pmTable"));
@@ -196,11 +195,11 @@ void TAddItemsDialog::createFormatActions()
         *slot = action;
         pmTable->addAction(action);
         connect(action, &QAction::triggered, this, Guarded([this, edit = edit] {
-            QTextCursor cursor = ActiveEditor()->textCursor();
-            EditTable(cursor, edit);
-            ActiveEditor()->setTextCursor(cursor);
-            ParagraphStateToActions();
-        }));
+                    QTextCursor cursor = ActiveEditor()->textCursor();
+                    EditTable(cursor, edit);
+                    ActiveEditor()->setTextCursor(cursor);
+                    ParagraphStateToActions();
+                }));
         if (edit == TableEdit::ColumnRight)
             pmTable->addSeparator();
     }
@@ -209,29 +208,35 @@ void TAddItemsDialog::createFormatActions()
                                    keys(Qt::CTRL | Qt::Key_Space));
     acClearFormatting->setShortcuts({keys(Qt::CTRL | Qt::Key_Space), keys(Qt::CTRL | Qt::Key_Backslash)});
     connect(acClearFormatting, &QAction::triggered, this, Guarded([this] {
-        const QFont font = ActiveEditor() == rveQuestion ? Options().QuestionFont : Options().NoteFont;
-        QTextCharFormat base;
-        base.setFontFamilies(QStringList(font.family()));
-        base.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 10);
-        ChangeCharFormat([&base](QTextCharFormat &f) { ClearCharFormat(f, base); });
-        QTextCursor cursor = ActiveEditor()->textCursor();
-        SetAlignment(cursor, Qt::AlignLeft);
-        ParagraphStateToActions();
-    }));
+                const QFont font = ActiveEditor() == rveQuestion ? Options().QuestionFont : Options().NoteFont;
+                QTextCharFormat base;
+                base.setFontFamilies(QStringList(font.family()));
+                base.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 10);
+                ChangeCharFormat([&base](QTextCharFormat &f) { ClearCharFormat(f, base); });
+                QTextCursor cursor = ActiveEditor()->textCursor();
+                SetAlignment(cursor, Qt::AlignLeft);
+                ParagraphStateToActions();
+            }));
 
     // Ctrl+Enter: what Enter does outside the editors, Add & Close or OK.
     acAccept = MakeAction(this, "acAccept", Tr("Accept"), QString(), keys(Qt::CTRL | Qt::Key_Return));
     acAccept->setShortcuts({keys(Qt::CTRL | Qt::Key_Return), keys(Qt::CTRL | Qt::Key_Enter)});
     connect(acAccept, &QAction::triggered, this, Guarded([this] { AcceptExecute(); }));
 
-    const std::pair<QAction *, Picture> pictures[] = {
-        {acStrikeOut, Picture::StrikeOut},       {acTextColour, Picture::TextColour},
-        {acHighlight, Picture::Highlight},       {acBulletList, Picture::BulletList},
-        {acNumberedList, Picture::NumberedList}, {acOutdent, Picture::Outdent},
-        {acIndent, Picture::Indent},             {acAlignLeft, Picture::AlignLeft},
-        {acAlignCentre, Picture::AlignCentre},   {acAlignRight, Picture::AlignRight},
-        {acAlignJustify, Picture::AlignJustify}, {acInsertLink, Picture::InsertLink},
-        {acInsertTable, Picture::InsertTable},   {acClearFormatting, Picture::ClearFormatting}};
+    const std::pair<QAction *, Picture> pictures[] = {{acStrikeOut, Picture::StrikeOut},
+                                                      {acTextColour, Picture::TextColour},
+                                                      {acHighlight, Picture::Highlight},
+                                                      {acBulletList, Picture::BulletList},
+                                                      {acNumberedList, Picture::NumberedList},
+                                                      {acOutdent, Picture::Outdent},
+                                                      {acIndent, Picture::Indent},
+                                                      {acAlignLeft, Picture::AlignLeft},
+                                                      {acAlignCentre, Picture::AlignCentre},
+                                                      {acAlignRight, Picture::AlignRight},
+                                                      {acAlignJustify, Picture::AlignJustify},
+                                                      {acInsertLink, Picture::InsertLink},
+                                                      {acInsertTable, Picture::InsertTable},
+                                                      {acClearFormatting, Picture::ClearFormatting}};
     for (const auto &[action, picture] : pictures)
         action->setIcon(DrawnPicture(picture));
     pmTextColour->setIcon(acTextColour->icon());
@@ -289,10 +294,10 @@ void TAddItemsDialog::ParagraphStateToActions()
     acBulletList->setChecked(list == ListKind::Bulleted);
     acNumberedList->setChecked(list == ListKind::Numbered);
     const Qt::Alignment alignment = cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    QAction *aligned = alignment & Qt::AlignHCenter   ? acAlignCentre
-                     : alignment & Qt::AlignJustify   ? acAlignJustify
-                     : alignment & (Qt::AlignRight | Qt::AlignTrailing) ? acAlignRight
-                                                      : acAlignLeft;
+    QAction *aligned = alignment & Qt::AlignHCenter        ? acAlignCentre
+        : alignment & Qt::AlignJustify                     ? acAlignJustify
+        : alignment & (Qt::AlignRight | Qt::AlignTrailing) ? acAlignRight
+                                                           : acAlignLeft;
     aligned->setChecked(true);
     acStrikeOut->setChecked(editor->currentCharFormat().fontStrikeOut());
     acRemoveLink->setEnabled(!LinkAt(cursor).isEmpty());

@@ -111,15 +111,16 @@ TCategoryView::TCategoryView(TCategoryTree *tree, QWidget *parent) : QTreeView(p
     setDropIndicatorShown(true);
     setIconSize(QSize(16, 16));
 
-    connect(tree, &TCategoryTree::expandedChanged, this, Guarded([this](const QModelIndex &node, bool expanded) {
-        setExpanded(node, expanded);
-    }));
-    connect(this, &QTreeView::expanded, tree, Guarded([tree](const QModelIndex &node) { tree->setExpanded(node, true); }));
-    connect(this, &QTreeView::collapsed, tree, Guarded([tree](const QModelIndex &node) { tree->setExpanded(node, false); }));
+    connect(tree, &TCategoryTree::expandedChanged, this,
+            Guarded([this](const QModelIndex &node, bool expanded) { setExpanded(node, expanded); }));
+    connect(this, &QTreeView::expanded, tree,
+            Guarded([tree](const QModelIndex &node) { tree->setExpanded(node, true); }));
+    connect(this, &QTreeView::collapsed, tree,
+            Guarded([tree](const QModelIndex &node) { tree->setExpanded(node, false); }));
     connect(tree, &TCategoryTree::editRequested, this, Guarded([this](const QModelIndex &node) {
-        scrollTo(node);
-        edit(node);
-    }));
+                scrollTo(node);
+                edit(node);
+            }));
     // Rows the tree already had before the view came.
     for (int r = 0; r < tree->rowCount(); ++r) {
         const QModelIndex root = tree->index(r, 0);

@@ -53,7 +53,8 @@ QSize CaptionRoom(const QWidget *control)
             return {};
         const QStyle *style = button->style();
         int width = button->fontMetrics().horizontalAdvance(WithoutAccessKey(button->text()))
-            + 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+            + 2
+                * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
                    + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
         if (!button->icon().isNull())
             width += button->iconSize().width() + 4;
@@ -72,8 +73,8 @@ QSize CaptionRoom(const QWidget *control)
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.editable = box->isEditable();
-        return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                              QSize(widest, box->fontMetrics().height()), box);
+        return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, box->fontMetrics().height()),
+                                              box);
     }
     return {};
 }

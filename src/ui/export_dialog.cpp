@@ -44,9 +44,12 @@ ExportFileChooser &fileChooser()
 QString filterOf(ExportLayout layout)
 {
     switch (layout) {
-    case ExportLayout::TabSeparated: return Tr("Tab-separated text files (*.tsv *.txt)");
-    case ExportLayout::Flashcards: return Tr("Text files (*.txt)");
-    case ExportLayout::QuestionAnswer: return Tr("SuperMemo Q:/A: files (*.txt)");
+    case ExportLayout::TabSeparated:
+        return Tr("Tab-separated text files (*.tsv *.txt)");
+    case ExportLayout::Flashcards:
+        return Tr("Text files (*.txt)");
+    case ExportLayout::QuestionAnswer:
+        return Tr("SuperMemo Q:/A: files (*.txt)");
     }
     return {};
 }
@@ -67,8 +70,7 @@ QString suggestedFile(const QString &categoryName, ExportLayout layout)
 
 } // namespace
 
-ExportDialog::ExportDialog(const QString &categoryName, QWidget *parent)
-    : QDialog(parent)
+ExportDialog::ExportDialog(const QString &categoryName, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(Tr("Export"));
@@ -154,10 +156,10 @@ bool RunExportDialog(const TCategoryTree &categories, QWidget *parent)
                        .arg(QDir::toNativeSeparators(fileName));
     if (report.withoutContent > 0)
         text += u'\n'
-              + TrN("%1 note had no readable content file: its title went out as its note text.",
-                    "%1 notes had no readable content file: their titles went out as their note text.",
-                    report.withoutContent)
-                    .arg(report.withoutContent);
+            + TrN("%1 note had no readable content file: its title went out as its note text.",
+                  "%1 notes had no readable content file: their titles went out as their note text.",
+                  report.withoutContent)
+                  .arg(report.withoutContent);
     ShowInformation(text);
     return true;
 }

@@ -16,6 +16,5 @@ void ShowUnknownFailure() noexcept
 {
     try {
         ShowError(QString());
-    } catch (...) {
-    }
+    } catch (...) { }
 }

@@ -33,12 +33,14 @@ void callWithFirst(Body &body, Tuple &&args)
 {
     if constexpr (N > 0 && ![]<std::size_t... I>(std::index_sequence<I...>) {
                       return std::is_invocable_v<Body &, std::tuple_element_t<I, std::remove_reference_t<Tuple>>...>;
-                  }(std::make_index_sequence<N>{})) {
+                  }(std::make_index_sequence<N> {})) {
         callWithFirst<N - 1>(body, std::forward<Tuple>(args));
     } else {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
             body(std::get<I>(std::forward<Tuple>(args))...);
-        }(std::make_index_sequence<N>{});
+        }
+        (std::make_index_sequence<N> {});
     }
 }
 
@@ -51,7 +53,8 @@ auto Guarded(Body body)
 {
     return [body = std::move(body)](auto &&...args) mutable {
         RunGuarded([&] {
-            guarded_detail::callWithFirst<sizeof...(args)>(body, std::forward_as_tuple(std::forward<decltype(args)>(args)...));
+            guarded_detail::callWithFirst<sizeof...(args)>(
+                body, std::forward_as_tuple(std::forward<decltype(args)>(args)...));
         });
     };
 }

@@ -141,8 +141,7 @@ bool tableLooksLikeHtml(const DelimitedTable &table)
 
 } // namespace
 
-TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent)
-    : QDialog(parent)
+TImportFromCsvDialog::TImportFromCsvDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportFromCsvDialog"));
     setWindowTitle(Tr("Import From Delimited Text File"));
@@ -371,8 +370,8 @@ void TImportFromCsvDialog::ReadRows(bool preview)
     try {
         table = ReadDelimitedText(bytes, settings);
     } catch (const AppError &e) {
-        throw AppError(Tr("The file \"%1\" cannot be imported: %2.")
-                           .arg(QDir::toNativeSeparators(FileName), e.message()));
+        throw AppError(
+            Tr("The file \"%1\" cannot be imported: %2.").arg(QDir::toNativeSeparators(FileName), e.message()));
     }
     m_model->setTable(std::move(table));
 }
@@ -426,8 +425,7 @@ void TImportFromCsvDialog::ShowReplacedBytes()
 {
     const qsizetype replaced = DataSet().replacedBytes();
     lbReplacedBytes->setText(TrN("%1 byte of the file is not text in this encoding; it shows as �.",
-                                 "%1 bytes of the file are not text in this encoding; they show as �.",
-                                 replaced)
+                                 "%1 bytes of the file are not text in this encoding; they show as �.", replaced)
                                  .arg(replaced));
     lbReplacedBytes->setVisible(replaced > 0);
 }
@@ -463,8 +461,8 @@ void TImportFromCsvDialog::FillColumnLists()
         }
     }
     const bool enabled = count > 0;
-    for (QWidget *w : {static_cast<QWidget *>(cbQuestionColumn), static_cast<QWidget *>(lbQuestionColumn),
-                       static_cast<QWidget *>(cbNotesColumn), static_cast<QWidget *>(lbNotesColumn),
-                       static_cast<QWidget *>(btnOk)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cbQuestionColumn), static_cast<QWidget *>(lbQuestionColumn),
+          static_cast<QWidget *>(cbNotesColumn), static_cast<QWidget *>(lbNotesColumn), static_cast<QWidget *>(btnOk)})
         w->setEnabled(enabled);
 }

@@ -78,8 +78,8 @@ bool ImportNotes(const QString &categoryId, QWidget *parent, const TCategoryTree
 {
     const QString title = Tr("Import");
     const QStringList filters = importFilters();
-    const ImportFileChoice choice = fileChooser() ? fileChooser()(parent, title, filters)
-                                                  : chooseWithFileDialog(parent, title, filters);
+    const ImportFileChoice choice =
+        fileChooser() ? fileChooser()(parent, title, filters) : chooseWithFileDialog(parent, title, filters);
     if (choice.fileName.isEmpty())
         return false;
     return importAs(choice.fileName, choice.filter, categoryId, parent, categories);
@@ -91,8 +91,7 @@ bool ImportNamedFile(const QString &fileName, const QString &categoryId, QWidget
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     int layout = ImportFilterDelimited;
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv")) {
-        layout = AskChoice(Tr("Import"),
-                           Tr("Which layout has \"%1\"?").arg(QFileInfo(fileName).fileName()),
+        layout = AskChoice(Tr("Import"), Tr("Which layout has \"%1\"?").arg(QFileInfo(fileName).fileName()),
                            {Tr("Delimited Text"), Tr("Questions and Answers (Q:/A:)"), Tr("Cancel")});
         if (layout != ImportFilterDelimited && layout != ImportFilterQuestionAnswer)
             return false;
@@ -146,13 +145,16 @@ bool ImportQuestionAnswerFile(const QString &fileName, const QString &categoryId
     qsizetype total = 0;
     ImportReport scan;
     const DecodedText file = DecodeImportTextCounted(ReadWholeFile(fileName, Links::Follow));
-    ReadQuestionAnswerText(file.text, [&](const ImportedNote &note) {
+    ReadQuestionAnswerText(
+        file.text,
+        [&](const ImportedNote &note) {
         if (note.note.trimmed().isEmpty())
             return;
         if (first.size() < PreviewNotes)
             first << note;
         ++total;
-    }, scan);
+        },
+        scan);
 
     TImportQuestionAnswerDialog dialog(parent);
     dialog.SetPreview(first, total);

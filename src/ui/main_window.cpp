@@ -100,8 +100,8 @@ QTextBrowser *makePane(const char *name, QWidget *parent)
     SetMetafileDrawing(*pane->document(), MetafileDrawing::Later);
     // A link's text may say anything: where it leads shows before it is followed.
     QObject::connect(pane, &QTextBrowser::highlighted, pane, Guarded([pane](const QUrl &url) {
-        QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);
-    }));
+                         QToolTip::showText(QCursor::pos(), url.toDisplayString(), pane);
+                     }));
     return pane;
 }
 
@@ -260,10 +260,10 @@ void TfrmMain::createActions()
     connect(acShowCategoriesTree, &QAction::triggered, this, Guarded([this] { acShowCategoriesTreeExecute(); }));
     connect(acCategoryAdd, &QAction::triggered, this, Guarded([this] { AddCategory(*m_categories); }));
     connect(acCategoryRename, &QAction::triggered, this, Guarded([this] {
-        const QModelIndex focused = m_categories->selectionModel()->currentIndex();
-        vtreeCategories->scrollTo(focused);
-        vtreeCategories->edit(focused);
-    }));
+                const QModelIndex focused = m_categories->selectionModel()->currentIndex();
+                vtreeCategories->scrollTo(focused);
+                vtreeCategories->edit(focused);
+            }));
     connect(acCategoryDelete, &QAction::triggered, this, Guarded([this] { acCategoryDeleteExecute(); }));
     connect(acNoteDelete, &QAction::triggered, this, Guarded([this] { acNoteDeleteExecute(); }));
     connect(acNotePostpone, &QAction::triggered, this, Guarded([this] { Items().PostponeSelectedItems(*m_notes); }));
@@ -281,10 +281,10 @@ void TfrmMain::createActions()
     for (QAction *a : {acFileStats, acFileOptions, acHelpWelcome, acHelpAbout})
         setHint(a);
     connect(acFileStats, &QAction::triggered, this, Guarded([this] {
-        RunStatsDialog(*m_categories, this);
-        // The statistics leave the notes table at its first record.
-        RefreshKeepingSelection();
-    }));
+                RunStatsDialog(*m_categories, this);
+                // The statistics leave the notes table at its first record.
+                RefreshKeepingSelection();
+            }));
     connect(acFileOptions, &QAction::triggered, this, Guarded([this] { RunOptionsDialog(this); }));
     connect(acHelpWelcome, &QAction::triggered, this, Guarded([this] { RunWelcomeDialog(this); }));
     connect(acHelpAbout, &QAction::triggered, this, Guarded([this] { RunAboutDialog(this); }));
@@ -298,9 +298,9 @@ void TfrmMain::createActions()
     for (QAction *a : {acNoteNew, acNoteEdit})
         setHint(a);
     connect(acNoteNew, &QAction::triggered, this, Guarded([this] {
-        AddItemsWithDialog(*this);
-        UpdateActions();
-    }));
+                AddItemsWithDialog(*this);
+                UpdateActions();
+            }));
     connect(acNoteEdit, &QAction::triggered, this, Guarded([this] { acNoteEditExecute(); }));
 }
 
@@ -466,17 +466,17 @@ void TfrmMain::createMenus()
 void TfrmMain::connectViews()
 {
     connect(vtreeCategories, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint &pos) {
-        UpdateActions();
-        pmCategories->popup(vtreeCategories->viewport()->mapToGlobal(pos));
-    }));
+                UpdateActions();
+                pmCategories->popup(vtreeCategories->viewport()->mapToGlobal(pos));
+            }));
     connect(vtreeItems, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint &pos) {
-        UpdateActions();
-        pmItems->popup(vtreeItems->viewport()->mapToGlobal(pos));
-    }));
+                UpdateActions();
+                pmItems->popup(vtreeItems->viewport()->mapToGlobal(pos));
+            }));
     connect(vtreeItems, &QAbstractItemView::doubleClicked, this, Guarded([this](const QModelIndex &row) {
-        if (m_notes->isNoteRow(row) && acNoteEdit->isEnabled())
-            acNoteEdit->trigger();
-    }));
+                if (m_notes->isNoteRow(row) && acNoteEdit->isEnabled())
+                    acNoteEdit->trigger();
+            }));
     connect(vtreeCategories, &TCategoryView::notesDropped, this,
             Guarded([this](const QModelIndex &target) { vtreeCategoriesNotesDropped(target); }));
     connect(vtreeCategories, &TCategoryView::categoryDropped, this,
@@ -602,8 +602,8 @@ void TfrmMain::btnShowWholeNoteClick()
     if (m_wholeNote.isEmpty() || m_wholeNoteReader)
         return;
     try {
-        m_wholeNoteReader = std::make_unique<WholeNoteReader>(m_wholeNote, QGuiApplication::palette().color(QPalette::Link),
-                                                              *rvNote->document());
+        m_wholeNoteReader = std::make_unique<WholeNoteReader>(
+            m_wholeNote, QGuiApplication::palette().color(QPalette::Link), *rvNote->document());
     } catch (const AppError &e) {
         ShowError(e.message());
         return;
@@ -731,19 +731,19 @@ void TfrmMain::createStatusBar()
     connect(m_search.get(), &NotesSearch::buildProgress, this,
             Guarded([this](qsizetype done, qsizetype total) { searchBuildProgress(done, total); }));
     connect(m_search.get(), &NotesSearch::buildFinished, this, Guarded([this] {
-        lblSearchProgress->hide();
-        if (const qsizetype unreadable = m_search->unreadableNotes())
-            statusBar()->showMessage(TrN("The content file of %1 note could not be read, so search cannot find it.",
-                                         "The content files of %1 notes could not be read, so search cannot find them.",
-                                         unreadable)
-                                         .arg(unreadable),
-                                     StatusNoticeMs);
-        // What was found while the index was incomplete is looked for again.
-        if (!m_searchText.isEmpty())
-            RefreshKeepingSelection();
-        else
-            UpdateSearchInfo();
-    }));
+                lblSearchProgress->hide();
+                if (const qsizetype unreadable = m_search->unreadableNotes())
+                    statusBar()->showMessage(
+                        TrN("The content file of %1 note could not be read, so search cannot find it.",
+                            "The content files of %1 notes could not be read, so search cannot find them.", unreadable)
+                            .arg(unreadable),
+                        StatusNoticeMs);
+                // What was found while the index was incomplete is looked for again.
+                if (!m_searchText.isEmpty())
+                    RefreshKeepingSelection();
+                else
+                    UpdateSearchInfo();
+            }));
 }
 
 void TfrmMain::SetCategoriesTreeVisible(bool visible)
@@ -812,7 +812,8 @@ void TfrmMain::acCategoryDeleteExecute()
 void TfrmMain::acNoteDeleteExecute()
 {
     if (IsTrashFocused(*m_categories)
-        && !AskYesNo(Tr("Confirm Delete"), Tr("Are you sure that you want to delete permanently the selected item(s)?")))
+        && !AskYesNo(Tr("Confirm Delete"),
+                     Tr("Are you sure that you want to delete permanently the selected item(s)?")))
         return;
     Items().DeleteSelectedItems(*m_notes);
     UpdateActions();
@@ -932,10 +933,11 @@ void TfrmMain::TidyCollection()
         return;
     m_leftovers->start(Items().TakeLeftoversToTidy(), this, [](const LeftoversTidied &tidied) {
         for (const QString &aside : tidied.keptAside)
-            ShowWarning(Tr("A save of \"%1\" was interrupted before it was finished. Ravelstock kept what it had "
-                           "written as \"%2\", in case it holds anything the collection lacks.")
-                            .arg(QDir::toNativeSeparators(aside.left(aside.lastIndexOf(QStringLiteral(".interrupted-")))),
-                                 QDir::toNativeSeparators(aside)));
+            ShowWarning(
+                Tr("A save of \"%1\" was interrupted before it was finished. Ravelstock kept what it had "
+                   "written as \"%2\", in case it holds anything the collection lacks.")
+                    .arg(QDir::toNativeSeparators(aside.left(aside.lastIndexOf(QStringLiteral(".interrupted-")))),
+                         QDir::toNativeSeparators(aside)));
     });
 }
 
@@ -1092,13 +1094,11 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!Options().ShowWelcomeDialog)
         return;
     // Once the window is on screen, so that the dialog opens over it.
-    QMetaObject::invokeMethod(
-        this,
-        Guarded([this] {
-            acHelpWelcome->trigger();
-            Options().ShowWelcomeDialog = false;
-        }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded([this] {
+                                  acHelpWelcome->trigger();
+                                  Options().ShowWelcomeDialog = false;
+                              }),
+                              Qt::QueuedConnection);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent *event)

@@ -42,7 +42,7 @@ constexpr int ButtonHeight = 22;
 class ReviewBarEvents : public QObject
 {
 public:
-    ReviewBarEvents(TfrmMain *window, QWidget *bar) : QObject(window), m_window(window), m_bar(bar) {}
+    ReviewBarEvents(TfrmMain *window, QWidget *bar) : QObject(window), m_window(window), m_bar(bar) { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -64,8 +64,8 @@ private:
     QWidget *m_bar;
 };
 
-QPushButton *makeButton(QWidget *bar, const char *name, const QString &caption, int width,
-                        const QString &hint = {}, int tag = 0)
+QPushButton *makeButton(QWidget *bar, const char *name, const QString &caption, int width, const QString &hint = {},
+                        int tag = 0)
 {
     auto *button = new QPushButton(caption, bar);
     button->setObjectName(QLatin1String(name));
@@ -93,17 +93,15 @@ void TfrmMain::createReviewBar()
 
     btnLearn = makeButton(pnlButtons, "btnLearn", Tr("Mark Learned (&L)"), 130, {}, 4);
     btnShowAnswer = makeButton(pnlButtons, "btnShowAnswer", Tr("Show Answer (&A)"), 130);
-    btnSkip = makeButton(pnlButtons, "btnSkip", Tr("Skip Note (&S)"), 130,
-                         Tr("Skip this note and go to the next one"));
+    btnSkip = makeButton(pnlButtons, "btnSkip", Tr("Skip Note (&S)"), 130, Tr("Skip this note and go to the next one"));
     btnLearnAhead = makeButton(pnlButtons, "btnLearnAhead", Tr("Learn Ahead Of Shedule (&A)"), 170);
     btnGrade1 = makeButton(pnlButtons, "btnGrade1", QStringLiteral("&1"), 60, Tr("Wrong answer."), 1);
     btnGrade2 = makeButton(pnlButtons, "btnGrade2", QStringLiteral("&2"), 60, Tr("Almost correct answer."), 2);
-    btnGrade3 = makeButton(pnlButtons, "btnGrade3", QStringLiteral("&3"), 60,
-                           Tr("Correct answer, after much effort."), 3);
-    btnGrade4 = makeButton(pnlButtons, "btnGrade4", QStringLiteral("&4"), 60,
-                           Tr("Correct answer, after some hesitation."), 4);
-    btnGrade5 = makeButton(pnlButtons, "btnGrade5", QStringLiteral("&5"), 60,
-                           Tr("Correct answer. Instant recall."), 5);
+    btnGrade3 =
+        makeButton(pnlButtons, "btnGrade3", QStringLiteral("&3"), 60, Tr("Correct answer, after much effort."), 3);
+    btnGrade4 =
+        makeButton(pnlButtons, "btnGrade4", QStringLiteral("&4"), 60, Tr("Correct answer, after some hesitation."), 4);
+    btnGrade5 = makeButton(pnlButtons, "btnGrade5", QStringLiteral("&5"), 60, Tr("Correct answer. Instant recall."), 5);
 
     // A digit alone tells a screen reader nothing; the hint stays the description.
     for (QPushButton *button : {btnGrade1, btnGrade2, btnGrade3, btnGrade4, btnGrade5})

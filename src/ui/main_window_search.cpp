@@ -34,8 +34,7 @@ class SearchFieldEvents : public QObject
 public:
     SearchFieldEvents(QObject *parent, std::function<bool(const QKeyEvent *)> handler)
         : QObject(parent), m_handler(std::move(handler))
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -83,7 +82,8 @@ void TfrmMain::createSearchBar()
     edtSearch->setPlaceholderText(Tr("Search notes"));
     edtSearch->setClearButtonEnabled(true);
     edtSearch->setAccessibleName(Tr("Search notes"));
-    edtSearch->installEventFilter(new SearchFieldEvents(this, [this](const QKeyEvent *key) { return edtSearchKey(key); }));
+    edtSearch->installEventFilter(
+        new SearchFieldEvents(this, [this](const QKeyEvent *key) { return edtSearchKey(key); }));
     layout->addWidget(edtSearch, 1);
     lblSearchInfo = new QLabel(pnlSearch);
     lblSearchInfo->setObjectName(QStringLiteral("lblSearchInfo"));
@@ -97,18 +97,18 @@ void TfrmMain::createSearchBar()
     connect(edtSearch, &QLineEdit::textEdited, tmrSearch, qOverload<>(&QTimer::start));
     // The clear button sets the text without an edit.
     connect(edtSearch, &QLineEdit::textChanged, this, Guarded([this](const QString &text) {
-        if (text.isEmpty())
-            ApplySearch();
-    }));
+                if (text.isEmpty())
+                    ApplySearch();
+            }));
 
     acNoteFind = new QAction(Tr("&Find..."), this);
     acNoteFind->setObjectName(QStringLiteral("acNoteFind"));
     acNoteFind->setShortcut(QKeySequence::Find);
     addAction(acNoteFind);
     connect(acNoteFind, &QAction::triggered, this, Guarded([this] {
-        edtSearch->setFocus(Qt::ShortcutFocusReason);
-        edtSearch->selectAll();
-    }));
+                edtSearch->setFocus(Qt::ShortcutFocusReason);
+                edtSearch->selectAll();
+            }));
 }
 
 void TfrmMain::ApplySearch()

@@ -43,35 +43,35 @@ TNotesListView::TNotesListView(TNotesList *list, QWidget *parent) : QTreeView(pa
     h->setSectionResizeMode(TNotesList::columnOfTag(ColumnTagNote), QHeaderView::Stretch);
     m_userWidths = QList<int>(list->columnCount(), 0);
     connect(h, &QHeaderView::sectionResized, this, Guarded([this](int column, int, int size) {
-        // The note column stretches by itself, and a hidden column has no width.
-        if (m_fitting || size <= 0 || column == TNotesList::columnOfTag(ColumnTagNote) || column >= m_userWidths.size())
-            return;
-        m_userWidths[column] = size;
-    }));
+                // The note column stretches by itself, and a hidden column has no width.
+                if (m_fitting || size <= 0 || column == TNotesList::columnOfTag(ColumnTagNote)
+                    || column >= m_userWidths.size())
+                    return;
+                m_userWidths[column] = size;
+            }));
 
-    connect(list, &TNotesList::expandedChanged, this, Guarded([this](const QModelIndex &group, bool expanded) {
-        setExpanded(group, expanded);
-    }));
+    connect(list, &TNotesList::expandedChanged, this,
+            Guarded([this](const QModelIndex &group, bool expanded) { setExpanded(group, expanded); }));
     connect(this, &QTreeView::expanded, this, Guarded([this](const QModelIndex &group) {
-        m_list->setExpanded(group, true);
-        fitColumns();
-    }));
+                m_list->setExpanded(group, true);
+                fitColumns();
+            }));
     // A refill makes the groups anew; the view opens those the list remembers open.
     connect(list, &QAbstractItemModel::modelReset, this, Guarded([this] {
-        for (int r = 0; r < m_list->rowCount(); ++r) {
-            const QModelIndex row = m_list->index(r, 0);
-            if (m_list->isExpanded(row))
-                setExpanded(row, true);
-        }
-    }));
+                for (int r = 0; r < m_list->rowCount(); ++r) {
+                    const QModelIndex row = m_list->index(r, 0);
+                    if (m_list->isExpanded(row))
+                        setExpanded(row, true);
+                }
+            }));
     connect(this, &QTreeView::collapsed, this, Guarded([this](const QModelIndex &group) {
-        m_list->setExpanded(group, false);
-        fitColumns();
-        // The note pane empties with the focused row's selection.
-        const QModelIndex focused = currentIndex();
-        if (focused.isValid() && focused.parent() == group)
-            selectionModel()->select(focused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    }));
+                m_list->setExpanded(group, false);
+                fitColumns();
+                // The note pane empties with the focused row's selection.
+                const QModelIndex focused = currentIndex();
+                if (focused.isValid() && focused.parent() == group)
+                    selectionModel()->select(focused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            }));
 }
 
 void TNotesListView::fitColumns()

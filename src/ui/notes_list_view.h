@@ -35,7 +35,7 @@ public:
     // Every note of the list, in closed groups too.
     void selectAll() override;
     // Review keys are letters and digits: the list has no type-ahead.
-    void keyboardSearch(const QString &) override {}
+    void keyboardSearch(const QString &) override { }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -44,8 +44,7 @@ void pickFont(QWidget *owner, const char *dialogName, QLabel *panel)
 
 } // namespace
 
-TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
-    : QDialog(owner)
+TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmOptionsDialog"));
     setWindowTitle(Tr("Options"));
@@ -60,8 +59,7 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     pnlQuestionFont =
         makeFontPanel(this, "pnlQuestionFont", Tr("Default font for new questions"), QRect(8, 30, 230, 45));
     btnQuestionFont = MakeButton(this, "btnQuestionFont", Tr("&Font..."), QRect(244, 41, 81, 22));
-    pnlNoteFont =
-        makeFontPanel(this, "pnlNoteFont", Tr("Default font for new notes/answers"), QRect(8, 83, 230, 45));
+    pnlNoteFont = makeFontPanel(this, "pnlNoteFont", Tr("Default font for new notes/answers"), QRect(8, 83, 230, 45));
     btnNoteFont = MakeButton(this, "btnNoteFont", Tr("F&ont..."), QRect(244, 94, 81, 22));
     // Both buttons read "Font...": the panel beside each says which font it sets.
     btnQuestionFont->setAccessibleDescription(pnlQuestionFont->text());
@@ -99,8 +97,8 @@ TfrmOptionsDialog::TfrmOptionsDialog(QWidget *owner)
     for (const QString &name : installed)
         cmbSpelling->addItem(DictionaryCaption(name), name);
     cmbSpelling->addItem(Tr("Off"), QString());
-    const QString chosen = ChosenDictionary(Options().CheckSpelling, Options().SpellingDictionary, installed,
-                                            InterfaceLanguage());
+    const QString chosen =
+        ChosenDictionary(Options().CheckSpelling, Options().SpellingDictionary, installed, InterfaceLanguage());
     cmbSpelling->setCurrentIndex(cmbSpelling->findData(chosen));
     cmbSpelling->setEnabled(!installed.isEmpty());
     lblSpelling->setEnabled(!installed.isEmpty());

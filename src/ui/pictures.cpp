@@ -85,7 +85,7 @@ using Draw = std::function<void(QPainter &, const Ink &)>;
 class DrawnEngine final : public QIconEngine
 {
 public:
-    explicit DrawnEngine(Draw draw) : m_draw(std::move(draw)) {}
+    explicit DrawnEngine(Draw draw) : m_draw(std::move(draw)) { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -364,7 +364,7 @@ void textLines(QPainter &p, const Ink &ink, Qt::Alignment alignment)
     for (int i = 0; i < 4; ++i) {
         const double length = alignment == Qt::AlignJustify && i < 3 ? 12 : lengths[i];
         const double left = alignment == Qt::AlignHCenter ? 8 - length / 2
-                          : alignment == Qt::AlignRight   ? 14 - length
+            : alignment == Qt::AlignRight                 ? 14 - length
                                                           : 2;
         const double y = 3 + i * 3.3;
         p.drawLine(QPointF(left, y), QPointF(left + length, y));
@@ -452,40 +452,74 @@ void eraser(QPainter &p, const Ink &ink)
 const char *themeName(Picture picture)
 {
     switch (picture) {
-    case Picture::CategoriesTree: return "view-list-tree";
-    case Picture::AddCategory: return "folder-new";
-    case Picture::DeleteCategory: return "edit-delete";
-    case Picture::AddNote: return "document-new";
-    case Picture::Learn: return "accessories-dictionary";
-    case Picture::Restart: return "go-first";
-    case Picture::Postpone: return "media-seek-forward";
-    case Picture::Statistics: return "x-office-spreadsheet";
-    case Picture::Trash: return "user-trash";
-    case Picture::FolderClosed: return "folder";
-    case Picture::FolderOpen: return "folder-open";
-    case Picture::Bold: return "format-text-bold";
-    case Picture::Italic: return "format-text-italic";
-    case Picture::Underline: return "format-text-underline";
-    case Picture::Superscript: return "format-text-superscript";
-    case Picture::Subscript: return "format-text-subscript";
-    case Picture::InsertPicture: return "insert-image";
-    case Picture::Cut: return "edit-cut";
-    case Picture::Copy: return "edit-copy";
-    case Picture::Paste: return "edit-paste";
-    case Picture::StrikeOut: return "format-text-strikethrough";
-    case Picture::TextColour: return "format-text-color";
-    case Picture::Highlight: return "format-fill-color";
-    case Picture::BulletList: return "format-list-unordered";
-    case Picture::NumberedList: return "format-list-ordered";
-    case Picture::Outdent: return "format-indent-less";
-    case Picture::Indent: return "format-indent-more";
-    case Picture::AlignLeft: return "format-justify-left";
-    case Picture::AlignCentre: return "format-justify-center";
-    case Picture::AlignRight: return "format-justify-right";
-    case Picture::AlignJustify: return "format-justify-fill";
-    case Picture::InsertLink: return "insert-link";
-    case Picture::InsertTable: return "insert-table";
-    case Picture::ClearFormatting: return "edit-clear";
+    case Picture::CategoriesTree:
+        return "view-list-tree";
+    case Picture::AddCategory:
+        return "folder-new";
+    case Picture::DeleteCategory:
+        return "edit-delete";
+    case Picture::AddNote:
+        return "document-new";
+    case Picture::Learn:
+        return "accessories-dictionary";
+    case Picture::Restart:
+        return "go-first";
+    case Picture::Postpone:
+        return "media-seek-forward";
+    case Picture::Statistics:
+        return "x-office-spreadsheet";
+    case Picture::Trash:
+        return "user-trash";
+    case Picture::FolderClosed:
+        return "folder";
+    case Picture::FolderOpen:
+        return "folder-open";
+    case Picture::Bold:
+        return "format-text-bold";
+    case Picture::Italic:
+        return "format-text-italic";
+    case Picture::Underline:
+        return "format-text-underline";
+    case Picture::Superscript:
+        return "format-text-superscript";
+    case Picture::Subscript:
+        return "format-text-subscript";
+    case Picture::InsertPicture:
+        return "insert-image";
+    case Picture::Cut:
+        return "edit-cut";
+    case Picture::Copy:
+        return "edit-copy";
+    case Picture::Paste:
+        return "edit-paste";
+    case Picture::StrikeOut:
+        return "format-text-strikethrough";
+    case Picture::TextColour:
+        return "format-text-color";
+    case Picture::Highlight:
+        return "format-fill-color";
+    case Picture::BulletList:
+        return "format-list-unordered";
+    case Picture::NumberedList:
+        return "format-list-ordered";
+    case Picture::Outdent:
+        return "format-indent-less";
+    case Picture::Indent:
+        return "format-indent-more";
+    case Picture::AlignLeft:
+        return "format-justify-left";
+    case Picture::AlignCentre:
+        return "format-justify-center";
+    case Picture::AlignRight:
+        return "format-justify-right";
+    case Picture::AlignJustify:
+        return "format-justify-fill";
+    case Picture::InsertLink:
+        return "insert-link";
+    case Picture::InsertTable:
+        return "insert-table";
+    case Picture::ClearFormatting:
+        return "edit-clear";
     }
     return "";
 }
@@ -501,7 +535,8 @@ QPointF ProgressDotCentre(int i)
 QIcon DrawnPicture(Picture picture)
 {
     switch (picture) {
-    case Picture::CategoriesTree: return drawn(tree);
+    case Picture::CategoriesTree:
+        return drawn(tree);
     case Picture::AddCategory:
         return drawn([](QPainter &p, const Ink &ink) {
             folder(p, ink, false);
@@ -512,29 +547,43 @@ QIcon DrawnPicture(Picture picture)
             folder(p, ink, false);
             cross(p, ink, QRectF(8.5, 7.5, 6, 6));
         });
-    case Picture::AddNote: return drawn([](QPainter &p, const Ink &ink) { ring(p, ink, ProgressPictureCount); });
-    case Picture::Learn: return drawn(book);
-    case Picture::Restart: return drawn(restart);
-    case Picture::Postpone: return drawn(chevrons);
-    case Picture::Statistics: return drawn(chart);
-    case Picture::Trash: return drawn(trash);
-    case Picture::FolderClosed: return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, false); });
-    case Picture::FolderOpen: return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, true); });
+    case Picture::AddNote:
+        return drawn([](QPainter &p, const Ink &ink) { ring(p, ink, ProgressPictureCount); });
+    case Picture::Learn:
+        return drawn(book);
+    case Picture::Restart:
+        return drawn(restart);
+    case Picture::Postpone:
+        return drawn(chevrons);
+    case Picture::Statistics:
+        return drawn(chart);
+    case Picture::Trash:
+        return drawn(trash);
+    case Picture::FolderClosed:
+        return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, false); });
+    case Picture::FolderOpen:
+        return drawn([](QPainter &p, const Ink &ink) { folder(p, ink, true); });
     case Picture::Bold:
         return drawn([](QPainter &p, const Ink &ink) { letter(p, ink, QStringLiteral("B"), true, false); });
     case Picture::Italic:
         return drawn([](QPainter &p, const Ink &ink) { letter(p, ink, QStringLiteral("I"), false, true); });
-    case Picture::Underline: return drawn(underline);
-    case Picture::Superscript: return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, true); });
-    case Picture::Subscript: return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, false); });
-    case Picture::InsertPicture: return drawn(landscape);
-    case Picture::Cut: return drawn(scissors);
+    case Picture::Underline:
+        return drawn(underline);
+    case Picture::Superscript:
+        return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, true); });
+    case Picture::Subscript:
+        return drawn([](QPainter &p, const Ink &ink) { raisedTwo(p, ink, false); });
+    case Picture::InsertPicture:
+        return drawn(landscape);
+    case Picture::Cut:
+        return drawn(scissors);
     case Picture::Copy:
         return drawn([](QPainter &p, const Ink &ink) {
             page(p, ink, QRectF(1.5, 1.5, 8, 10));
             page(p, ink, QRectF(6.5, 4.5, 8, 10));
         });
-    case Picture::Paste: return drawn(clipboard);
+    case Picture::Paste:
+        return drawn(clipboard);
     case Picture::StrikeOut:
         return drawn([](QPainter &p, const Ink &ink) {
             letter(p, ink, QStringLiteral("S"), false, false);
@@ -546,22 +595,30 @@ QIcon DrawnPicture(Picture picture)
             colouredLetter(p, ink, QStringLiteral("A"), ink.accent(QColor(200, 30, 30)));
         });
     case Picture::Highlight:
-        return drawn([](QPainter &p, const Ink &ink) {
-            colouredLetter(p, ink, QStringLiteral("ab"), QColor(255, 230, 0));
-        });
-    case Picture::BulletList: return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, false); });
-    case Picture::NumberedList: return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, true); });
-    case Picture::Outdent: return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, false); });
-    case Picture::Indent: return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, true); });
-    case Picture::AlignLeft: return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignLeft); });
+        return drawn(
+            [](QPainter &p, const Ink &ink) { colouredLetter(p, ink, QStringLiteral("ab"), QColor(255, 230, 0)); });
+    case Picture::BulletList:
+        return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, false); });
+    case Picture::NumberedList:
+        return drawn([](QPainter &p, const Ink &ink) { listItems(p, ink, true); });
+    case Picture::Outdent:
+        return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, false); });
+    case Picture::Indent:
+        return drawn([](QPainter &p, const Ink &ink) { indentLines(p, ink, true); });
+    case Picture::AlignLeft:
+        return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignLeft); });
     case Picture::AlignCentre:
         return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignHCenter); });
-    case Picture::AlignRight: return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignRight); });
+    case Picture::AlignRight:
+        return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignRight); });
     case Picture::AlignJustify:
         return drawn([](QPainter &p, const Ink &ink) { textLines(p, ink, Qt::AlignJustify); });
-    case Picture::InsertLink: return drawn(chain);
-    case Picture::InsertTable: return drawn(grid);
-    case Picture::ClearFormatting: return drawn(eraser);
+    case Picture::InsertLink:
+        return drawn(chain);
+    case Picture::InsertTable:
+        return drawn(grid);
+    case Picture::ClearFormatting:
+        return drawn(eraser);
     }
     return {};
 }

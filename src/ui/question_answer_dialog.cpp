@@ -30,8 +30,7 @@ QString previewText(const QString &text, bool html)
 
 } // namespace
 
-TImportQuestionAnswerDialog::TImportQuestionAnswerDialog(QWidget *parent)
-    : QDialog(parent)
+TImportQuestionAnswerDialog::TImportQuestionAnswerDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportQuestionAnswerDialog"));
     setWindowTitle(Tr("Import Q:/A: File"));

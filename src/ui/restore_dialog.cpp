@@ -14,8 +14,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner)
-    : QDialog(owner), m_snapshots(new TSnapshotList(this))
+TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner) : QDialog(owner), m_snapshots(new TSnapshotList(this))
 {
     setObjectName(QStringLiteral("frmRestoreDialog"));
     setWindowTitle(Tr("Restore From Backup"));
@@ -55,9 +54,9 @@ TfrmRestoreDialog::TfrmRestoreDialog(QWidget *owner)
             &TfrmRestoreDialog::updateButtons);
     connect(m_snapshots, &QAbstractItemModel::modelReset, this, &TfrmRestoreDialog::updateButtons);
     connect(lvSnapshots, &QAbstractItemView::doubleClicked, this, Guarded([this](const QModelIndex &index) {
-        if (index.isValid())
-            accept();
-    }));
+                if (index.isValid())
+                    accept();
+            }));
     updateButtons();
     FitToTexts(this);
 }

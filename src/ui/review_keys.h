@@ -30,8 +30,7 @@ public:
     // when the key is not the review's. Space and Enter take the default
     // one on view, Show Answer while a question waits, else Mark Learned.
     // Only the main keyboard's digits grade.
-    ReviewCommand commandFor(int key, Qt::KeyboardModifiers modifiers,
-                             const std::vector<ReviewCommand> &onView) const;
+    ReviewCommand commandFor(int key, Qt::KeyboardModifiers modifiers, const std::vector<ReviewCommand> &onView) const;
 
 private:
     struct Key

@@ -125,15 +125,16 @@ void lowerPlot(QChart *chart)
 {
     auto lowered = std::make_shared<QRectF>();
     QObject::connect(chart, &QChart::plotAreaChanged, chart, Guarded([chart, lowered](const QRectF &area) {
-        // Its own change coming back, give or take a rounding.
-        if (std::abs(area.top() - lowered->top()) < 1 && std::abs(area.bottom() - lowered->bottom()) < 1)
-            return;
-        *lowered = area.adjusted(0, area.height() / 4, 0, 0);
-        chart->setPlotArea(*lowered);
-        // Set within the layout's pass, the area moves the series but not the axes,
-        // already placed: laid out once more, the axes and their grid follow it.
-        chart->layout()->invalidate();
-    }));
+                         // Its own change coming back, give or take a rounding.
+                         if (std::abs(area.top() - lowered->top()) < 1
+                             && std::abs(area.bottom() - lowered->bottom()) < 1)
+                             return;
+                         *lowered = area.adjusted(0, area.height() / 4, 0, 0);
+                         chart->setPlotArea(*lowered);
+                         // Set within the layout's pass, the area moves the series but not the axes,
+                         // already placed: laid out once more, the axes and their grid follow it.
+                         chart->layout()->invalidate();
+                     }));
 }
 
 // One area series over a days axis and a notes axis.
@@ -248,8 +249,7 @@ void showPie(QChartView *view, const StatsChart &data)
 
 } // namespace
 
-TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
-    : QDialog(owner)
+TfrmStatsDialog::TfrmStatsDialog(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmStatsDialog"));
     setWindowTitle(Tr("Statistics"));
@@ -264,8 +264,7 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     cbStatsPeriod->setObjectName(QStringLiteral("cbStatsPeriod"));
     cbStatsPeriod->setEditable(false);
     cbStatsPeriod->setGeometry(475, 4, 145, 21);
-    cbStatsPeriod->addItems(
-        {Tr("7 Days"), Tr("1 Month"), Tr("3 Months"), Tr("6 Months"), Tr("1 Year"), Tr("3 Years")});
+    cbStatsPeriod->addItems({Tr("7 Days"), Tr("1 Month"), Tr("3 Months"), Tr("6 Months"), Tr("1 Year"), Tr("3 Years")});
     cbStatsPeriod->setCurrentIndex(DefaultPeriodIndex);
 
     scrollStats = new QScrollArea(this);
@@ -296,18 +295,16 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     addAreaSeries(chartDueNotes, false);
     explain(chartDueNotes, "lbDueNotes",
             Tr("Shows the number of notes due for a given day. 0 is today, 1 is tomorrow.."), 288);
-    chartDueNotesTotal = makeChartView(content, "chartDueNotesTotal", Tr("Due Notes (Cumulative)"),
-                                       QRect(9, 323, FullChartWidth, 223));
+    chartDueNotesTotal =
+        makeChartView(content, "chartDueNotesTotal", Tr("Due Notes (Cumulative)"), QRect(9, 323, FullChartWidth, 223));
     addAreaSeries(chartDueNotesTotal, true);
     explain(chartDueNotesTotal, "lbDueNotesTotal",
             Tr("Shows the total number of notes due for a given day, if you don't learn them sooner."), 549);
-    chartNotesByAge =
-        makeChartView(content, "chartNotesByAge", Tr("Notes By Age"), QRect(9, 584, PieChartWidth, 223));
+    chartNotesByAge = makeChartView(content, "chartNotesByAge", Tr("Notes By Age"), QRect(9, 584, PieChartWidth, 223));
     addPieSeries(chartNotesByAge);
     explain(chartNotesByAge, "lbNotesByAge",
             Tr("Shows how much of the notes in this category are new, young, mature or completed."), 813);
-    chartAddedNotes =
-        makeChartView(content, "chartAddedNotes", Tr("Added Notes"), QRect(9, 850, FullChartWidth, 223));
+    chartAddedNotes = makeChartView(content, "chartAddedNotes", Tr("Added Notes"), QRect(9, 850, FullChartWidth, 223));
     addAreaSeries(chartAddedNotes, true);
     explain(chartAddedNotes, "lbAddedNotes",
             Tr("Shows the number of notes added on a particular day. 0 is today, -1 is yesterday.."), 1078);
@@ -329,9 +326,9 @@ TfrmStatsDialog::TfrmStatsDialog(QWidget *owner)
     // The charts are filled when the dialog shows; until then a change of
     // period has nothing to redraw.
     connect(cbStatsPeriod, &QComboBox::currentIndexChanged, this, Guarded([this] {
-        if (isVisible())
-            UpdateCharts();
-    }));
+                if (isVisible())
+                    UpdateCharts();
+            }));
     FitToTexts(this);
 }
 
@@ -341,7 +338,7 @@ int TfrmStatsDialog::PeriodDays() const
 {
     const int index = cbStatsPeriod->currentIndex();
     return index >= 0 && index < int(PeriodDaysByIndex.size()) ? PeriodDaysByIndex[size_t(index)]
-                                                                : PeriodDaysByIndex[DefaultPeriodIndex];
+                                                               : PeriodDaysByIndex[DefaultPeriodIndex];
 }
 
 void TfrmStatsDialog::UpdateCharts()

@@ -91,8 +91,7 @@ QPixmap illustration()
         p.setBrush(fills[i]);
         p.drawEllipse(stones[i], 12, 12);
         p.setPen(Qt::white);
-        p.drawText(QRectF(stones[i].x() - 12, stones[i].y() - 12, 24, 24), Qt::AlignCenter,
-                   QString::number(i + 1));
+        p.drawText(QRectF(stones[i].x() - 12, stones[i].y() - 12, 24, 24), Qt::AlignCenter, QString::number(i + 1));
     }
 
     QPainterPath star;
@@ -119,8 +118,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-TfrmWelcomeDialog::TfrmWelcomeDialog(QWidget *owner)
-    : QDialog(owner)
+TfrmWelcomeDialog::TfrmWelcomeDialog(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmWelcomeDialog"));
     setWindowTitle(Tr("Getting Started"));

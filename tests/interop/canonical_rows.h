@@ -17,10 +17,18 @@ inline void AppendCanonicalText(std::string &out, const QString &text)
 {
     for (const char c : text.toStdString()) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buf[8];
@@ -35,8 +43,8 @@ inline void AppendCanonicalText(std::string &out, const QString &text)
 
 inline std::string CanonicalRows(const NotesTable &table)
 {
-    static const char *const names[NoteColumnCount] = {"Title",      "DueDate",  "CreatedDate", "Easiness",
-                                                       "Iterations", "CategoryId", "UniqueId", "LastGrade",
+    static const char *const names[NoteColumnCount] = {"Title",      "DueDate",     "CreatedDate", "Easiness",
+                                                       "Iterations", "CategoryId",  "UniqueId",    "LastGrade",
                                                        "Status",     "LastInterval"};
     std::string out;
     int rowNumber = 0;
@@ -52,16 +60,24 @@ inline std::string CanonicalRows(const NotesTable &table)
                 continue;
             }
             switch (column) {
-            case ColTitle: AppendCanonicalText(out, r.title); break;
-            case ColCategoryId: AppendCanonicalText(out, r.categoryId); break;
-            case ColUniqueId: AppendCanonicalText(out, r.uniqueId); break;
+            case ColTitle:
+                AppendCanonicalText(out, r.title);
+                break;
+            case ColCategoryId:
+                AppendCanonicalText(out, r.categoryId);
+                break;
+            case ColUniqueId:
+                AppendCanonicalText(out, r.uniqueId);
+                break;
             case ColDueDate:
             case ColCreatedDate: {
                 // Date and time apart: a QDateTime in local time would move
                 // a time inside a daylight-saving gap.
                 const DecodedDateTime d = DecodeDateTime(column == ColDueDate ? r.dueDate : r.createdDate);
                 out += d.date.toString(QStringLiteral("yyyy-MM-dd ")).toStdString();
-                out += QTime::fromMSecsSinceStartOfDay(d.msecsOfDay).toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+                out += QTime::fromMSecsSinceStartOfDay(d.msecsOfDay)
+                           .toString(QStringLiteral("HH:mm:ss.zzz"))
+                           .toStdString();
                 break;
             }
             case ColEasiness: {
@@ -70,11 +86,20 @@ inline std::string CanonicalRows(const NotesTable &table)
                 out += buf;
                 break;
             }
-            case ColIterations: out += std::to_string(r.iterations); break;
-            case ColLastGrade: out += std::to_string(r.lastGrade); break;
-            case ColStatus: out += std::to_string(r.status); break;
-            case ColLastInterval: out += std::to_string(r.lastInterval); break;
-            case NoteColumnCount: break;
+            case ColIterations:
+                out += std::to_string(r.iterations);
+                break;
+            case ColLastGrade:
+                out += std::to_string(r.lastGrade);
+                break;
+            case ColStatus:
+                out += std::to_string(r.status);
+                break;
+            case ColLastInterval:
+                out += std::to_string(r.lastInterval);
+                break;
+            case NoteColumnCount:
+                break;
             }
             out += '\n';
         }

@@ -59,10 +59,7 @@ QString ProgressPictureText(int imageIndex)
 
 TNotesList::TNotesList(QObject *parent)
     : QAbstractItemModel(parent), m_selection(std::make_unique<NotesSelection>(this))
-{
-    // Rows show the table as it is: a changed note is drawn again wherever it is listed.
-    connect(&Items(), &TItems::notesChanged, this, &TNotesList::repaintAll);
-}
+{ }
 
 TNotesList::~TNotesList() = default;
 

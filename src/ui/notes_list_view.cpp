@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "due_groups.h"
 #include "guarded.h"
+#include "items.h"
 #include "notes_list.h"
 
 #include <QAction>
@@ -18,6 +19,10 @@ TNotesListView::TNotesListView(TNotesList *list, QWidget *parent) : QTreeView(pa
 {
     setModel(list);
     setSelectionModel(list->selectionModel());
+    // Rows show the table as it is: what the store changed is drawn again. A
+    // repaint of what is on screen, not a dataChanged over every row, which
+    // costs the tree view a walk of all of them.
+    connect(&Items(), &TItems::notesChanged, this, [this] { viewport()->update(); });
     setUniformRowHeights(true);
     setIndentation(12);
     setRootIsDecorated(true);

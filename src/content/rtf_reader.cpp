@@ -423,7 +423,7 @@ void Reader::byte(unsigned char b, bool literal)
         break;
     case RtfDest::Picture:
         // Picture data comes in hex lines of any length: the whole line is read here.
-        if (literal && RtfTokenizer::HexValue(char(b)) >= 0)
+        if (literal && HexDigitValue(char(b)) >= 0)
             m_picture.hex(m_tokens);
         break;
     case RtfDest::FontTable:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hex_digit.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -78,7 +80,7 @@ public:
         --m_p;
         while (m_p < m_end) {
             const char c = *m_p;
-            const int v = HexValue(c);
+            const int v = HexDigitValue(c);
             if (v >= 0) {
                 if (high < 0) {
                     high = v;
@@ -91,17 +93,6 @@ public:
             }
             ++m_p;
         }
-    }
-
-    static int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
 private:
@@ -121,10 +112,10 @@ private:
             if (c == '\'') {
                 t.kind = RtfToken::Hex;
                 t.param = -1;
-                if (m_p < m_end && HexValue(*m_p) >= 0) {
-                    t.param = HexValue(*m_p++);
-                    if (m_p < m_end && HexValue(*m_p) >= 0)
-                        t.param = t.param * 16 + HexValue(*m_p++);
+                if (m_p < m_end && HexDigitValue(*m_p) >= 0) {
+                    t.param = HexDigitValue(*m_p++);
+                    if (m_p < m_end && HexDigitValue(*m_p) >= 0)
+                        t.param = t.param * 16 + HexDigitValue(*m_p++);
                 }
                 return;
             }

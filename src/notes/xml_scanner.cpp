@@ -1,6 +1,7 @@
 #include "xml_scanner.h"
 
 #include "app_error.h"
+#include "hex_digit.h"
 #include "translate.h"
 
 #include <QStringDecoder>
@@ -90,17 +91,6 @@ const char *findNameEnd(const char *p, const char *end)
             return p;
         ++p; // another control character belongs to the name
     }
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 char *putUtf8(char *out, char32_t cp)
@@ -388,7 +378,7 @@ std::string_view XmlScanner::readValue(char quote)
             const std::string_view digits = ref.substr(hex ? 2 : 1);
             known = !digits.empty();
             for (char d : digits) {
-                const int v = hex ? hexDigit(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
+                const int v = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
                 if (v < 0 || cp > 0x10FFFF) {
                     known = false;
                     break;
